@@ -1,0 +1,129 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "qns/QNBase.h"
+#include "qns/QNLineAccess.h"
+#include "qns/QNModel.h"
+#include "qns/QNSHeader.h"
+#include "qns/QNTRMatrix.h"
+#include "qns/QNWide.h"
+#include "qns/QNrgb.h"
+#include "qntools/FileName.h"
+
+class QNSLinebyline;
+
+// Scan description.
+struct QNScanInfo {
+    std::uint32_t typeWord = 0;  // scanner type in the low 24 bits
+    std::int32_t lineRecordSize = 0;
+    std::int32_t infoWord = 0;
+    std::uint32_t scannerType() const { return typeWord & 0xFFFFFFu; }
+};
+
+// One file part of a scan: lines firstLine .. firstLine + lineCount - 1 of
+// the reader's numbering come from the file `fileName`.
+struct QNScanPart {
+    qnsdll::FileName fileName;
+    std::int32_t firstLine = 0;
+    std::int32_t lineCount = 0;
+};
+
+// Parts `first` up to, not including, `end`; parts[i] is part i.
+struct QNScanParts {
+    std::int32_t first = 0;
+    std::int32_t end = 0;
+    std::vector<QNScanPart> parts;
+};
+
+// Hook functions and their slots. A slot with a null function is unset.
+//   line hook:       called each time the reader moves onto a line (SkipTo,
+//                    advanceLines; also onto the line it already stands on)
+//   coordinate hook: called by GetXYZ in place of the built-in computation;
+//                    `pixel` is the point index and `range` the point's raw
+//                    range in metres (0 without range); its result is
+//                    GetXYZ's result
+//   colour hook:     called by GetRGB after the measured colour is filled in
+using QNLineHookFn = void (*)(QNSLinebyline* reader, void* context, std::int32_t line);
+using QNCoordinateHookFn = bool (*)(QNSLinebyline* reader, QNLineAccess* access, void* context,
+                                    std::int32_t pixel, double range, double* x, double* y,
+                                    double* z);
+using QNColourHookFn = bool (*)(QNSLinebyline* reader, void* context, QNrgb* rgb);
+
+template <class Fn>
+struct QNHookSlot {
+    void* context = nullptr;
+    Fn function = nullptr;
+};
+
+// The host's storage of the scan; opaque to users of the reader.
+class QNScanSource;
+
+// Line-by-line reader of one scan.
+//
+// Position: a new reader stands on no line (CurrentLine() == -1, the line
+// accesses hold no record). SkipTo and advanceLines move it; a target outside
+// 0 .. Lines() - 1 gives -1 and leaves the reader where it was.
+// `nextLineAccess` holds the line after the current one; on the last line it
+// holds an extrapolated record: a copy of the last record whose time stamp
+// (offset 28) is advanced by the step between the last two lines (by 0 for a
+// one-line scan), so the last line lasts as long as the one before it.
+class QNSLinebyline {
+public:
+    explicit QNSLinebyline(std::unique_ptr<QNScanSource> source);
+    QNSLinebyline(const QNSLinebyline&) = delete;
+    QNSLinebyline& operator=(const QNSLinebyline&) = delete;
+    // Deletes the attached objects (last added first), then the rest.
+    virtual ~QNSLinebyline();
+
+    std::int32_t CurrentLine() const;
+    std::int32_t CurrentPixel() const;
+    std::int32_t Pixel() const;  // points per line
+    std::int32_t Lines() const;
+
+    // Moves to `line` (relative to the current line when `relative`); calls
+    // the line hook. Returns the new line, or -1 (reader unchanged).
+    std::int32_t SkipTo(std::int32_t line, bool relative);
+    // Moves n lines on; calls the line hook. Returns the new line, or -1
+    // when there is no such line (reader unchanged).
+    virtual std::int32_t advanceLines(std::int32_t n);
+    // Makes point `pixel` of the current line (echo `echo`; only 0 exists)
+    // the current point. False when there is no such point.
+    bool Set(std::int32_t pixel, std::int32_t echo);
+
+    const QNWideChar* CurrentFileNameW() const;
+    // Takes ownership of `object`; false (and the object deleted) for null.
+    bool addObj(QNBase* object);
+    bool IsWayModeEnabled() const;
+    void EnableWayMode(bool enabled);
+
+    // Coordinates of point `pixel` of the current line (made current): the
+    // coordinate hook when set, else the model's point transformed by
+    // `registration`. False without a current line or such a point, or when
+    // the hook says so.
+    bool GetXYZ(std::int32_t pixel, double& x, double& y, double& z);
+    // Colour of point `pixel`: the measured colour, or grey from intensity,
+    // then the colour hook. False without a current line or such a point.
+    bool GetRGB(std::int32_t pixel, QNrgb& rgb);
+
+    QNScanInfo scanInfo;
+    QNSHeader* header = nullptr;             // owned; null when the scan has none
+    QNLineAccess* lineAccess = nullptr;      // owned; never null
+    QNLineAccess* nextLineAccess = nullptr;  // owned; never null
+    QNModel* model = nullptr;                // owned; never null
+    QNTRMatrix registration;
+    std::int32_t acquisitionMode = 0;
+    std::vector<QNBase*> attachedObjects;  // owned
+    QNHookSlot<QNLineHookFn> lineHook;
+    QNHookSlot<QNCoordinateHookFn> coordinateHook;
+    QNHookSlot<QNColourHookFn> colourHook;
+    QNScanParts scanParts;
+
+private:
+    void load(std::int32_t line);
+    std::unique_ptr<QNScanSource> source_;
+    std::int32_t currentLine_ = -1;
+    std::int32_t currentPixel_ = 0;
+    bool wayMode_ = false;
+};

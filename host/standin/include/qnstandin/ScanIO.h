@@ -1,0 +1,34 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "qns/QNSLinebyline.h"
+#include "qnstandin/ScanData.h"
+
+namespace qnstandin {
+
+// The .qns file format (docs/qns-format.md). All functions report failure
+// as false with one line of text in `error` naming the file and, for bad
+// content, the offset, what was expected and what was found. They never
+// read outside the file's bytes, whatever its sizes claim.
+
+// Reads a scan and, for a multi-part scan, every part file it lists.
+bool readScan(const std::string& utf8Path, ScanData& scan, std::string& error);
+// Parses the bytes of one file (no parts are followed); `name` is used in
+// messages only.
+bool parseScan(const std::uint8_t* bytes, std::size_t size, const std::string& name, ScanData& scan,
+               std::string& error);
+// Writes a scan; for a multi-part scan the first file lists the parts and
+// each part's lines go to its own file beside it. Writes to a temporary name
+// and renames into place, so no half-written file is left on failure.
+bool writeScan(const std::string& utf8Path, const ScanData& scan, std::string& error);
+
+// A reader over an in-memory scan; `fileName` is what CurrentFileNameW
+// returns and the base of scanParts' file names. Null with `error` set when
+// the data is inconsistent (sizes, model name).
+std::unique_ptr<QNSLinebyline> makeReader(ScanData scan, const QNWideString& fileName,
+                                          std::string& error);
+// readScan, then makeReader with the path.
+std::unique_ptr<QNSLinebyline> openScan(const std::string& utf8Path, std::string& error);
+
+}  // namespace qnstandin
