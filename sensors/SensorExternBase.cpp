@@ -1,0 +1,5 @@
+#include "sensors/SensorExternBase.h"
+
+SensorExternBase::SensorExternBase() = default;
+
+SensorExternBase::~SensorExternBase() = default;
