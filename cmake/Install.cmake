@@ -1,1 +1,31 @@
-# Installation: libraries, public headers, CMake package config, pkg-config.
+# Installation: the plug-in and the stand-in host, their public headers, a
+# CMake package config (find_package(qnworld)) and a pkg-config file.
+include(CMakePackageConfigHelpers)
+
+install(TARGETS qnworld qnhost EXPORT qnworldTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+install(FILES plugin/DynamicWorld.h plugin/Export.h plugin/QNWorld.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qnworld/plugin)
+foreach(header level/registerLevel.h encoder/EncoderExport.h)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/${header})
+    get_filename_component(folder ${header} DIRECTORY)
+    install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qnworld/${folder})
+  endif()
+endforeach()
+install(DIRECTORY host/include/ host/standin/include/
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qnhost FILES_MATCHING PATTERN "*.h")
+
+set(QNWORLD_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/qnworld)
+install(EXPORT qnworldTargets NAMESPACE qnworld:: DESTINATION ${QNWORLD_CMAKE_DIR})
+configure_package_config_file(cmake/templates/qnworldConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/qnworldConfig.cmake INSTALL_DESTINATION ${QNWORLD_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/qnworldConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/qnworldConfig.cmake ${PROJECT_BINARY_DIR}/qnworldConfigVersion.cmake
+  DESTINATION ${QNWORLD_CMAKE_DIR})
+
+configure_file(cmake/templates/qnworld.pc.in ${PROJECT_BINARY_DIR}/qnworld.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/qnworld.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
