@@ -1,0 +1,146 @@
+#include <cstring>
+
+#include "plugin/DynamicWorld.h"
+#include "qns/QNSLinebyline.h"
+
+namespace {
+
+// Record offsets and the record sizes from which the optional fields count.
+constexpr int kValue10Offset = 10;
+constexpr int kValue11Offset = 11;
+constexpr int kEncoderCountOffset = 48;
+constexpr int kValue56Offset = 56;
+constexpr int kValue64Offset = 64;
+constexpr std::int32_t kSizeWithValue10 = 44;
+constexpr std::int32_t kSizeWithValues56And64 = 72;
+
+// A line record together with the number of bytes it really has. Every read
+// is checked against that size, never against what a header or a member
+// claims; a field that does not lie wholly inside the record reads as 0.
+struct Record {
+    const std::uint8_t* bytes;
+    std::int32_t size;
+
+    bool holds(int offset, int width) const {
+        return offset >= 0 && size >= 0 && offset + width <= size;
+    }
+    std::int8_t int8At(int offset) const {
+        return holds(offset, 1) ? static_cast<std::int8_t>(bytes[offset]) : 0;
+    }
+    std::int32_t int32At(int offset) const {
+        if (!holds(offset, 4)) return 0;
+        const std::uint32_t value =
+            std::uint32_t{bytes[offset]} | std::uint32_t{bytes[offset + 1]} << 8 |
+            std::uint32_t{bytes[offset + 2]} << 16 | std::uint32_t{bytes[offset + 3]} << 24;
+        return static_cast<std::int32_t>(value);
+    }
+    std::uint64_t bits64At(int offset) const {
+        std::uint64_t value = 0;
+        if (holds(offset, 8)) std::memcpy(&value, bytes + offset, sizeof value);
+        return value;
+    }
+};
+
+bool qualifies(const QNSLinebyline& reader) {
+    switch (reader.scanInfo.scannerType()) {
+        case 16:
+            return true;
+        case 114:
+        case 115:
+        case 116:
+        case 214:
+        case 215:
+        case 216:
+            return reader.header == nullptr || reader.header->GetLong(18, 0) == 2;
+        default:
+            return false;
+    }
+}
+
+// The reader's scan name; empty when it gives none.
+QNWideString scanName(const QNSLinebyline& reader) {
+    const QNWideChar* name = reader.CurrentFileNameW();
+    return name == nullptr ? QNWideString() : QNWideString(name);
+}
+
+DynamicWorld* attachedWorld(const QNSLinebyline& reader) {
+    for (QNBase* object : reader.attachedObjects) {
+        if (object != nullptr &&
+            std::strcmp(object->className(), DynamicWorld::getClassName()) == 0) {
+            return static_cast<DynamicWorld*>(object);
+        }
+    }
+    return nullptr;
+}
+
+// Decodes the line's record once, so that the per-point hook only reads
+// members.
+void DynamicLineHook(QNSLinebyline* reader, void* context, std::int32_t line) {
+    auto* world = static_cast<DynamicWorld*>(context);
+    world->lineIndex = line;
+    world->lineRecord = reader->lineAccess->lineRecord;
+    if (world->lineRecord == nullptr) return;
+    const Record record{world->lineRecord, reader->scanInfo.lineRecordSize};
+
+    if (world->lineRecordSize < kSizeWithValue10) {
+        world->recordValue10 = 0.0;
+        world->recordValue10High = 0.0;
+    } else {
+        const std::int32_t widened = record.int8At(kValue10Offset);
+        const auto high = static_cast<std::int16_t>(static_cast<std::uint32_t>(widened) >> 16);
+        world->recordValue10 = widened / 10000.0;
+        world->recordValue10High = high / 10000.0;
+    }
+    world->recordValue11 = record.int8At(kValue11Offset);
+    if (world->useEncoderDistance) {
+        world->encoderCount = record.int32At(kEncoderCountOffset);
+        world->encoderDistance =
+            static_cast<double>(world->encoderCount) / world->encoderDivisor * world->encoderFactor;
+    }
+    if (world->lineRecordSize < kSizeWithValues56And64) {
+        world->recordValue56 = 0;
+        world->recordValue64 = 0;
+    } else {
+        world->recordValue56 = record.bits64At(kValue56Offset);
+        world->recordValue64 = record.bits64At(kValue64Offset);
+    }
+}
+
+// Model, encoder distance, registration, way transform, then the tracks.
+bool DynamicCoordinateHook(QNSLinebyline* reader, QNLineAccess* access, void* context, std::int32_t,
+                           double, double* x, double* y, double* z) {
+    auto* world = static_cast<DynamicWorld*>(context);
+    reader->model->pointXYZ(access, *x, *y, *z);
+    if (world->useEncoderDistance) *x = world->encoderDistance;
+    reader->registration.World(*x, *y, *z);
+    if (reader->IsWayModeEnabled()) {
+        *x += reader->model->Way(access);
+        world->wayMatrix.World(*x, *y, *z);
+    }
+    world->sensorData(reader, *x, *y, *z);
+    return world->lineRecord != nullptr;
+}
+
+bool DynamicColourHook(QNSLinebyline* reader, void* context, QNrgb* rgb) {
+    static_cast<DynamicWorld*>(context)->sensorRGB(reader, *rgb);
+    return true;
+}
+
+}  // namespace
+
+DynamicWorld* DynamicInstall(QNSLinebyline* reader, bool logEnabled) {
+    if (!qualifies(*reader)) return nullptr;
+    if (DynamicWorld* installed = attachedWorld(*reader)) return installed;
+
+    auto* world = new DynamicWorld(reader, logEnabled);
+    world->openLog(scanName(*reader));
+    reader->addObj(world);
+    world->InitFromQNSHeader();
+    const QNWideString sensorFile = world->createSensorFileName(scanName(*reader));
+    world->ReadSensors(sensorFile, reader, 0);
+
+    reader->lineHook = {world, &DynamicLineHook};
+    reader->coordinateHook = {world, &DynamicCoordinateHook};
+    reader->colourHook = {world, &DynamicColourHook};
+    return world;
+}

@@ -1,0 +1,52 @@
+#include "plugin/DynamicWorld.h"
+
+#include <cstring>
+
+#include "plugin/ReplaceExtension.h"
+#include "qns/QNSLinebyline.h"
+#include "sensors/SensorExternBase.h"
+
+const char* const DynamicWorld::cname = "DynamicWorld";
+
+DynamicWorld::DynamicWorld(QNSLinebyline* reader, bool logEnabled)
+    : reader(reader), logEnabled(logEnabled) {}
+
+DynamicWorld::~DynamicWorld() {
+    for (SensorExternBase* track : tracks) delete track;
+    tracks.clear();
+    if (logEnabled && logStream.is_open()) logStream.close();
+}
+
+const char* DynamicWorld::className() const { return cname; }
+
+const char* DynamicWorld::getClassName() { return cname; }
+
+bool DynamicWorld::isKindOf(const char* name) const {
+    if (name == nullptr) return false;
+    return std::strcmp(name, cname) == 0 || std::strcmp(name, QNBase::cname) == 0;
+}
+
+void DynamicWorld::calculateValues(SensorExternBase*) {}
+
+const QNWideChar* DynamicWorld::FileName() const { return sensorFileName.c_str(); }
+
+bool DynamicWorld::InitFromQNSHeader() {
+    const QNSHeader* header = reader->header;
+    if (header == nullptr) return false;
+    headerItem1 = header->GetLong(1, 0);
+    lineRecordSize = reader->scanInfo.lineRecordSize;
+    infoWord = reader->scanInfo.infoWord;
+    if (header->GetLong(23000, 0) != 0) headerItem23000 = true;
+    headerItem23001 = static_cast<double>(header->GetLong(23001, 0));
+    if (headerItem23001 != 0.0) ppsSync = true;
+    encoderDivisor = static_cast<double>(header->GetLong(23100, 0));
+    encoderFactor = header->GetDouble(23101, 0.0);
+    if (encoderDivisor != 0.0 && encoderFactor != 0.0 && !sensorFilePresent) {
+        useEncoderDistance = true;
+    }
+    return true;
+}
+
+QNWideString DynamicWorld::createSensorFileName(QNWideString scanName) {
+    return qnworld::replaceExtension(std::move(scanName), u".user.qnpos");
+}
