@@ -1,0 +1,123 @@
+#include "encoder/EncoderExport.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <locale>
+#include <string>
+#include <utility>
+
+#include "encoder/ScopedFile.h"
+#include "qns/QNModelProfiler.h"
+#include "qns/QNSLinebyline.h"
+#include "qntools/FileName.h"
+
+namespace {
+
+constexpr const char* kEncoderModelName = "Orvex 7311 Profilermode enc";
+
+// Creates an empty file beside `target` under a name that no file has yet,
+// so that no stray file is ever truncated, and returns its path. The narrow
+// form of a FileName is the native path on this platform.
+bool createTemporary(const qnsdll::FileName& target, std::string& path) {
+    static unsigned counter = 0;
+    const std::string base =
+        std::string(target.c_str()) + ".tmp" + std::to_string(::getpid()) + "_";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = base + std::to_string(counter++);
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            path = std::move(candidate);
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+// Moves the reader onto `first`: forward when it stands before it, else back
+// to line 0 and forward. Results are judged by the caller through
+// CurrentLine.
+void positionAt(QNSLinebyline* reader, std::int32_t first) {
+    const std::int32_t current = reader->CurrentLine();
+    if (current < first) {
+        reader->advanceLines(first - current);
+    } else if (current > first) {
+        reader->SkipTo(0, false);
+        reader->advanceLines(first);
+    }
+}
+
+// Writes the lines first .. end - 1 as the reader delivers them; stops early
+// when advanceLines returns -1 or a write fails. True when the stream took
+// every line written.
+bool writeLines(std::ofstream& out, QNSLinebyline* reader, const QNModel7311ProfilerEnc& model,
+                std::int64_t first, std::int64_t end) {
+    std::int64_t line = reader->CurrentLine();
+    while (line != -1 && line >= first && line < end) {
+        const double enc3 = model.GetEnc3(reader->lineAccess);
+        reader->Set(0, 0);
+        const double enc2 = model.GetEnc2(reader->lineAccess);
+        const double value = reader->lineAccess->lineValue();
+        out << (line - first + 1) << ' ' << enc3 << ' ' << enc2 << ' ' << value << '\n';
+        if (!out) return false;
+        line = reader->advanceLines(1);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool MakeEncFile(QNSLinebyline* reader, const std::string& suffix) {
+    const char* name = reader->model->modelName();
+    if (name == nullptr || std::strcmp(name, kEncoderModelName) != 0) return true;
+    bool allWritten = true;
+    for (std::int32_t i = reader->scanParts.first; i < reader->scanParts.end; ++i) {
+        if (!WreiteEnc2File(reader, i, suffix)) allWritten = false;
+    }
+    return allWritten;
+}
+
+bool WreiteEnc2File(QNSLinebyline* reader, int partIndex, const std::string& suffix) {
+    const QNScanParts& parts = reader->scanParts;
+    if (partIndex < parts.first || partIndex >= parts.end || partIndex < 0 ||
+        static_cast<std::size_t>(partIndex) >= parts.parts.size()) {
+        return false;
+    }
+    const auto* model = dynamic_cast<const QNModel7311ProfilerEnc*>(reader->model);
+    if (model == nullptr) return false;
+
+    // Copied: moving the reader must not be able to change what we write.
+    const QNScanPart part = parts.parts[static_cast<std::size_t>(partIndex)];
+    qnsdll::FileName target(part.fileName);
+    target.RemoveExt(".qns");
+    target += suffix;
+    target += ".enc";
+
+    {
+        ScopedFile probe(target, "r");
+        if (probe.open()) return true;
+    }
+
+    const std::int64_t first = part.firstLine;
+    const std::int64_t end = first + part.lineCount;
+    positionAt(reader, part.firstLine);
+    if (part.lineCount > 0 && reader->CurrentLine() != part.firstLine) return false;
+
+    std::string temporary;
+    if (!createTemporary(target, temporary)) return false;
+    std::ofstream out(temporary, std::ios::out);
+    // The format is the C locale's whatever the process's global locale is.
+    out.imbue(std::locale::classic());
+    bool written = out.is_open() && writeLines(out, reader, *model, first, end);
+    out.close();
+    written = written && !out.fail() && std::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!written) std::remove(temporary.c_str());
+    return written;
+}
