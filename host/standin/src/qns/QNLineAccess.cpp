@@ -1,0 +1,10 @@
+#include "qns/QNLineAccess.h"
+
+#include "qnstandin/ScanData.h"
+
+QNLineAccess::~QNLineAccess() = default;
+
+std::int32_t QNLineAccess::lineValue() const {
+    return static_cast<std::int32_t>(
+        qnstandin::getU32(lineRecord, recordSize, qnstandin::record::kTimeStamp));
+}

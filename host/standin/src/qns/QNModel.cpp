@@ -1,0 +1,5 @@
+#include "qns/QNModel.h"
+
+QNModel::~QNModel() = default;
+
+double QNModel::Way(const QNLineAccess* /*access*/) const { return 0.0; }

@@ -1,0 +1,168 @@
+#include "qns/QNSLinebyline.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "../qnstandin/ScanSource.h"
+#include "qns/QNModelProfiler.h"
+
+namespace {
+
+using qnstandin::ScanData;
+
+QNModel* makeModel(const ScanData& data) {
+    const qnstandin::ProfilerParameters& p = data.model;
+    if (data.modelName == qnstandin::kProfilerEncModelName) {
+        return new QNModel7311ProfilerEnc(p.startAngle, p.angleStep, p.wayStep);
+    }
+    return new QNModelProfiler(p.startAngle, p.angleStep, p.wayStep);
+}
+
+// Points `access` at line `line` of the scan, measurements included.
+void fillAccess(QNLineAccess& access, const ScanData& data, std::int32_t line) {
+    const std::int32_t pixels = data.description.pixelsPerLine;
+    const std::size_t first = static_cast<std::size_t>(line) * static_cast<std::size_t>(pixels);
+    access.lineRecord = data.recordOf(line);
+    access.recordSize = access.lineRecord == nullptr ? 0 : data.description.lineRecordSize;
+    access.line = line;
+    access.pixel = 0;
+    access.pixels = pixels;
+    access.range = data.range.empty() ? nullptr : data.range.data() + first;
+    access.intensity = data.intensity.empty() ? nullptr : data.intensity.data() + first;
+    access.colour = data.colour.empty() ? nullptr : data.colour.data() + first;
+}
+
+void clearAccess(QNLineAccess& access) {
+    access.lineRecord = nullptr;
+    access.recordSize = 0;
+    access.line = -1;
+    access.pixel = 0;
+    access.pixels = 0;
+    access.range = nullptr;
+    access.intensity = nullptr;
+    access.colour = nullptr;
+}
+
+std::uint8_t greyOf(float intensity) {
+    if (!(intensity > 0.0f)) return 0;
+    if (intensity >= 1.0f) return 255;
+    return static_cast<std::uint8_t>(std::lround(intensity * 255.0f));
+}
+
+}  // namespace
+
+QNSLinebyline::QNSLinebyline(std::unique_ptr<QNScanSource> source) : source_(std::move(source)) {
+    if (!source_) source_ = std::make_unique<QNScanSource>(ScanData{}, QNWideString());
+    const ScanData& data = source_->data();
+    scanInfo.typeWord = data.description.typeWord;
+    scanInfo.lineRecordSize = data.description.lineRecordSize;
+    scanInfo.infoWord = data.description.infoWord;
+    acquisitionMode = data.description.acquisitionMode;
+    if (data.hasHeader) header = new QNSHeader(data.header);
+    lineAccess = new QNLineAccess();
+    nextLineAccess = new QNLineAccess();
+    model = makeModel(data);
+    registration.SetTRMatrix4x4(data.registration);
+    wayMode_ = data.wayMode;
+}
+
+QNSLinebyline::~QNSLinebyline() {
+    // Taken off the list before deletion, so a destructor that looks at the
+    // list never sees a dangling pointer.
+    while (!attachedObjects.empty()) {
+        QNBase* object = attachedObjects.back();
+        attachedObjects.pop_back();
+        delete object;
+    }
+    delete model;
+    delete nextLineAccess;
+    delete lineAccess;
+    delete header;
+}
+
+std::int32_t QNSLinebyline::CurrentLine() const { return currentLine_; }
+std::int32_t QNSLinebyline::CurrentPixel() const { return currentPixel_; }
+std::int32_t QNSLinebyline::Pixel() const { return source_->data().description.pixelsPerLine; }
+std::int32_t QNSLinebyline::Lines() const { return source_->data().description.lineCount; }
+
+std::int32_t QNSLinebyline::SkipTo(std::int32_t line, bool relative) {
+    const std::int64_t target =
+        relative ? static_cast<std::int64_t>(currentLine_) + line : static_cast<std::int64_t>(line);
+    if (target < 0 || target >= Lines()) return -1;
+    load(static_cast<std::int32_t>(target));
+    if (lineHook.function != nullptr) lineHook.function(this, lineHook.context, currentLine_);
+    return currentLine_;
+}
+
+std::int32_t QNSLinebyline::advanceLines(std::int32_t n) { return SkipTo(n, true); }
+
+bool QNSLinebyline::Set(std::int32_t pixel, std::int32_t echo) {
+    if (currentLine_ < 0 || echo != 0 || pixel < 0 || pixel >= Pixel()) return false;
+    currentPixel_ = pixel;
+    lineAccess->pixel = pixel;
+    return true;
+}
+
+const QNWideChar* QNSLinebyline::CurrentFileNameW() const { return source_->fileName().c_str(); }
+
+bool QNSLinebyline::addObj(QNBase* object) {
+    if (object == nullptr) return false;
+    // Owned once: a second add must not lead to a second delete.
+    if (std::find(attachedObjects.begin(), attachedObjects.end(), object) !=
+        attachedObjects.end()) {
+        return true;
+    }
+    attachedObjects.push_back(object);
+    return true;
+}
+
+bool QNSLinebyline::IsWayModeEnabled() const { return wayMode_; }
+void QNSLinebyline::EnableWayMode(bool enabled) { wayMode_ = enabled; }
+
+bool QNSLinebyline::GetXYZ(std::int32_t pixel, double& x, double& y, double& z) {
+    if (!Set(pixel, 0)) return false;
+    if (coordinateHook.function != nullptr) {
+        const double range = lineAccess->range == nullptr ? 0.0 : lineAccess->range[pixel];
+        return coordinateHook.function(this, lineAccess, coordinateHook.context, pixel, range, &x,
+                                       &y, &z);
+    }
+    model->pointXYZ(lineAccess, x, y, z);
+    registration.World(x, y, z);
+    return true;
+}
+
+bool QNSLinebyline::GetRGB(std::int32_t pixel, QNrgb& rgb) {
+    // The point is made current so that a colour hook, which gets no point
+    // index, evaluates the point asked for.
+    if (!Set(pixel, 0)) return false;
+    if (lineAccess->colour != nullptr) {
+        rgb = lineAccess->colour[pixel];
+    } else {
+        const std::uint8_t grey =
+            lineAccess->intensity == nullptr ? 0 : greyOf(lineAccess->intensity[pixel]);
+        rgb = QNrgb{grey, grey, grey};
+    }
+    if (colourHook.function != nullptr) {
+        return colourHook.function(this, colourHook.context, &rgb);
+    }
+    return true;
+}
+
+void QNSLinebyline::load(std::int32_t line) {
+    const ScanData& data = source_->data();
+    currentLine_ = line;
+    currentPixel_ = 0;
+    fillAccess(*lineAccess, data, line);
+    if (line + 1 < Lines()) {
+        fillAccess(*nextLineAccess, data, line + 1);
+        return;
+    }
+    // Past the last line: only the extrapolated record, no measurements.
+    clearAccess(*nextLineAccess);
+    nextLineAccess->line = line + 1;
+    const std::vector<std::uint8_t>& past = source_->pastLastRecord();
+    if (!past.empty()) {
+        nextLineAccess->lineRecord = past.data();
+        nextLineAccess->recordSize = static_cast<std::int32_t>(past.size());
+    }
+}

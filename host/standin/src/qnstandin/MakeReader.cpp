@@ -1,0 +1,125 @@
+#include <sstream>
+#include <utility>
+
+#include "ScanSource.h"
+#include "qnstandin/ScanIO.h"
+#include "qntools/QNConvert.h"
+
+QNScanSource::QNScanSource(qnstandin::ScanData data, QNWideString fileName)
+    : data_(std::move(data)), fileName_(std::move(fileName)) {
+    const std::int32_t lines = data_.description.lineCount;
+    const std::uint8_t* last = data_.recordOf(lines - 1);
+    if (last == nullptr) return;
+    const std::int32_t size = data_.description.lineRecordSize;
+    pastLast_.assign(last, last + size);
+    const std::uint8_t* beforeLast = data_.recordOf(lines - 2);
+    const std::uint32_t lastStamp = qnstandin::getU32(last, size, qnstandin::record::kTimeStamp);
+    const std::uint32_t step =
+        beforeLast == nullptr
+            ? 0u
+            : lastStamp - qnstandin::getU32(beforeLast, size, qnstandin::record::kTimeStamp);
+    qnstandin::putU32(pastLast_.data(), size, qnstandin::record::kTimeStamp, lastStamp + step);
+}
+
+namespace qnstandin {
+namespace {
+
+// Checks that an array has either no entries or one per point.
+bool checkPerPoint(std::size_t have, std::int64_t points, const char* what,
+                   std::ostringstream& why) {
+    if (have == 0 || static_cast<std::int64_t>(have) == points) return true;
+    why << what << " holds " << have << " entries, expected 0 or " << points << " (one per point)";
+    return false;
+}
+
+bool checkScan(const ScanData& scan, std::ostringstream& why) {
+    const ScanDescription& d = scan.description;
+    if (d.lineCount < 0 || d.pixelsPerLine < 0 || d.lineRecordSize < 0) {
+        why << "negative size: lineCount " << d.lineCount << ", pixelsPerLine " << d.pixelsPerLine
+            << ", lineRecordSize " << d.lineRecordSize;
+        return false;
+    }
+    const std::int64_t recordBytes = static_cast<std::int64_t>(d.lineCount) * d.lineRecordSize;
+    if (static_cast<std::int64_t>(scan.lineRecords.size()) != recordBytes) {
+        why << "lineRecords holds " << scan.lineRecords.size() << " bytes, expected " << recordBytes
+            << " (lineCount " << d.lineCount << " x lineRecordSize " << d.lineRecordSize << ")";
+        return false;
+    }
+    const std::int64_t points = static_cast<std::int64_t>(d.lineCount) * d.pixelsPerLine;
+    if (!checkPerPoint(scan.range.size(), points, "range", why) ||
+        !checkPerPoint(scan.intensity.size(), points, "intensity", why) ||
+        !checkPerPoint(scan.colour.size(), points, "colour", why)) {
+        return false;
+    }
+    if (scan.modelName != kProfilerModelName && scan.modelName != kProfilerEncModelName) {
+        why << "unknown model name \"" << scan.modelName << "\", expected \"" << kProfilerModelName
+            << "\" or \"" << kProfilerEncModelName << "\"";
+        return false;
+    }
+    std::int64_t partLines = 0;
+    for (std::size_t i = 0; i < scan.parts.size(); ++i) {
+        const PartInfo& part = scan.parts[i];
+        if (part.lineCount < 0 || part.fileName.empty()) {
+            why << "part " << i << " (\"" << part.fileName << "\") has "
+                << (part.fileName.empty() ? "no file name" : "a negative line count");
+            return false;
+        }
+        partLines += part.lineCount;
+    }
+    if (!scan.parts.empty() && partLines != d.lineCount) {
+        why << "the parts hold " << partLines << " lines, expected lineCount " << d.lineCount;
+        return false;
+    }
+    return true;
+}
+
+// The folder of `fileName` including its last '/', or empty.
+QNWideString folderOf(const QNWideString& fileName) {
+    const std::size_t slash = fileName.find_last_of(u'/');
+    return slash == QNWideString::npos ? QNWideString() : fileName.substr(0, slash + 1);
+}
+
+QNScanParts buildParts(const ScanData& scan, const QNWideString& fileName) {
+    QNScanParts result;
+    if (scan.parts.empty()) {
+        QNScanPart whole;
+        whole.fileName = qnsdll::FileName(fileName);
+        whole.lineCount = scan.description.lineCount;
+        result.parts.push_back(std::move(whole));
+    } else {
+        const QNWideString folder = folderOf(fileName);
+        std::int32_t first = 0;
+        for (const PartInfo& info : scan.parts) {
+            QNScanPart part;
+            const bool absolute = info.fileName.front() == '/';
+            part.fileName = qnsdll::FileName(absolute ? QNWideString() : folder);
+            part.fileName += info.fileName;
+            part.firstLine = first;
+            part.lineCount = info.lineCount;
+            first += info.lineCount;
+            result.parts.push_back(std::move(part));
+        }
+    }
+    result.first = 0;
+    result.end = static_cast<std::int32_t>(result.parts.size());
+    return result;
+}
+
+}  // namespace
+
+std::unique_ptr<QNSLinebyline> makeReader(ScanData scan, const QNWideString& fileName,
+                                          std::string& error) {
+    std::ostringstream why;
+    if (!checkScan(scan, why)) {
+        error = "scan \"" + qnsdll::QNConvert::UTF16_to_UTF8(fileName) + "\": " + why.str();
+        return nullptr;
+    }
+    QNScanParts parts = buildParts(scan, fileName);
+    auto reader =
+        std::make_unique<QNSLinebyline>(std::make_unique<QNScanSource>(std::move(scan), fileName));
+    reader->scanParts = std::move(parts);
+    error.clear();
+    return reader;
+}
+
+}  // namespace qnstandin

@@ -1,0 +1,110 @@
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "qns/QNLineAccess.h"
+#include "qns/QNModelProfiler.h"
+#include "qnstandin/ScanData.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+TEST(ProfilerModel, PointLiesInTheProfilePlane) {
+    struct Case {
+        double startAngle, angleStep;
+        std::int32_t pixel;
+        float range;
+        double y, z;
+    };
+    const Case cases[] = {
+        {0.0, kPi / 4, 0, 2.0f, 2.0, 0.0},
+        {0.0, kPi / 4, 2, 2.0f, 0.0, 2.0},
+        {-kPi / 2, kPi / 2, 2, 3.0f, 0.0, 3.0},
+        {kPi, 0.0, 1, 1.5f, -1.5, 0.0},
+        {kPi / 6, kPi / 6, 1, 4.0f, 2.0, 2.0 * std::sqrt(3.0)},
+        {0.0, 0.1, 3, 0.0f, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pixel);
+        QNModelProfiler model(c.startAngle, c.angleStep, 0.0);
+        std::vector<float> ranges(4, 99.0f);
+        ranges[c.pixel] = c.range;
+        QNLineAccess access;
+        access.range = ranges.data();
+        access.pixels = 4;
+        access.pixel = c.pixel;
+        double x = 7, y = 7, z = 7;
+        model.pointXYZ(&access, x, y, z);
+        EXPECT_EQ(x, 0.0);
+        EXPECT_NEAR(y, c.y, 1e-12);
+        EXPECT_NEAR(z, c.z, 1e-12);
+    }
+}
+
+TEST(ProfilerModel, PointWithoutRangeIsTheOrigin) {
+    QNModelProfiler model(0.3, 0.1, 1.0);
+    const float ranges[2] = {5.0f, 6.0f};
+    QNLineAccess access;
+    access.pixels = 2;
+    for (std::int32_t pixel : {-1, 2, 0}) {
+        access.range = pixel == 0 ? nullptr : ranges;
+        access.pixel = pixel;
+        double x = 7, y = 7, z = 7;
+        model.pointXYZ(&access, x, y, z);
+        EXPECT_EQ((std::vector<double>{x, y, z}), (std::vector<double>{0, 0, 0})) << pixel;
+    }
+    double x = 7, y = 7, z = 7;
+    model.pointXYZ(nullptr, x, y, z);
+    EXPECT_EQ((std::vector<double>{x, y, z}), (std::vector<double>{0, 0, 0}));
+}
+
+TEST(ProfilerModel, WayGrowsWithTheLine) {
+    QNModelProfiler model(0.0, 0.0, 0.25);
+    QNLineAccess access;
+    access.line = 12;
+    EXPECT_DOUBLE_EQ(model.Way(&access), 3.0);
+    access.line = 0;
+    EXPECT_DOUBLE_EQ(model.Way(&access), 0.0);
+    EXPECT_DOUBLE_EQ(model.Way(nullptr), 0.0);
+    EXPECT_STREQ(model.modelName(), "Profiler");
+}
+
+TEST(ProfilerEncModel, EncodersAndStampComeFromTheirRecordFields) {
+    QNModel7311ProfilerEnc model(0.0, 0.0, 0.0);
+    EXPECT_STREQ(model.modelName(), "Orvex 7311 Profilermode enc");
+    std::uint8_t record[72] = {};
+    qnstandin::putU32(record, 72, 28, 0xFFFFFFFEu);
+    qnstandin::putI32(record, 72, 32, -123456);
+    qnstandin::putI32(record, 72, 36, 2000000000);
+    QNLineAccess access;
+    access.lineRecord = record;
+    access.recordSize = 72;
+    EXPECT_EQ(model.GetEnc2(&access), -123456.0);
+    EXPECT_EQ(model.GetEnc3(&access), 2000000000.0);
+    EXPECT_EQ(access.lineValue(), -2);
+
+    // A record that ends inside a field gives 0 for that field.
+    struct Case {
+        std::int32_t size;
+        double enc2, enc3;
+        std::int32_t stamp;
+    };
+    for (const Case c : {Case{40, -123456, 2e9, -2}, Case{36, -123456, 0, -2}, Case{35, 0, 0, -2},
+                         Case{31, 0, 0, 0}, Case{0, 0, 0, 0}}) {
+        SCOPED_TRACE(c.size);
+        access.recordSize = c.size;
+        EXPECT_EQ(model.GetEnc2(&access), c.enc2);
+        EXPECT_EQ(model.GetEnc3(&access), c.enc3);
+        EXPECT_EQ(access.lineValue(), c.stamp);
+    }
+    access.lineRecord = nullptr;
+    access.recordSize = 72;
+    EXPECT_EQ(model.GetEnc2(&access), 0.0);
+    EXPECT_EQ(access.lineValue(), 0);
+    EXPECT_EQ(model.GetEnc3(nullptr), 0.0);
+}
+
+}  // namespace
