@@ -23,6 +23,14 @@ class TiXmlElement;
 // All members are public state shared with the host. The host may set
 // `recordSample` and `wayMatrix`; everything else is written by the plug-in.
 // One thread at a time.
+//
+// Line-record fields (recordValue10/11/56/64, encoderCount) are decoded by the
+// line hook. Reads never leave the record the reader holds, which is
+// reader->scanInfo.lineRecordSize bytes long: a field that does not lie wholly
+// inside it reads as 0, whatever the `lineRecordSize` member says. So the byte
+// at offset 11 needs a record of 12 bytes, the encoder count at 48 one of 52
+// (else encoderCount and encoderDistance are 0), the values at 56 and 64 ones
+// of 64 and 72 bytes.
 class QNWORLD_API DynamicWorld : public QNBase {
 public:
     DynamicWorld(QNSLinebyline* reader, bool logEnabled);
