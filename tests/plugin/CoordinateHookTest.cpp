@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "PluginScan.h"
+#include "plugin/DynamicWorld.h"
+
+namespace {
+
+using plugintest::makeScan;
+using plugintest::openReader;
+
+// Every point of the fixture scan has range 2 m; point 0 of a line lies at
+// angle 0, so the model gives (0, 2, 0). Line 2 with 1.5 m per line has the
+// way 3 m.
+constexpr std::int32_t kLine = 2;
+constexpr double kWayStep = 1.5;
+
+// Registration: x' = -y + 1, y' = x, z' = z + 3 (a quarter turn about z and a
+// shift). Way matrix: x' = -y, y' = x + 10, z' = z + 5. Both turn, so any
+// change in the order of the steps changes the result.
+constexpr double kRegistration[16] = {0, -1, 0, 1, 1, 0, 0, 0, 0, 0, 1, 3, 0, 0, 0, 1};
+constexpr double kWayMatrix[16] = {0, -1, 0, 0, 1, 0, 0, 10, 0, 0, 1, 5, 0, 0, 0, 1};
+
+struct OrderCase {
+    const char* name;
+    bool wayMode;
+    bool encoder;  // count 500 / 200 * 1.0 = 2.5 m
+    double x, y, z;
+};
+
+class CoordinateHook : public ::testing::TestWithParam<OrderCase> {};
+
+// Worked by hand, step by step:
+//   model (0, 2, 0); encoder: (2.5, 2, 0)
+//   registration: (-1, 0, 3);          encoder: (-1, 2.5, 3)
+//   way +3:       (2, 0, 3);           encoder: (2, 2.5, 3)
+//   way matrix:   (0, 12, 8);          encoder: (-2.5, 12, 8)
+TEST_P(CoordinateHook, AppliesModelEncoderRegistrationAndWayInThatOrder) {
+    const OrderCase& c = GetParam();
+    qnstandin::ScanData scan = makeScan(72, 3, 2, kWayStep);
+    std::copy(std::begin(kRegistration), std::end(kRegistration), scan.registration);
+    scan.wayMode = c.wayMode;
+    if (c.encoder) {
+        scan.header.SetLong(23100, 200);
+        scan.header.SetDouble(23101, 1.0);
+        qnstandin::putI32(scan.recordOf(kLine), 72, 48, 500);
+    }
+    auto reader = openReader(std::move(scan));
+    ASSERT_NE(reader, nullptr);
+    DynamicWorld* world = DynamicInstall(reader.get(), false);
+    ASSERT_NE(world, nullptr);
+    world->wayMatrix.SetTRMatrix4x4(kWayMatrix);
+    ASSERT_EQ(reader->IsWayModeEnabled(), c.wayMode);
+    ASSERT_EQ(reader->SkipTo(kLine, false), kLine);
+
+    double x = 0.0, y = 0.0, z = 0.0;
+    ASSERT_TRUE(reader->GetXYZ(0, x, y, z));
+    EXPECT_NEAR(x, c.x, 1e-12);
+    EXPECT_NEAR(y, c.y, 1e-12);
+    EXPECT_NEAR(z, c.z, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, CoordinateHook,
+                         ::testing::Values(OrderCase{"registration", false, false, -1, 0, 3},
+                                           OrderCase{"encoder", false, true, -1, 2.5, 3},
+                                           OrderCase{"way", true, false, 0, 12, 8},
+                                           OrderCase{"wayAndEncoder", true, true, -2.5, 12, 8}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The encoder example: items 23100 = 200 and 23101 = 0.5 with counts 1000 and
+// -40 put 2.5 m and -0.1 m in place of x, before a registration that shifts x
+// by 10 m.
+TEST(CoordinateHookEncoder, DistanceReplacesXBeforeTheRegistration) {
+    qnstandin::ScanData scan = makeScan(72, 2);
+    scan.header.SetLong(23100, 200);
+    scan.header.SetDouble(23101, 0.5);
+    qnstandin::putI32(scan.recordOf(0), 72, 48, 1000);
+    qnstandin::putI32(scan.recordOf(1), 72, 48, -40);
+    scan.registration[3] = 10.0;
+    auto reader = openReader(std::move(scan));
+    ASSERT_NE(reader, nullptr);
+    ASSERT_NE(DynamicInstall(reader.get(), false), nullptr);
+
+    const double expectedX[] = {12.5, 9.9};
+    for (std::int32_t line = 0; line < 2; ++line) {
+        ASSERT_EQ(reader->SkipTo(line, false), line);
+        double x = 0.0, y = 0.0, z = 0.0;
+        ASSERT_TRUE(reader->GetXYZ(0, x, y, z));
+        EXPECT_DOUBLE_EQ(x, expectedX[line]);
+        EXPECT_DOUBLE_EQ(y, 2.0);
+        EXPECT_DOUBLE_EQ(z, 0.0);
+    }
+}
+
+TEST(CoordinateHookEncoder, FactorZeroLeavesXToTheModel) {
+    qnstandin::ScanData scan = makeScan(72, 1);
+    scan.header.SetLong(23100, 200);
+    scan.header.SetDouble(23101, 0.0);
+    qnstandin::putI32(scan.recordOf(0), 72, 48, 1000);
+    auto reader = openReader(std::move(scan));
+    ASSERT_NE(reader, nullptr);
+    ASSERT_NE(DynamicInstall(reader.get(), false), nullptr);
+    ASSERT_EQ(reader->SkipTo(0, false), 0);
+    double x = 9.0, y = 9.0, z = 9.0;
+    ASSERT_TRUE(reader->GetXYZ(0, x, y, z));
+    EXPECT_DOUBLE_EQ(x, 0.0);
+    EXPECT_DOUBLE_EQ(y, 2.0);
+}
+
+TEST(ColourHook, LeavesTheColourAloneWithoutTracks) {
+    qnstandin::ScanData scan = makeScan(72, 1, 1);
+    scan.colour.assign(1, QNrgb{10, 20, 30});
+    auto reader = openReader(std::move(scan));
+    ASSERT_NE(reader, nullptr);
+    ASSERT_NE(DynamicInstall(reader.get(), false), nullptr);
+    ASSERT_EQ(reader->SkipTo(0, false), 0);
+
+    QNrgb rgb;
+    ASSERT_TRUE(reader->GetRGB(0, rgb));
+    EXPECT_EQ(rgb.red, 10);
+    EXPECT_EQ(rgb.green, 20);
+    EXPECT_EQ(rgb.blue, 30);
+
+    QNrgb direct{1, 2, 3};
+    EXPECT_TRUE(reader->colourHook.function(reader.get(), reader->colourHook.context, &direct));
+    EXPECT_EQ(direct.red, 1);
+    EXPECT_EQ(direct.green, 2);
+    EXPECT_EQ(direct.blue, 3);
+}
+
+}  // namespace
