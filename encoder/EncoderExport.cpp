@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -25,7 +26,7 @@ constexpr const char* kEncoderModelName = "Orvex 7311 Profilermode enc";
 // so that no stray file is ever truncated, and returns its path. The narrow
 // form of a FileName is the native path on this platform.
 bool createTemporary(const qnsdll::FileName& target, std::string& path) {
-    static unsigned counter = 0;
+    static std::atomic<unsigned> counter{0};
     const std::string base =
         std::string(target.c_str()) + ".tmp" + std::to_string(::getpid()) + "_";
     for (int attempt = 0; attempt < 100; ++attempt) {
