@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <locale>
 #include <string>
 #include <utility>
@@ -48,7 +49,11 @@ bool createTemporary(const qnsdll::FileName& target, std::string& path) {
 void positionAt(QNSLinebyline* reader, std::int32_t first) {
     const std::int32_t current = reader->CurrentLine();
     if (current < first) {
-        reader->advanceLines(first - current);
+        // From no line (-1) the step to the largest index does not fit.
+        const std::int64_t step = static_cast<std::int64_t>(first) - current;
+        if (step <= std::numeric_limits<std::int32_t>::max()) {
+            reader->advanceLines(static_cast<std::int32_t>(step));
+        }
     } else if (current > first) {
         reader->SkipTo(0, false);
         reader->advanceLines(first);

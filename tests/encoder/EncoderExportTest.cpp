@@ -400,6 +400,18 @@ TEST_F(EncoderExportTest, AdvanceLinesEndingEarly) {
     }
 }
 
+TEST_F(EncoderExportTest, PartBeyondTheReadersLinesGivesFalse) {
+    for (const std::int32_t firstLine : {9, 2147483647}) {
+        SCOPED_TRACE(firstLine);
+        auto reader = open(partedScan({3, 2, 4}));
+        ASSERT_NE(reader, nullptr);
+        reader->scanParts.parts[2].firstLine = firstLine;
+
+        EXPECT_FALSE(WreiteEnc2File(reader.get(), 2, ""));
+        EXPECT_TRUE(files().empty());
+    }
+}
+
 TEST_F(EncoderExportTest, UncreatableFileGivesFalseAndLeavesNoFile) {
     struct Case {
         const char* what;
