@@ -17,8 +17,9 @@ public:
     // as int32; 0 when there is no record.
     virtual std::int32_t lineValue() const;
 
-    // Raw record, `recordSize` bytes; null when the access holds no line
-    // (before the first move, or for the line after the last).
+    // Raw record, `recordSize` bytes; null before the reader's first move.
+    // The reader's next-line access on the last line holds an extrapolated
+    // record (see QNSLinebyline).
     const std::uint8_t* lineRecord = nullptr;
     std::int32_t recordSize = 0;
     std::int32_t line = -1;   // line index, -1 for none
