@@ -1,0 +1,31 @@
+// Uses the installed plug-in as a host would: an in-memory profiler scan,
+// DynamicInstall on its reader, one point through the hooks.
+#include <cstdio>
+#include <string>
+
+#include "encoder/EncoderExport.h"
+#include "level/registerLevel.h"
+#include "plugin/DynamicWorld.h"
+#include "qnstandin/ScanIO.h"
+
+int main() {
+    qnstandin::ScanData scan;
+    scan.description.pixelsPerLine = 1;
+    scan.description.lineCount = 1;
+    scan.model.angleStep = 0.1;
+    scan.allocate(false, false);
+    scan.range[0] = 2.0f;
+    std::string error;
+    auto reader = qnstandin::makeReader(scan, u"consumer.qns", error);
+    if (!reader) {
+        std::fprintf(stderr, "consumer: %s\n", error.c_str());
+        return 1;
+    }
+    if (DynamicInstall(reader.get(), false) == nullptr) return 1;
+    reader->SkipTo(0, false);
+    double x = 0, y = 0, z = 0;
+    if (!reader->GetXYZ(0, x, y, z) || y != 2.0) return 1;
+    qnworld::registerLevel level;
+    (void)level;
+    return MakeEncFile(reader.get(), "") ? 0 : 1;
+}
