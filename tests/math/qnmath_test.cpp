@@ -88,6 +88,17 @@ TEST(Rpy, SolveInvertsApplyAcrossTheAngleRange) {
     }
 }
 
+TEST(Rpy, HalfTurnsSolveToPlusPi) {
+    // Negative zero sines, as a computed half turn may carry them.
+    const double yawHalf[3][3] = {{-1, 0, 0}, {-0.0, -1, 0}, {0, 0, 1}};
+    const double rollHalf[3][3] = {{1, 0, 0}, {0, -1, 0}, {0, -0.0, -1}};
+    double r, p, y;
+    QNMath_solve_RPY_transform(yawHalf, r, p, y);
+    EXPECT_EQ(y, kPi);
+    QNMath_solve_RPY_transform(rollHalf, r, p, y);
+    EXPECT_EQ(r, kPi);
+}
+
 TEST(Rpy, GimbalLockGivesZeroRollAndSameRotation) {
     for (double pitch : {kPi / 2, -kPi / 2}) {
         double r[3][3];

@@ -8,6 +8,8 @@ namespace {
 
 using Mat3 = Eigen::Matrix<double, 3, 3, Eigen::RowMajor>;
 
+constexpr double kPi = 3.141592653589793;
+
 Mat3 load(const double m[3][3]) {
     Mat3 r;
     for (int i = 0; i < 3; ++i)
@@ -27,6 +29,9 @@ double length3(double x, double y, double z) {
     const double a = x / big, b = y / big, c = z / big;
     return big * std::sqrt(a * a + b * b + c * c);
 }
+
+// atan2 gives -pi for a negative zero sine; the range is (-pi, pi].
+double halfOpen(double angle) { return angle == -kPi ? kPi : angle; }
 
 }  // namespace
 
@@ -54,11 +59,11 @@ int QNMath_solve_RPY_transform(const double rot[3][3], double& roll, double& pit
     // the whole turn about z is given to yaw.
     constexpr double kGimbal = 1e-12;
     if (cp > kGimbal) {
-        roll = std::atan2(rot[2][1], rot[2][2]);
-        yaw = std::atan2(rot[1][0], rot[0][0]);
+        roll = halfOpen(std::atan2(rot[2][1], rot[2][2]));
+        yaw = halfOpen(std::atan2(rot[1][0], rot[0][0]));
     } else {
         roll = 0.0;
-        yaw = std::atan2(-rot[0][1], rot[1][1]);
+        yaw = halfOpen(std::atan2(-rot[0][1], rot[1][1]));
     }
     return 0;
 }
