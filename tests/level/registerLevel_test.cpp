@@ -111,6 +111,9 @@ void expectIdentity(const registerLevel& l) {
     EXPECT_EQ(anglesOf(l), (std::array<double, 3>{0.0, 0.0, 0.0}));
 }
 
+// Item-1 value of a row that passes a null header.
+constexpr int kNoHeader = -1;
+
 enum class State { Unchanged, InclinationAsRead, Computed };
 
 struct Row {
@@ -198,6 +201,7 @@ const Items kLevel = {{22020, 0.0}, {22021, 0.0}, {22022, 10.0},
 
 TEST(RegisterLevelInit, EdgeCases) {
     const Row rows[] = {
+        {"null header", kNoHeader, kSmallTilt, true, 1.0, 0, 101, State::Unchanged, {}},
         {"item 1 199 without force", 199, kSmallTilt, false, 0, 0, 104, State::Unchanged, {}},
         {"item 1 199 forced, 2.0 deg within the 2.4 deg limit",
          199,
@@ -343,7 +347,8 @@ TEST(RegisterLevelInit, EdgeCases) {
         const QNSHeader h = makeHeader(row.item1, row.items);
         const registerLevel before = primed();
         registerLevel after = before;
-        EXPECT_EQ(after.init(&h, row.force, row.zShift, row.mode), row.expected);
+        const QNSHeader* header = row.item1 == kNoHeader ? nullptr : &h;
+        EXPECT_EQ(after.init(header, row.force, row.zShift, row.mode), row.expected);
         const Snapshot b(before), a(after);
         switch (row.state) {
             case State::Unchanged:
@@ -371,14 +376,6 @@ TEST(RegisterLevelInit, EdgeCases) {
         }
         if (row.extra) row.extra(before, after, h);
     }
-}
-
-TEST(RegisterLevelInit, NullHeaderLeavesObjectUnchanged) {
-    const registerLevel before = primed();
-    registerLevel after = before;
-    EXPECT_EQ(after.init(nullptr, true, 1.0, 0), registerLevel::eNoHeader);
-    EXPECT_EQ(Snapshot(after).doubles, Snapshot(before).doubles);
-    EXPECT_EQ(matrixOf(after), matrixOf(before));
 }
 
 TEST(RegisterLevel, NewObjectIsIdentityAndZero) {
