@@ -91,7 +91,8 @@ registerLevel::eErrorCode registerLevel::init(const QNSHeader* header, bool forc
     if (y[0] == 0.0 && y[1] == 0.0) return eNoInclination;
 
     const double limit = n <= 200 ? kTiltLimitUpTo200 : kTiltLimitFrom201;
-    if (std::fabs(r[0]) > limit || std::fabs(p[0]) > limit) return eTiltOutOfRange;
+    // Written so that a NaN reading fails the check instead of levelling with NaN.
+    if (!(std::fabs(r[0]) <= limit && std::fabs(p[0]) <= limit)) return eTiltOutOfRange;
 
     // A pitch axis at angle a to the roll axis reads p sin a + r cos a.
     const double yawOffset = header->GetDouble(22961, 0.0) * kDegToRad;

@@ -378,6 +378,18 @@ TEST(RegisterLevelInit, EdgeCases) {
     }
 }
 
+TEST(RegisterLevel, NanTiltReadingIsOutOfRangeAndKeepsTheTransform) {
+    for (int item : {22020, 22021}) {
+        SCOPED_TRACE(item);
+        const QNSHeader h = makeHeader(201, with(kSmallTilt, {{item, std::nan("")}}));
+        const registerLevel before = primed();
+        registerLevel after = before;
+        EXPECT_EQ(after.init(&h, false, 0.0, 0), 102);
+        EXPECT_EQ(Snapshot(after).transform, Snapshot(before).transform);
+        EXPECT_EQ(anglesOf(after), anglesOf(before));
+    }
+}
+
 TEST(RegisterLevel, NewObjectIsIdentityAndZero) {
     const registerLevel l;
     expectIdentity(l);
