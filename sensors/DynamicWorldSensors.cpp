@@ -1,10 +1,45 @@
+// DynamicWorld's per-point evaluation of its tracks. Runs for every point:
+// allocates nothing and writes no log.
 #include "plugin/DynamicWorld.h"
+#include "sensors/SensorDataMatrix.h"
+#include "sensors/SensorExternBase.h"
+#include "sensors/SyncDataBase.h"
 
-bool DynamicWorld::ReadSensors(const QNWideString& fileName, QNSLinebyline*, std::int32_t) {
-    sensorsRead = fileName.empty();
-    return sensorsRead;
+void DynamicWorld::sensorData(QNSLinebyline* lineReader, double& x, double& y, double& z) {
+    for (SensorExternBase* track : tracks) {
+        track->evaluate(lineReader, x, y, z);
+        if (!recordSample) {
+            continue;
+        }
+        scanTime = track->currentTime - trackSyncOffset;
+        sampleIndex = track->currentIndex;
+        const std::int32_t index = track->currentIndex;
+        if (index < 0 || index >= track->sampleCount || track->samples[index] == nullptr ||
+            track->samples[index]->getType() != eSensorDataMatrix) {
+            continue;
+        }
+        const auto* sample = static_cast<const SensorDataMatrix*>(track->samples[index]);
+        if (sample->posX != kSampleUnset) sampleX = sample->posX;
+        if (sample->posY != kSampleUnset) sampleY = sample->posY;
+        if (sample->posZ != kSampleUnset) sampleZ = sample->posZ;
+        if (sample->angleZ != kSampleUnset) sampleAngle = sample->angleZ;
+        sample->transform.GetTRMatrix4x4(sampleMatrix);
+        sampleTime = sample->time;
+    }
 }
 
-void DynamicWorld::sensorData(QNSLinebyline*, double&, double&, double&) {}
-
-void DynamicWorld::sensorRGB(QNSLinebyline*, QNrgb&) {}
+void DynamicWorld::sensorRGB(QNSLinebyline* lineReader, QNrgb& rgb) {
+    for (SensorExternBase* track : tracks) {
+        if (!track->use || track->sync == nullptr) {
+            continue;
+        }
+        const double t = track->sync->getTime(lineReader);
+        if (!(t == track->lastTime)) {
+            track->currentIndex =
+                track->sampleCount == 0 ? -1 : track->findNearest(t, track->sampleCount - 1, 0);
+        }
+        if (track->currentIndex >= 0 && track->currentIndex < track->sampleCount) {
+            track->samples[track->currentIndex]->applyToColour(rgb);
+        }
+    }
+}

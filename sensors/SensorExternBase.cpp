@@ -1,5 +1,105 @@
 #include "sensors/SensorExternBase.h"
 
+#include <cmath>
+
+#include "sensors/SensorDataBase.h"
+#include "sensors/SyncDataTime.h"
+
 SensorExternBase::SensorExternBase() = default;
 
-SensorExternBase::~SensorExternBase() = default;
+SensorExternBase::~SensorExternBase() {
+    freeSamples();
+    delete sync;
+}
+
+void SensorExternBase::freeSamples() {
+    if (samples != nullptr) {
+        for (std::int32_t i = 0; i < sampleCount; ++i) {
+            delete samples[i];
+        }
+        delete[] samples;
+    }
+    samples = nullptr;
+    sampleCount = 0;
+    sampleCapacity = 0;
+}
+
+void SensorExternBase::reserveSamples(std::int32_t n) {
+    freeSamples();
+    if (n <= 0) {
+        return;
+    }
+    samples = new SensorDataBase*[static_cast<std::size_t>(n)]();
+    sampleCapacity = n;
+}
+
+bool SensorExternBase::appendSample(SensorDataBase* sample) {
+    if (sample == nullptr || sampleCount >= sampleCapacity) {
+        delete sample;
+        return false;
+    }
+    samples[sampleCount++] = sample;
+    return true;
+}
+
+bool SensorExternBase::evaluate(QNSLinebyline* reader, double& x, double& y, double& z) {
+    if (!use || sync == nullptr) {
+        return true;
+    }
+    const double t = sync->getTime(reader);
+    currentTime = t;
+    if (!(t == lastTime)) {
+        currentIndex = sampleCount == 0 ? -1 : findNearest(t, sampleCount - 1, 0);
+    }
+    if (currentIndex >= 0 && currentIndex < sampleCount) {
+        samples[currentIndex]->applyToPoint(x, y, z);
+    }
+    return true;
+}
+
+std::int32_t SensorExternBase::findNearest(double time, std::int32_t last,
+                                           std::int32_t first) const {
+    for (;;) {
+        const std::int32_t mid = first + (last - first) / 2;
+        if (samples[mid]->time == time) {
+            return mid;
+        }
+        if (last - first < 20) {
+            break;
+        }
+        if (samples[mid]->time > time) {
+            last = mid;
+        } else {
+            first = mid;
+        }
+    }
+    double d = std::fabs(time - samples[first]->time);
+    for (std::int32_t i = first + 1; i <= last; ++i) {
+        const double e = std::fabs(time - samples[i]->time);
+        if (e > d) {
+            return i - 1;
+        }
+        d = e;
+    }
+    return last;
+}
+
+void SensorExternBase::setSync(const std::string& name, QNSLinebyline* reader, std::int32_t hours,
+                               std::int32_t minutes, double seconds, bool pps) {
+    syncName = name;
+    syncHours = hours;
+    syncMinutes = minutes;
+    syncSeconds = seconds;
+    createSync(this, name, reader, hours, minutes, seconds, pps);
+    syncOffset = sync != nullptr ? sync->getOffset() : 0.0;
+}
+
+void createSync(SensorExternBase* track, const std::string& name, QNSLinebyline* reader,
+                std::int32_t hours, std::int32_t minutes, double seconds, bool pps) {
+    if (name != "time") {
+        return;
+    }
+    SyncDataBase* made = new SyncDataTime(reader, hours, minutes, seconds, pps);
+    delete track->sync;
+    track->sync = made;
+}

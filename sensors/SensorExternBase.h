@@ -24,13 +24,27 @@ public:
     void reserveSamples(std::int32_t n);
     // Deletes the samples and the array; counts become 0.
     void freeSamples();
-    // Applies the sample nearest in time to the reader's current point.
-    // Always true.
+    // Takes ownership of `sample` and stores it at index sampleCount. When
+    // the reserved room is full (or `sample` is null) the sample is deleted
+    // and the result is false.
+    bool appendSample(SensorDataBase* sample);
+    // Applies the sample nearest in time to the reader's current point and
+    // sets currentTime and currentIndex. A track that is not in use or has
+    // no sync object changes nothing; an empty track sets currentIndex -1.
+    // A point time equal to lastTime (-1.0, never changed) keeps the
+    // previous currentIndex without a lookup. Allocates nothing. Always true.
     bool evaluate(QNSLinebyline* reader, double& x, double& y, double& z);
     // Index of the sample nearest to `time` among first..last
-    // (first <= last < sampleCount). Ties go to the later sample; a NaN time
-    // gives `last`; with times out of order the scan stops at the first local
-    // minimum after `first`.
+    // (first <= last < sampleCount; samples in ascending time):
+    // - a sample whose time equals `time` exactly at a bisection midpoint is
+    //   taken at once;
+    // - otherwise, while last - first >= 20, the range is halved around its
+    //   midpoint (the midpoint kept on both sides), then the samples are
+    //   scanned from `first` until the distance grows strictly;
+    // - so equal distances (a point halfway, or duplicate times) go to the
+    //   later sample, a time before all samples gives `first` and one after
+    //   all gives `last`, and a NaN time gives `last`;
+    // - with times out of order the scan stops at the first local minimum.
     std::int32_t findNearest(double time, std::int32_t last, std::int32_t first) const;
     // Stores the sync settings, lets createSync make the sync object, and
     // sets syncOffset from it (0.0 without one).

@@ -1,0 +1,97 @@
+#include "sensors/SensorDataMatrix.h"
+
+#include "sensors/SensorAngleAbs.h"
+#include "sensors/SensorFlag.h"
+#include "sensors/SensorPosXYZ.h"
+#include "sensors/XmlValues.h"
+
+std::int32_t SensorDataMatrix::getType() const { return eSensorDataMatrix; }
+
+bool SensorDataMatrix::applyToPoint(double& x, double& y, double& z) {
+    transform.World(x, y, z);
+    return true;
+}
+
+bool SensorDataMatrix::applyToColour(QNrgb& colour) {
+    if (show && flagState == 1) {
+        scaleColour(colour, redScale, greenScale, blueScale);
+    }
+    return true;
+}
+
+bool SensorDataMatrix::readXml(const TiXmlElement* element, std::int32_t unit, std::int32_t kind) {
+    const TiXmlElement* sync = xmlvalue::child(element, "data:sync");
+    if (sync == nullptr) {
+        return false;
+    }
+    xmlvalue::queryDouble(sync, "value", time);
+    double a = 0.0;
+    double b = 0.0;
+    double c = 0.0;
+    if (kind == eSensorAngleAbs) {
+        xmlvalue::queryDouble(xmlvalue::child(element, "data:angle"), "value", a);
+        if (unit == eUnitDegree) {
+            a *= kDegToRad;
+        }
+        transform.SetRotate(0, 0, 1, a);
+    } else if (kind == eSensorPosXYZ) {
+        xmlvalue::queryDouble(xmlvalue::child(element, "data:x"), "value", a);
+        xmlvalue::queryDouble(xmlvalue::child(element, "data:y"), "value", b);
+        xmlvalue::queryDouble(xmlvalue::child(element, "data:z"), "value", c);
+        if (unit == eUnitMillimetre) {
+            a /= 1000;
+            b /= 1000;
+            c /= 1000;
+        } else if (unit == eUnitCentimetre) {
+            a /= 100;
+            b /= 100;
+            c /= 100;
+        }
+        transform.x = a;
+        transform.y = b;
+        transform.z = c;
+        transform.CalcTR();
+    }
+    return true;
+}
+
+bool SensorDataMatrix::merge(const SensorDataBase& source) {
+    if (time == -1.0) {
+        time = source.time;
+    } else if (time != source.time) {
+        return false;
+    }
+    switch (source.getType()) {
+        case eSensorAngleAbs: {
+            const auto& angleSample = static_cast<const SensorAngleAbs&>(source);
+            angleZ = toFloat(angleSample.angle);
+            transform.SetRotate(0, 0, 1, angleSample.radians());
+            break;
+        }
+        case eSensorPosXYZ: {
+            const auto& position = static_cast<const SensorPosXYZ&>(source);
+            posX = toFloat(position.x);
+            posY = toFloat(position.y);
+            posZ = toFloat(position.z);
+            double kept[16];
+            transform.GetTRMatrix4x4(kept);
+            transform.x = position.x;
+            transform.y = position.y;
+            transform.z = position.z;
+            transform.CalcTR();
+            double rebuilt[16];
+            transform.GetTRMatrix4x4(rebuilt);
+            kept[3] = rebuilt[3];
+            kept[7] = rebuilt[7];
+            kept[11] = rebuilt[11];
+            transform.SetTRMatrix4x4(kept);
+            break;
+        }
+        case eSensorFlag:
+            flagState = static_cast<const SensorFlag&>(source).flag;
+            break;
+        default:
+            break;
+    }
+    return true;
+}

@@ -1,0 +1,34 @@
+#include "sensors/SensorPosXYZ.h"
+
+#include "sensors/SensorTypes.h"
+#include "sensors/XmlValues.h"
+
+std::int32_t SensorPosXYZ::getType() const { return eSensorPosXYZ; }
+
+bool SensorPosXYZ::applyToPoint(double& px, double& py, double& pz) {
+    px += x;
+    py += y;
+    pz += z;
+    return true;
+}
+
+bool SensorPosXYZ::readXml(const TiXmlElement* element, std::int32_t unit, std::int32_t) {
+    const TiXmlElement* sync = xmlvalue::child(element, "data_sync", "data:sync");
+    if (sync == nullptr) {
+        return false;
+    }
+    xmlvalue::queryDouble(sync, "value", time);
+    xmlvalue::queryDouble(xmlvalue::child(element, "data_x", "data:x"), "value", x);
+    xmlvalue::queryDouble(xmlvalue::child(element, "data_y", "data:y"), "value", y);
+    xmlvalue::queryDouble(xmlvalue::child(element, "data_z", "data:z"), "value", z);
+    if (unit == eUnitMillimetre) {
+        x /= 1000;
+        y /= 1000;
+        z /= 1000;
+    } else if (unit == eUnitCentimetre) {
+        x /= 100;
+        y /= 100;
+        z /= 100;
+    }
+    return true;
+}

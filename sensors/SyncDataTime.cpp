@@ -1,0 +1,89 @@
+#include "sensors/SyncDataTime.h"
+
+#include "qns/QNSLinebyline.h"
+#include "sensors/LineRecordField.h"
+
+namespace {
+
+// Seconds from `first` to `later`, counting the stamps modulo 2^32.
+double stampSeconds(std::uint32_t later, std::uint32_t first) {
+    return static_cast<std::uint32_t>(later - first) / 1000.0;
+}
+
+// a - b in 32-bit two's complement, as the clock difference is defined.
+std::int32_t wrappingDifference(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
+bool modeHasPpsCount(std::int32_t mode) { return mode == 14 || mode == 16; }
+
+bool modeHasPpsCountExt(std::int32_t mode) {
+    return (mode >= 114 && mode <= 116) || (mode >= 214 && mode <= 216);
+}
+
+}  // namespace
+
+SyncDataTime::SyncDataTime(QNSLinebyline* reader, std::int32_t hours, std::int32_t minutes,
+                           double seconds, bool pps) {
+    std::int32_t line = reader->SkipTo(0, false);
+    firstLineStamp = linefield::readU32(reader->lineAccess, linefield::kTimeStamp);
+
+    std::int32_t scanHours = 0;
+    std::int32_t scanMinutes = 0;
+    std::int32_t scanSeconds = 0;
+    if (reader->header != nullptr) {
+        scanHours = reader->header->GetLong(11333, 0);
+        scanMinutes = reader->header->GetLong(11334, 0);
+        scanSeconds = reader->header->GetLong(11335, 0);
+    }
+
+    if (!pps) {
+        timeOffset = wrappingDifference(scanMinutes, minutes) * 60.0 +
+                     wrappingDifference(scanHours, hours) * 3600.0 + (scanSeconds - seconds);
+        return;
+    }
+
+    const std::int32_t lines = reader->Lines();
+    if (line >= lines) {
+        return;
+    }
+    const std::int32_t mode = reader->acquisitionMode;
+    bool first = true;
+    std::int32_t reference = 0;
+    std::int32_t counter = 0;
+    while (line != -1) {
+        if (modeHasPpsCount(mode)) {
+            counter = linefield::readI32(reader->lineAccess, linefield::kPpsCount);
+        } else if (modeHasPpsCountExt(mode)) {
+            counter = linefield::readI32(reader->lineAccess, linefield::kPpsCountExt);
+        }
+        if (first) {
+            reference = counter;
+            first = false;
+        } else if (counter != reference) {
+            const std::uint32_t stamp =
+                linefield::readU32(reader->lineAccess, linefield::kTimeStamp);
+            timeOffset = seconds - stampSeconds(stamp, firstLineStamp);
+            return;
+        }
+        line = reader->advanceLines(1);
+        if (line >= lines) {
+            return;
+        }
+    }
+}
+
+double SyncDataTime::getTime(QNSLinebyline* reader) {
+    const std::int32_t line = reader->CurrentLine();
+    if (line != cachedLine) {
+        const std::uint32_t stamp = linefield::readU32(reader->lineAccess, linefield::kTimeStamp);
+        const std::uint32_t next =
+            linefield::readU32(reader->nextLineAccess, linefield::kTimeStamp);
+        lineStartTime = stampSeconds(stamp, firstLineStamp);
+        cachedLine = line;
+        pixelStep = (stampSeconds(next, firstLineStamp) - lineStartTime) / reader->Pixel();
+    }
+    return reader->CurrentPixel() * pixelStep + lineStartTime + timeOffset;
+}
+
+double SyncDataTime::getOffset() { return timeOffset; }

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "SensorScan.h"
+#include "sensors/SyncDataTime.h"
+
+namespace {
+
+using sensortest::readerFor;
+using sensortest::setCounters;
+using sensortest::timedScan;
+
+struct ClockCase {
+    const char* name;
+    bool withHeaderClock;
+    std::int32_t scanH, scanM, scanS;
+    std::int32_t h, m;
+    double s;
+    double offset;
+};
+
+TEST(SyncDataTimeClock, OffsetIsScanClockMinusSensorClock) {
+    const ClockCase cases[] = {
+        {"quarter past", true, 10, 15, 30, 10, 0, 0.0, 930.0},
+        {"fractional seconds", true, 10, 15, 30, 10, 14, 29.5, 60.5},
+        {"no clock in header", false, 0, 0, 0, 1, 2, 3.0, -3723.0},
+    };
+    for (const ClockCase& c : cases) {
+        auto scan = timedScan({1000, 1100}, 4);
+        if (c.withHeaderClock) {
+            scan.header.SetLong(11333, c.scanH);
+            scan.header.SetLong(11334, c.scanM);
+            scan.header.SetLong(11335, c.scanS);
+        }
+        auto reader = readerFor(std::move(scan));
+        ASSERT_NE(reader, nullptr);
+        SyncDataTime sync(reader.get(), c.h, c.m, c.s, false);
+        EXPECT_DOUBLE_EQ(sync.getOffset(), c.offset) << c.name;
+        EXPECT_EQ(sync.firstLineStamp, 1000u) << c.name;
+        EXPECT_EQ(reader->CurrentLine(), 0) << c.name;
+    }
+}
+
+TEST(SyncDataTimeClock, ReaderWithoutHeaderCountsClockAsZero) {
+    auto scan = timedScan({5, 6}, 2);
+    scan.hasHeader = false;
+    auto reader = readerFor(std::move(scan));
+    ASSERT_NE(reader, nullptr);
+    ASSERT_EQ(reader->header, nullptr);
+    SyncDataTime sync(reader.get(), 0, 1, 0.5, false);
+    EXPECT_DOUBLE_EQ(sync.getOffset(), -60.5);
+}
+
+TEST(SyncDataTimeGetTime, PointTimeFromLineStampsAndPixelShare) {
+    auto scan = timedScan({100, 200, 300, 350}, 10);
+    scan.header.SetLong(11335, 7);
+    auto reader = readerFor(std::move(scan));
+    ASSERT_NE(reader, nullptr);
+    SyncDataTime sync(reader.get(), 0, 0, 0.0, false);
+    ASSERT_EQ(reader->SkipTo(2, false), 2);
+    ASSERT_TRUE(reader->Set(4, 0));
+    EXPECT_NEAR(sync.getTime(reader.get()), 0.22 + 7.0, 1e-12);
+    EXPECT_NEAR(sync.lineStartTime, 0.2, 1e-12);
+    EXPECT_NEAR(sync.pixelStep, 0.005, 1e-12);
+    EXPECT_EQ(sync.cachedLine, 2);
+
+    // Back to an earlier line: the cache follows that line's stamps.
+    ASSERT_EQ(reader->SkipTo(0, false), 0);
+    ASSERT_TRUE(reader->Set(5, 0));
+    EXPECT_NEAR(sync.getTime(reader.get()), 0.05 + 7.0, 1e-12);
+    EXPECT_EQ(sync.cachedLine, 0);
+    EXPECT_NEAR(sync.pixelStep, 0.01, 1e-12);
+}
+
+TEST(SyncDataTimeGetTime, StampDifferencesCountModulo2To32) {
+    // First stamp 256 below the wrap, line 1 at 256: 512 ms later.
+    auto scan = timedScan({0xFFFFFFFFu - 255u, 256u, 300u}, 2);
+    auto reader = readerFor(std::move(scan));
+    ASSERT_NE(reader, nullptr);
+    SyncDataTime sync(reader.get(), 0, 0, 0.0, false);
+    ASSERT_EQ(reader->SkipTo(1, false), 1);
+    ASSERT_TRUE(reader->Set(0, 0));
+    EXPECT_NEAR(sync.getTime(reader.get()), 0.512, 1e-12);
+
+    // A stamp below the first one is far in the future, never negative.
+    auto back = timedScan({1000u, 999u, 1200u}, 2);
+    auto backReader = readerFor(std::move(back));
+    ASSERT_NE(backReader, nullptr);
+    SyncDataTime backSync(backReader.get(), 0, 0, 0.0, false);
+    ASSERT_EQ(backReader->SkipTo(1, false), 1);
+    ASSERT_TRUE(backReader->Set(0, 0));
+    EXPECT_NEAR(backSync.getTime(backReader.get()), 4294967.295, 1e-6);
+}
+
+struct PpsCase {
+    const char* name;
+    std::int32_t mode;
+    int offset;
+    std::vector<std::int32_t> counters;
+    double offsetSeconds;
+    std::int32_t lineLeft;
+};
+
+TEST(SyncDataTimePps, FirstCounterChangeGetsTheStartTime) {
+    const std::vector<std::uint32_t> stamps = {1000, 1090, 1180, 1270, 1360, 1450, 1540, 1630};
+    const PpsCase cases[] = {
+        {"mode 14, counter at 8", 14, 8, {7, 7, 7, 7, 7, 8, 8, 9}, 99.55, 5},
+        {"mode 16, counter at 8", 16, 8, {7, 7, 7, 7, 7, 8, 8, 9}, 99.55, 5},
+        {"mode 115, counter at 44", 115, 44, {7, 7, 7, 7, 7, 8, 8, 9}, 99.55, 5},
+        {"mode 214, counter at 44", 214, 44, {-3, -3, 4, 4, 4, 4, 4, 4}, 100.0 - 0.18, 2},
+        {"mode 15 has no counter", 15, 8, {7, 7, 7, 7, 7, 8, 8, 9}, 0.0, 7},
+        {"mode 14 reads offset 8 only", 14, 44, {7, 7, 7, 7, 7, 8, 8, 9}, 0.0, 7},
+        {"counter never changes", 16, 8, {3, 3, 3, 3, 3, 3, 3, 3}, 0.0, 7},
+    };
+    for (const PpsCase& c : cases) {
+        auto scan = timedScan(stamps, 3);
+        scan.description.acquisitionMode = c.mode;
+        setCounters(scan, c.offset, c.counters);
+        scan.header.SetLong(11333, 12);  // the clock plays no part with PPS
+        auto reader = readerFor(std::move(scan));
+        ASSERT_NE(reader, nullptr);
+        SyncDataTime sync(reader.get(), 5, 5, 100.0, true);
+        EXPECT_NEAR(sync.getOffset(), c.offsetSeconds, 1e-9) << c.name;
+        EXPECT_EQ(reader->CurrentLine(), c.lineLeft) << c.name;
+    }
+}
+
+TEST(SyncDataTimePps, OneLineScanKeepsZeroOffset) {
+    auto scan = timedScan({10}, 2);
+    scan.description.acquisitionMode = 14;
+    auto reader = readerFor(std::move(scan));
+    ASSERT_NE(reader, nullptr);
+    SyncDataTime sync(reader.get(), 0, 0, 42.0, true);
+    EXPECT_EQ(sync.getOffset(), 0.0);
+    EXPECT_EQ(reader->CurrentLine(), 0);
+}
+
+}  // namespace
