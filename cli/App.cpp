@@ -1,0 +1,106 @@
+#include "cli/App.h"
+
+#include <CLI/CLI.hpp>
+#include <map>
+
+#include "cli/Commands.h"
+#include "cli/SimulationFlags.h"
+
+namespace qnworld::app {
+
+int runApp(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+           bool errIsTerminal) {
+    CLI::App app{
+        "qnworld: world coordinates for profiler scans from a moving platform, "
+        "level registration and encoder export",
+        "qnworld"};
+    app.set_version_flag("--version", "qnworld " QNWORLD_VERSION);
+    app.require_subcommand(1);
+    app.footer("Exit codes: 0 success, 1 data or I/O error, 2 usage error.");
+
+    SimulateArgs simulate;
+    CLI::App* simulateCommand =
+        app.add_subcommand("simulate",
+                           "Simulate a profiler scan of a tunnel, its sensor "
+                           "position file and the ground truth");
+    simulateCommand
+        ->add_option("OUTDIR", simulate.outDir,
+                     "Folder for scan.qns, "
+                     "scan.user.qnpos, scan.truth.json")
+        ->required();
+    addSimulationFlags(*simulateCommand, simulate.simulation);
+
+    GeorefArgs georef;
+    CLI::App* georefCommand = app.add_subcommand(
+        "georef", "Turn scans into world clouds through the dynamic-world plug-in");
+    georefCommand->add_option("SCAN", georef.scans, "Scan files (.qns)")->required();
+    georefCommand->add_option("-o,--output", georef.output,
+                              "Output cloud (one scan only); format from the extension: "
+                              ".ply, .las, .csv, .xyz");
+    const std::map<std::string, CloudFormat> formats{{"ply", CloudFormat::Ply},
+                                                     {"las", CloudFormat::Las},
+                                                     {"csv", CloudFormat::Csv},
+                                                     {"xyz", CloudFormat::Xyz}};
+    georefCommand
+        ->add_option("--format", georef.format,
+                     "Format of the outputs named after their scans: ply, las, csv, xyz")
+        ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case))
+        ->default_str("ply");
+    georefCommand->add_flag("--log", georef.log, "Write the plug-in's log beside each scan");
+    georefCommand->add_option("--report", georef.report, "Write the summary as JSON to FILE");
+    georefCommand->add_flag("!--no-progress", georef.progress, "No progress bar");
+    georefCommand->add_option("-j,--jobs", georef.jobs, "Scans processed in parallel")
+        ->check(CLI::Range(1, 256))
+        ->capture_default_str();
+
+    LevelArgs level;
+    CLI::App* levelCommand =
+        app.add_subcommand("level", "Levelling from the inclination values in a scan header");
+    levelCommand->add_option("SCAN", level.scan, "Scan file (.qns)")->required();
+    levelCommand->add_option("--mode", level.mode, "0 axis mean, 1 angle mean, 2 eigen axis")
+        ->check(CLI::IsMember({0, 1, 2}))
+        ->capture_default_str();
+    levelCommand->add_flag("--force", level.force, "Compute even for devices below item 1 = 200");
+    levelCommand->add_option("--zshift", level.zShift, "Centre of rotation at z = -ZSHIFT, metres")
+        ->capture_default_str();
+    levelCommand->add_flag("--json", level.json, "Print JSON");
+
+    EncArgs enc;
+    CLI::App* encCommand =
+        app.add_subcommand("enc", "Write the encoder values of every line, one file per part");
+    encCommand->add_option("SCAN", enc.scan, "Scan file (.qns)")->required();
+    encCommand->add_option("--suffix", enc.suffix, "Text between part name and .enc");
+
+    InfoArgs info;
+    CLI::App* infoCommand =
+        app.add_subcommand("info", "Describe a scan and the sensor position file beside it");
+    infoCommand->add_option("SCAN", info.scan, "Scan file (.qns)")->required();
+    infoCommand->add_flag("--json", info.json, "Print JSON");
+
+    DemoArgs demo;
+    CLI::App* demoCommand = app.add_subcommand(
+        "demo", "Simulate, georeference, write cloud and preview, check the accuracy");
+    demoCommand->add_option("OUTDIR", demo.outDir, "Output folder")->capture_default_str();
+    addSimulationFlags(*demoCommand, demo.simulation);
+    demoCommand->add_flag("!--no-progress", demo.progress, "No progress bar");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // Help and version are successes; every other parse error is a
+        // usage error, whatever code CLI11 attaches to it.
+        const int code = app.exit(e, out, err);
+        return code == 0 ? kExitOk : kExitUsage;
+    }
+
+    Console console(out, err, errIsTerminal);
+    if (*simulateCommand) return runSimulate(simulate, console);
+    if (*georefCommand) return runGeoref(georef, console);
+    if (*levelCommand) return runLevel(level, console);
+    if (*encCommand) return runEnc(enc, console);
+    if (*infoCommand) return runInfo(info, console);
+    if (*demoCommand) return runDemo(demo, console);
+    return kExitUsage;
+}
+
+}  // namespace qnworld::app

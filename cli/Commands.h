@@ -1,0 +1,63 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "cli/CloudWriter.h"
+#include "cli/Console.h"
+#include "simulator/Simulator.h"
+
+namespace qnworld::app {
+
+// Exit codes of every command.
+enum ExitCode { kExitOk = 0, kExitDataError = 1, kExitUsage = 2 };
+
+struct SimulateArgs {
+    std::string outDir;
+    qnsim::SimulationOptions simulation;
+};
+
+struct GeorefArgs {
+    std::vector<std::string> scans;
+    std::string output;                     // one scan only; empty: beside the scan
+    CloudFormat format = CloudFormat::Ply;  // of the default output names
+    bool log = false;
+    std::string report;  // JSON file; empty: none
+    bool progress = true;
+    int jobs = 1;
+};
+
+struct LevelArgs {
+    std::string scan;
+    int mode = 0;
+    bool force = false;
+    double zShift = 0.0;
+    bool json = false;
+};
+
+struct EncArgs {
+    std::string scan;
+    std::string suffix;
+};
+
+struct InfoArgs {
+    std::string scan;
+    bool json = false;
+};
+
+struct DemoArgs {
+    std::string outDir = "out/demo";
+    qnsim::SimulationOptions simulation;
+    bool progress = true;
+};
+
+// Each command prints its result on the console's out stream and its
+// messages, one line each prefixed "qnworld <command>: ", on the err stream;
+// it returns an ExitCode.
+int runSimulate(const SimulateArgs& args, Console& console);
+int runGeoref(const GeorefArgs& args, Console& console);
+int runLevel(const LevelArgs& args, Console& console);
+int runEnc(const EncArgs& args, Console& console);
+int runInfo(const InfoArgs& args, Console& console);
+int runDemo(const DemoArgs& args, Console& console);
+
+}  // namespace qnworld::app

@@ -1,0 +1,73 @@
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "cli/Commands.h"
+#include "cli/GeorefSummary.h"
+#include "simulator/Accuracy.h"
+#include "simulator/GroundTruth.h"
+#include "simulator/Preview.h"
+
+namespace qnworld::app {
+
+namespace {
+
+const std::string kPrefix = "qnworld demo: ";
+
+int fail(Console& console, const std::string& error) {
+    console.message(kPrefix + error);
+    return kExitDataError;
+}
+
+}  // namespace
+
+int runDemo(const DemoArgs& args, Console& console) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(args.outDir, ec);
+    if (ec) return fail(console, "cannot create " + args.outDir + ": " + ec.message());
+
+    std::string error;
+    qnsim::SimulatedFiles files;
+    console.message(kPrefix + "simulating " + std::to_string(args.simulation.lines) + " lines of " +
+                    std::to_string(args.simulation.pointsPerLine) + " points into " + args.outDir);
+    if (!qnsim::simulate(args.simulation, args.outDir, files, error)) return fail(console, error);
+
+    std::vector<WorldPoint> points;
+    GeorefSummary summary;
+    std::vector<std::string> warnings;
+    console.startProgress(static_cast<std::size_t>(args.simulation.lines), args.progress);
+    std::size_t reported = 0;
+    const bool georeferenced =
+        georeferenceScan(files.scan, GeorefOptions{}, points, summary, warnings, error,
+                         [&](std::size_t done, std::size_t) {
+                             console.addProgress(done - reported);
+                             reported = done;
+                         });
+    console.finishProgress();
+    for (const std::string& warning : warnings) console.message(kPrefix + warning);
+    if (!georeferenced) return fail(console, error);
+
+    const std::string cloud = (fs::path(args.outDir) / "scan.ply").string();
+    if (!writeCloud(cloud, points, error)) return fail(console, error);
+    summary.output = cloud;
+    for (const std::string& line : summaryLines(summary)) console.message(line);
+
+    qnsim::GroundTruth truth;
+    if (!qnsim::GroundTruth::load(files.truth, truth, error)) return fail(console, error);
+    const std::string preview = (fs::path(args.outDir) / "preview.png").string();
+    if (!qnsim::writePreview(preview, points, truth, error)) return fail(console, error);
+
+    const qnsim::AccuracyReport accuracy = qnsim::assessAccuracy(truth, points);
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "accuracy: %zu points, RMS %.4f m, max %.4f m, tolerance %.4f m: %s\n",
+                  accuracy.points, accuracy.rms, accuracy.max, accuracy.tolerance,
+                  accuracy.pass ? "PASS" : "FAIL");
+    console.out() << "cloud " << cloud << "\n"
+                  << "preview " << preview << "\n"
+                  << line;
+    return accuracy.pass ? kExitOk : kExitDataError;
+}
+
+}  // namespace qnworld::app

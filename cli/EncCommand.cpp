@@ -1,0 +1,74 @@
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "cli/Commands.h"
+#include "encoder/EncoderExport.h"
+#include "qns/QNSLinebyline.h"
+#include "qnstandin/ScanData.h"
+#include "qnstandin/ScanIO.h"
+
+namespace qnworld::app {
+
+namespace {
+
+const std::string kPrefix = "qnworld enc: ";
+
+std::string encoderFileName(const QNScanPart& part, const std::string& suffix) {
+    qnsdll::FileName name(part.fileName);
+    name.RemoveExt(".qns");
+    name += suffix;
+    name += ".enc";
+    return name.c_str();
+}
+
+bool fileExists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+}  // namespace
+
+int runEnc(const EncArgs& args, Console& console) {
+    std::string error;
+    std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(args.scan, error);
+    if (!reader) {
+        console.message(kPrefix + error);
+        return kExitDataError;
+    }
+    const char* model = reader->model->modelName();
+    if (std::strcmp(model, qnstandin::kProfilerEncModelName) != 0) {
+        console.message(kPrefix + args.scan + ": scanner model \"" + model +
+                        "\" has no encoders (expected \"" + qnstandin::kProfilerEncModelName +
+                        "\"); no file written");
+        return kExitDataError;
+    }
+    struct Target {
+        std::string path;
+        bool existed;
+    };
+    std::vector<Target> targets;
+    const QNScanParts& parts = reader->scanParts;
+    for (std::int32_t i = std::max(parts.first, 0);
+         i < parts.end && static_cast<std::size_t>(i) < parts.parts.size(); ++i) {
+        const std::string path =
+            encoderFileName(parts.parts[static_cast<std::size_t>(i)], args.suffix);
+        targets.push_back({path, fileExists(path)});
+    }
+    const bool exported = MakeEncFile(reader.get(), args.suffix);
+    bool allWritten = exported;
+    for (const Target& target : targets) {
+        if (target.existed) {
+            console.out() << "left " << target.path << " (exists)\n";
+        } else if (fileExists(target.path)) {
+            console.out() << "wrote " << target.path << '\n';
+        } else {
+            allWritten = false;
+            console.message(kPrefix + "could not write " + target.path);
+        }
+    }
+    return allWritten ? kExitOk : kExitDataError;
+}
+
+}  // namespace qnworld::app

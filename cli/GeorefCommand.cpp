@@ -1,0 +1,130 @@
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "cli/AtomicFile.h"
+#include "cli/Commands.h"
+#include "cli/GeorefSummary.h"
+
+namespace qnworld::app {
+
+namespace {
+
+const std::string kPrefix = "qnworld georef: ";
+constexpr std::size_t kProgressPerScan = 1000;
+
+struct ScanJob {
+    std::string scan;
+    std::string output;
+    bool ok = false;
+    std::string error;
+    GeorefSummary summary;
+};
+
+std::string defaultOutput(const std::string& scan, CloudFormat format) {
+    return std::filesystem::path(scan).replace_extension(cloudFormatExtension(format)).string();
+}
+
+void runJob(ScanJob& job, const GeorefArgs& args, Console& console) {
+    std::size_t reported = 0;
+    const LineProgress progress = [&](std::size_t linesDone, std::size_t totalLines) {
+        const std::size_t share = totalLines ? linesDone * kProgressPerScan / totalLines : 0;
+        console.addProgress(share - reported);
+        reported = share;
+    };
+    std::vector<WorldPoint> points;
+    std::vector<std::string> warnings;
+    GeorefOptions options;
+    options.log = args.log;
+    job.ok =
+        checkOutputFolder(job.output, job.error) &&
+        georeferenceScan(job.scan, options, points, job.summary, warnings, job.error, progress);
+    for (const std::string& warning : warnings) console.message(kPrefix + warning);
+    if (job.ok) job.ok = writeCloud(job.output, points, job.error);
+    if (job.ok) job.summary.output = job.output;
+    console.addProgress(kProgressPerScan - reported);
+    if (!job.ok) {
+        console.message(kPrefix + job.error);
+        return;
+    }
+    for (const std::string& line : summaryLines(job.summary)) console.message(line);
+}
+
+bool writeReport(const std::string& path, const std::vector<ScanJob>& jobs, std::string& error) {
+    nlohmann::json scans = nlohmann::json::array();
+    nlohmann::json failed = nlohmann::json::array();
+    for (const ScanJob& job : jobs) {
+        if (job.ok)
+            scans.push_back(summaryJson(job.summary));
+        else
+            failed.push_back({{"scan", job.scan}, {"error", job.error}});
+    }
+    const nlohmann::json report = {{"tool", "qnworld georef"},
+                                   {"version", QNWORLD_VERSION},
+                                   {"scans", scans},
+                                   {"failed", failed}};
+    return writeFileAtomically(
+        path,
+        [&](std::ostream& stream, std::string&) {
+            stream << report.dump(2) << '\n';
+            return static_cast<bool>(stream);
+        },
+        error);
+}
+
+}  // namespace
+
+int runGeoref(const GeorefArgs& args, Console& console) {
+    if (!args.output.empty() && args.scans.size() > 1) {
+        console.message(std::string(kPrefix) +
+                        "-o names one output; with several scans use --format instead");
+        return kExitUsage;
+    }
+    std::vector<ScanJob> jobs(args.scans.size());
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        jobs[i].scan = args.scans[i];
+        jobs[i].output =
+            args.output.empty() ? defaultOutput(args.scans[i], args.format) : args.output;
+        CloudFormat format;
+        if (!cloudFormatFromPath(jobs[i].output, format)) {
+            console.message(kPrefix + jobs[i].output +
+                            ": unknown output format (expected .ply, .las, .csv or .xyz)");
+            return kExitUsage;
+        }
+    }
+
+    if (!args.report.empty()) {
+        std::string error;
+        if (!checkOutputFolder(args.report, error)) {
+            console.message(kPrefix + error);
+            return kExitDataError;
+        }
+    }
+
+    console.startProgress(jobs.size() * kProgressPerScan, args.progress);
+    std::atomic<std::size_t> next{0};
+    const auto worker = [&] {
+        for (std::size_t i = next++; i < jobs.size(); i = next++) runJob(jobs[i], args, console);
+    };
+    const std::size_t threads =
+        std::min(jobs.size(), static_cast<std::size_t>(std::max(1, args.jobs)));
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(worker);
+    worker();
+    for (std::thread& thread : pool) thread.join();
+    console.finishProgress();
+
+    bool allOk = true;
+    for (const ScanJob& job : jobs) allOk = allOk && job.ok;
+    if (!args.report.empty()) {
+        std::string error;
+        if (!writeReport(args.report, jobs, error)) {
+            console.message(kPrefix + error);
+            return kExitDataError;
+        }
+    }
+    return allOk ? kExitOk : kExitDataError;
+}
+
+}  // namespace qnworld::app

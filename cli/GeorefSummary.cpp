@@ -1,0 +1,81 @@
+#include "cli/GeorefSummary.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace qnworld::app {
+
+namespace {
+
+std::string fixed(double value, int decimals) {
+    if (!std::isfinite(value)) return "unknown";
+    char text[64];
+    const auto result =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    return std::string(text, result.ptr);
+}
+
+std::string interval(const Interval& range, int decimals) {
+    if (range.empty()) return "none";
+    return fixed(range.first, decimals) + " .. " + fixed(range.last, decimals);
+}
+
+nlohmann::json number(double value) {
+    return std::isfinite(value) ? nlohmann::json(value) : nlohmann::json(nullptr);
+}
+
+nlohmann::json pair(const Interval& range) {
+    if (range.empty()) return nullptr;
+    return nlohmann::json::array({number(range.first), number(range.last)});
+}
+
+}  // namespace
+
+std::vector<std::string> summaryLines(const GeorefSummary& s) {
+    std::vector<std::string> lines;
+    lines.push_back(s.scan + " -> " + (s.output.empty() ? std::string("(not written)") : s.output));
+    lines.push_back("  points " + std::to_string(s.points) + " of " + std::to_string(s.lines) +
+                    " lines x " + std::to_string(s.pointsPerLine) + " (" +
+                    std::to_string(s.pointsWithoutRange) + " without range, " +
+                    std::to_string(s.pointsRejected) + " rejected)");
+    lines.push_back("  sensor file " + (s.sensorFile.empty() ? std::string("none") : s.sensorFile) +
+                    ", " + std::to_string(s.samples) + " samples");
+    lines.push_back("  sync " + s.syncKind + ", offset " + fixed(s.syncOffset, 3) + " s");
+    lines.push_back("  scan time " + interval(s.scanTime, 3) + " s, sample time " +
+                    interval(s.sampleTime, 3) + " s");
+    lines.push_back("  points before first sample " + std::to_string(s.pointsBeforeFirstSample) +
+                    ", after last sample " + std::to_string(s.pointsAfterLastSample) +
+                    ", largest point-sample gap " + fixed(s.largestSampleGap, 4) + " s");
+    lines.push_back("  bounds x " + interval(s.bounds.x, 3) + ", y " + interval(s.bounds.y, 3) +
+                    ", z " + interval(s.bounds.z, 3) + " m");
+    return lines;
+}
+
+nlohmann::json summaryJson(const GeorefSummary& s) {
+    nlohmann::json j;
+    j["scan"] = s.scan;
+    j["output"] = s.output.empty() ? nlohmann::json(nullptr) : nlohmann::json(s.output);
+    j["lines"] = s.lines;
+    j["pointsPerLine"] = s.pointsPerLine;
+    j["points"] = s.points;
+    j["pointsWithoutRange"] = s.pointsWithoutRange;
+    j["pointsRejected"] = s.pointsRejected;
+    j["sensorFile"] = s.sensorFile.empty() ? nlohmann::json(nullptr) : nlohmann::json(s.sensorFile);
+    j["samples"] = s.samples;
+    j["sync"] = {{"kind", s.syncKind}, {"offset", number(s.syncOffset)}};
+    j["scanTime"] = pair(s.scanTime);
+    j["sampleTime"] = pair(s.sampleTime);
+    j["pointsBeforeFirstSample"] = s.pointsBeforeFirstSample;
+    j["pointsAfterLastSample"] = s.pointsAfterLastSample;
+    j["largestSampleGap"] = number(s.largestSampleGap);
+    if (s.bounds.x.empty()) {
+        j["bounds"] = nullptr;
+    } else {
+        j["bounds"] = {
+            {"min", {number(s.bounds.x.first), number(s.bounds.y.first), number(s.bounds.z.first)}},
+            {"max", {number(s.bounds.x.last), number(s.bounds.y.last), number(s.bounds.z.last)}}};
+    }
+    return j;
+}
+
+}  // namespace qnworld::app

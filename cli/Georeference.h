@@ -1,0 +1,72 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "simulator/WorldPoint.h"
+
+namespace qnworld::app {
+
+using qnsim::WorldPoint;
+
+// A closed interval; empty (both NaN) until the first value is added.
+struct Interval {
+    double first = std::numeric_limits<double>::quiet_NaN();
+    double last = std::numeric_limits<double>::quiet_NaN();
+    bool empty() const { return !(first <= last); }
+    void add(double value);
+};
+
+struct Bounds {
+    Interval x, y, z;
+};
+
+// What one georeferencing run found; times in seconds. The scan time base
+// counts from the scan's first line; the sensor time base is the one of the
+// samples in the sensor position file.
+struct GeorefSummary {
+    std::string scan;
+    std::string output;  // set by the caller that writes the cloud
+    std::int32_t lines = 0;
+    std::int32_t pointsPerLine = 0;
+    std::uint64_t points = 0;              // written to the cloud
+    std::uint64_t pointsWithoutRange = 0;  // no return: left out
+    std::uint64_t pointsRejected = 0;      // the reader gave no coordinates, or not finite
+    std::string sensorFile;                // UTF-8; empty when none was read
+    std::uint64_t samples = 0;             // combined sensor samples
+    std::string syncKind = "none";         // "clock", "pps" or "none"
+    double syncOffset = 0.0;               // sensor time minus scan time
+    Interval scanTime;                     // of the written points, scan time base
+    Interval sampleTime;                   // first and last sample, sensor time base
+    std::uint64_t pointsBeforeFirstSample = 0;
+    std::uint64_t pointsAfterLastSample = 0;
+    // Largest |point time - time of the sample that moved it|; NaN when no
+    // sample moved any point.
+    double largestSampleGap = std::numeric_limits<double>::quiet_NaN();
+    Bounds bounds;
+};
+
+struct GeorefOptions {
+    bool log = false;  // the plug-in's log beside the scan
+};
+
+// Called now and then with the lines done so far and the scan's lines.
+using LineProgress = std::function<void(std::size_t linesDone, std::size_t totalLines)>;
+
+// Opens the scan with the stand-in reader, installs the dynamic-world
+// plug-in on it and reads every point of every line through the reader, so
+// that the plug-in's hooks turn it into world coordinates. Points without a
+// range are left out. False with one line in `error` (naming the scan) when
+// the scan cannot be read, does not qualify for the plug-in, or has no
+// point with a range; `points` and `summary` are then unspecified.
+// `warnings` receives remarks worth a user's attention (no sensor file,
+// points outside the sensor samples' time span).
+bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
+                      std::vector<WorldPoint>& points, GeorefSummary& summary,
+                      std::vector<std::string>& warnings, std::string& error,
+                      const LineProgress& progress = {});
+
+}  // namespace qnworld::app

@@ -1,0 +1,237 @@
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "cli/Commands.h"
+#include "cli/SensorFileSummary.h"
+#include "plugin/DynamicWorld.h"
+#include "qns/QNSLinebyline.h"
+#include "qnstandin/ScanIO.h"
+#include "qntools/QNConvert.h"
+#include "sensors/SensorExternBase.h"
+
+namespace qnworld::app {
+
+namespace {
+
+const std::string kPrefix = "qnworld info: ";
+
+std::string number(double value) {
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+nlohmann::json itemValue(const QNSHeaderItem& item) {
+    return item.isReal ? nlohmann::json(item.real) : nlohmann::json(item.integer);
+}
+
+nlohmann::json interval(const Interval& range) {
+    if (range.empty()) return nullptr;
+    return nlohmann::json::array({range.first, range.last});
+}
+
+// The combined track as the plug-in builds it from the file.
+struct CombinedTrack {
+    bool read = false;
+    std::uint64_t samples = 0;
+    std::string syncKind = "none";
+    double syncOffset = 0.0;
+};
+
+CombinedTrack readCombinedTrack(QNSLinebyline& reader, const QNWideString& sensorFile) {
+    CombinedTrack result;
+    DynamicWorld world(&reader, false);
+    world.InitFromQNSHeader();
+    result.read = world.ReadSensors(sensorFile, &reader, 0) && !world.tracks.empty();
+    if (!result.read) return result;
+    const SensorExternBase* track = world.tracks.back();
+    result.samples = static_cast<std::uint64_t>(track->sampleCount);
+    if (track->sync != nullptr) {
+        result.syncKind = world.ppsSync ? "pps" : "clock";
+        result.syncOffset = world.trackSyncOffset;
+    }
+    return result;
+}
+
+nlohmann::json describe(const std::string& scanPath, QNSLinebyline& reader, std::string& warning) {
+    nlohmann::json j;
+    j["scan"] = scanPath;
+    const QNScanInfo& info = reader.scanInfo;
+    j["description"] = {{"typeWord", info.typeWord},
+                        {"scannerType", info.scannerType()},
+                        {"lineRecordSize", info.lineRecordSize},
+                        {"infoWord", info.infoWord},
+                        {"acquisitionMode", reader.acquisitionMode},
+                        {"lines", reader.Lines()},
+                        {"pointsPerLine", reader.Pixel()},
+                        {"model", reader.model->modelName()},
+                        {"wayMode", reader.IsWayModeEnabled()}};
+    nlohmann::json items = nlohmann::json::object();
+    if (reader.header != nullptr) {
+        for (const auto& [id, item] : reader.header->Items())
+            items[std::to_string(id)] = itemValue(item);
+    }
+    j["header"] = reader.header != nullptr ? items : nlohmann::json(nullptr);
+    nlohmann::json parts = nlohmann::json::array();
+    for (const QNScanPart& part : reader.scanParts.parts) {
+        parts.push_back({{"file", part.fileName.c_str()},
+                         {"firstLine", part.firstLine},
+                         {"lines", part.lineCount}});
+    }
+    j["parts"] = parts;
+
+    DynamicWorld naming(&reader, false);
+    const QNWideString sensorName = naming.createSensorFileName(reader.CurrentFileNameW());
+    const std::string sensorPath = qnsdll::QNConvert::UTF16_to_UTF8(sensorName);
+    nlohmann::json sensors;
+    sensors["file"] = sensorPath;
+    std::error_code ec;
+    if (!std::filesystem::exists(sensorPath, ec)) {
+        sensors["present"] = false;
+        j["sensorFile"] = sensors;
+        return j;
+    }
+    sensors["present"] = true;
+    SensorFileSummary summary;
+    std::string error;
+    if (!summariseSensorFile(sensorPath, summary, error)) {
+        warning = error;
+        sensors["error"] = error;
+        j["sensorFile"] = sensors;
+        return j;
+    }
+    nlohmann::json list = nlohmann::json::array();
+    for (const SensorDeclaration& d : summary.sensors) {
+        nlohmann::json s = {{"id", d.id},
+                            {"use", d.use},
+                            {"unit", d.unit},
+                            {"unitName", d.unitName},
+                            {"resolution", d.resolution},
+                            {"samples", d.samples},
+                            {"time", interval(d.time)}};
+        s["sync"] = d.hasSync ? nlohmann::json{{"kind", d.syncKind},
+                                               {"h", d.syncHours},
+                                               {"m", d.syncMinutes},
+                                               {"s", d.syncSeconds}}
+                              : nlohmann::json(nullptr);
+        list.push_back(s);
+    }
+    sensors["sensors"] = list;
+    if (summary.pps.present) {
+        const PpsDeclaration& p = summary.pps;
+        sensors["pps"] = {{"use", p.use}, {"useTime", p.useTime}, {"show", p.show}};
+        sensors["pps"]["window"] =
+            p.hasWindow ? nlohmann::json::array({p.start, p.stop}) : nlohmann::json(nullptr);
+    } else {
+        sensors["pps"] = nullptr;
+    }
+    const CombinedTrack combined = readCombinedTrack(reader, sensorName);
+    sensors["combined"] = combined.read ? nlohmann::json{{"samples", combined.samples},
+                                                         {"sync", combined.syncKind},
+                                                         {"offset", combined.syncOffset}}
+                                        : nlohmann::json(nullptr);
+    j["sensorFile"] = sensors;
+    return j;
+}
+
+std::string textOf(const nlohmann::json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_number_float()) return number(value.get<double>());
+    return value.dump();
+}
+
+void printText(const nlohmann::json& j, std::ostream& out) {
+    const nlohmann::json& d = j["description"];
+    out << "scan " << j["scan"].get<std::string>() << "\n"
+        << "  scanner type " << d["scannerType"] << " (type word " << d["typeWord"]
+        << "), acquisition mode " << d["acquisitionMode"] << "\n"
+        << "  " << d["lines"] << " lines of " << d["pointsPerLine"] << " points, line record "
+        << d["lineRecordSize"] << " bytes, info word " << d["infoWord"] << "\n"
+        << "  model \"" << d["model"].get<std::string>() << "\", way mode "
+        << (d["wayMode"].get<bool>() ? "on" : "off") << "\n";
+    if (j["header"].is_null()) {
+        out << "header: none\n";
+    } else {
+        out << "header items (" << j["header"].size() << ")\n";
+        for (const auto& [id, value] : j["header"].items())
+            out << "  " << id << " = " << textOf(value) << "\n";
+    }
+    out << "parts (" << j["parts"].size() << ")\n";
+    for (const auto& part : j["parts"]) {
+        out << "  " << part["file"].get<std::string>() << ": lines " << part["firstLine"] << " + "
+            << part["lines"] << "\n";
+    }
+    const nlohmann::json& s = j["sensorFile"];
+    out << "sensor file " << s["file"].get<std::string>();
+    if (!s["present"].get<bool>()) {
+        out << ": none\n";
+        return;
+    }
+    if (s.contains("error")) {
+        out << ": unreadable (" << s["error"].get<std::string>() << ")\n";
+        return;
+    }
+    out << "\n";
+    for (const auto& sensor : s["sensors"]) {
+        out << "  sensor " << sensor["id"].get<std::string>() << ": use "
+            << (sensor["use"].get<bool>() ? "yes" : "no") << ", unit \""
+            << sensor["unit"].get<std::string>() << "\" (" << sensor["unitName"].get<std::string>()
+            << "), " << sensor["samples"] << " samples";
+        if (!sensor["time"].is_null())
+            out << ", time " << textOf(sensor["time"][0]) << " .. " << textOf(sensor["time"][1])
+                << " s";
+        if (sensor["sync"].is_null()) {
+            out << ", no sync";
+        } else {
+            char clock[64];
+            std::snprintf(clock, sizeof clock, "%02d:%02d:", sensor["sync"]["h"].get<int>(),
+                          sensor["sync"]["m"].get<int>());
+            out << ", sync \"" << sensor["sync"]["kind"].get<std::string>() << "\" at " << clock
+                << textOf(sensor["sync"]["s"]);
+        }
+        out << "\n";
+    }
+    if (!s["pps"].is_null()) {
+        const auto& p = s["pps"];
+        out << "  PPS: use " << (p["use"].get<bool>() ? "yes" : "no") << ", re-base time "
+            << (p["useTime"].get<bool>() ? "yes" : "no") << ", window ";
+        if (p["window"].is_null())
+            out << "none";
+        else
+            out << textOf(p["window"][0]) << " .. " << textOf(p["window"][1]) << " s";
+        out << ", show " << (p["show"].get<bool>() ? "yes" : "no") << "\n";
+    }
+    if (s["combined"].is_null()) {
+        out << "  combined track: not read\n";
+    } else {
+        out << "  combined track: " << s["combined"]["samples"] << " samples, sync "
+            << s["combined"]["sync"].get<std::string>() << ", offset "
+            << textOf(s["combined"]["offset"]) << " s\n";
+    }
+}
+
+}  // namespace
+
+int runInfo(const InfoArgs& args, Console& console) {
+    std::string error;
+    std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(args.scan, error);
+    if (!reader) {
+        console.message(kPrefix + error);
+        return kExitDataError;
+    }
+    std::string warning;
+    const nlohmann::json j = describe(args.scan, *reader, warning);
+    if (args.json)
+        console.out() << j.dump(2) << "\n";
+    else
+        printText(j, console.out());
+    if (!warning.empty()) {
+        console.message(kPrefix + warning);
+        return kExitDataError;
+    }
+    return kExitOk;
+}
+
+}  // namespace qnworld::app

@@ -1,0 +1,27 @@
+#include <filesystem>
+#include <system_error>
+
+#include "cli/Commands.h"
+
+namespace qnworld::app {
+
+int runSimulate(const SimulateArgs& args, Console& console) {
+    std::error_code ec;
+    std::filesystem::create_directories(args.outDir, ec);
+    if (ec) {
+        console.message("qnworld simulate: cannot create " + args.outDir + ": " + ec.message());
+        return kExitDataError;
+    }
+    qnsim::SimulatedFiles files;
+    std::string error;
+    if (!qnsim::simulate(args.simulation, args.outDir, files, error)) {
+        console.message("qnworld simulate: " + error);
+        return kExitDataError;
+    }
+    console.out() << "scan " << files.scan << "\n"
+                  << "sensors " << files.sensors << "\n"
+                  << "truth " << files.truth << "\n";
+    return kExitOk;
+}
+
+}  // namespace qnworld::app

@@ -1,0 +1,48 @@
+#pragma once
+// Runs the tool's main function in-process with captured streams, and makes
+// throw-away folders.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/App.h"
+
+namespace clitest {
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+    std::vector<std::string> errLines() const {
+        std::vector<std::string> lines;
+        std::istringstream s(err);
+        for (std::string line; std::getline(s, line);) lines.push_back(line);
+        return lines;
+    }
+};
+
+inline RunResult runTool(std::vector<std::string> args) {
+    args.insert(args.begin(), "qnworld");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    std::ostringstream out, err;
+    RunResult r;
+    r.exitCode = qnworld::app::runApp(static_cast<int>(argv.size()), argv.data(), out, err, false);
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+}
+
+inline std::filesystem::path freshFolder(const std::string& tag) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("qnworld-" + tag + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+}  // namespace clitest

@@ -1,0 +1,356 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "AppHarness.h"
+#include "CloudReaders.h"
+#include "qnstandin/ScanData.h"
+#include "qnstandin/ScanIO.h"
+#include "simulator/Simulator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using clitest::runTool;
+
+// One small simulated scan shared by the suite: 400 lines of 60 points.
+class ToolOnScan : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = clitest::freshFolder("app");
+        qnsim::SimulationOptions options;
+        options.lines = 400;
+        options.pointsPerLine = 60;
+        std::string error;
+        qnsim::SimulatedFiles files;
+        ASSERT_TRUE(qnsim::simulate(options, dir_.string(), files, error)) << error;
+        scan_ = files.scan;
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir_); }
+    static std::string path(const std::string& name) { return (dir_ / name).string(); }
+    static nlohmann::json readJson(const std::string& file) {
+        std::ifstream in(file);
+        return nlohmann::json::parse(in);
+    }
+    static fs::path dir_;
+    static std::string scan_;
+};
+fs::path ToolOnScan::dir_;
+std::string ToolOnScan::scan_;
+
+TEST_F(ToolOnScan, PlyAndLasHoldWhatTheSummarySays) {
+    for (const char* name : {"cloud.ply", "cloud.las"}) {
+        SCOPED_TRACE(name);
+        const std::string cloud = path(name);
+        const std::string report = path(std::string(name) + ".json");
+        const auto r = runTool({"georef", scan_, "-o", cloud, "--report", report, "--no-progress"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const nlohmann::json summary = readJson(report)["scans"].at(0);
+        const auto points = summary["points"].get<std::uint64_t>();
+        EXPECT_GT(points, 400u * 30u);
+        EXPECT_EQ(summary["output"], cloud);
+        EXPECT_EQ(summary["samples"].get<std::uint64_t>() > 0, true);
+        EXPECT_EQ(summary["sync"]["kind"], "clock");
+        EXPECT_NEAR(summary["sync"]["offset"].get<double>(), 12.5, 1e-9);
+
+        std::vector<clitest::ReadPoint> read;
+        std::string error;
+        double tolerance = 0.0;
+        if (cloud.size() > 4 && cloud.substr(cloud.size() - 4) == ".ply") {
+            clitest::PlyFile ply;
+            ASSERT_TRUE(clitest::readPly(cloud, ply, error)) << error;
+            read = ply.points;
+        } else {
+            clitest::LasFile las;
+            ASSERT_TRUE(clitest::readLas(cloud, las, error)) << error;
+            read = las.points;
+            tolerance = 0.0005;
+            const auto& min = summary["bounds"]["min"];
+            const auto& max = summary["bounds"]["max"];
+            EXPECT_NEAR(las.bounds.minX, min[0].get<double>(), tolerance);
+            EXPECT_NEAR(las.bounds.maxZ, max[2].get<double>(), tolerance);
+        }
+        ASSERT_EQ(read.size(), points);
+        clitest::ReadBounds b{1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
+        for (const auto& p : read) {
+            b.minX = std::min(b.minX, p.x);
+            b.minY = std::min(b.minY, p.y);
+            b.minZ = std::min(b.minZ, p.z);
+            b.maxX = std::max(b.maxX, p.x);
+            b.maxY = std::max(b.maxY, p.y);
+            b.maxZ = std::max(b.maxZ, p.z);
+        }
+        const auto& min = summary["bounds"]["min"];
+        const auto& max = summary["bounds"]["max"];
+        EXPECT_NEAR(b.minX, min[0].get<double>(), tolerance);
+        EXPECT_NEAR(b.minY, min[1].get<double>(), tolerance);
+        EXPECT_NEAR(b.minZ, min[2].get<double>(), tolerance);
+        EXPECT_NEAR(b.maxX, max[0].get<double>(), tolerance);
+        EXPECT_NEAR(b.maxY, max[1].get<double>(), tolerance);
+        EXPECT_NEAR(b.maxZ, max[2].get<double>(), tolerance);
+        // The platform moves metres during the scan: a cloud that stayed in
+        // scanner coordinates would span well under that along the track.
+        EXPECT_GT(std::max(b.maxX - b.minX, b.maxY - b.minY), 8.0);
+        const auto& scanTime = summary["scanTime"];
+        EXPECT_NEAR(scanTime[0].get<double>(), 0.0, 0.011);
+        EXPECT_NEAR(scanTime[1].get<double>(), 4.0, 0.011);
+    }
+}
+
+TEST_F(ToolOnScan, ParallelScansGiveTheSameFilesAsOneAtATime) {
+    const fs::path second = dir_ / "second";
+    fs::create_directories(second);
+    qnsim::SimulationOptions options;
+    options.lines = 150;
+    options.pointsPerLine = 40;
+    options.sync = qnsim::SyncKind::Pps;
+    std::string error;
+    qnsim::SimulatedFiles files;
+    ASSERT_TRUE(qnsim::simulate(options, second.string(), files, error)) << error;
+
+    auto r = runTool({"georef", scan_, files.scan, "--format", "las", "-j", "2", "--no-progress"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string parallelA = clitest::fileBytes(path("scan.las"));
+    const std::string parallelB = clitest::fileBytes((second / "scan.las").string());
+    for (const std::string& scan : {scan_, files.scan}) {
+        r = runTool({"georef", scan, "--format", "las", "--no-progress"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+    // The LAS header carries the creation day; compare the point records.
+    EXPECT_EQ(parallelA.substr(375), clitest::fileBytes(path("scan.las")).substr(375));
+    EXPECT_EQ(parallelB.substr(375),
+              clitest::fileBytes((second / "scan.las").string()).substr(375));
+    EXPECT_FALSE(parallelA.empty());
+    EXPECT_FALSE(parallelB.empty());
+}
+
+TEST_F(ToolOnScan, BadInputGivesOneLineTheExitCodeAndNoOutput) {
+    const fs::path bad = dir_ / "bad";
+    fs::create_directories(bad);
+    const std::string truncated = (bad / "truncated.qns").string();
+    {
+        const std::string bytes = clitest::fileBytes(scan_);
+        std::ofstream(truncated, std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size() / 2));
+    }
+    const std::string empty = (bad / "empty.qns").string();
+    {
+        qnstandin::ScanData data;
+        data.description.pixelsPerLine = 10;
+        data.description.lineCount = 0;
+        data.allocate(false, false);
+        std::string error;
+        ASSERT_TRUE(qnstandin::writeScan(empty, data, error)) << error;
+    }
+    const std::string aFile = (bad / "plain-file").string();
+    std::ofstream(aFile) << "x";
+
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int exitCode;
+        std::string output;
+    } cases[] = {
+        {"missing scan",
+         {"georef", (bad / "nothere.qns").string()},
+         1,
+         (bad / "nothere.ply").string()},
+        {"truncated scan", {"georef", truncated}, 1, (bad / "truncated.ply").string()},
+        {"empty scan", {"georef", empty}, 1, (bad / "empty.ply").string()},
+        {"output folder missing",
+         {"georef", scan_, "-o", (bad / "none" / "c.ply").string()},
+         1,
+         (bad / "none" / "c.ply").string()},
+        {"output folder is a file", {"georef", scan_, "-o", aFile + "/c.ply"}, 1, aFile + "/c.ply"},
+        {"unknown extension",
+         {"georef", scan_, "-o", (bad / "c.e57").string()},
+         2,
+         (bad / "c.e57").string()},
+        {"report folder missing",
+         {"georef", scan_, "-o", (bad / "r.ply").string(), "--report",
+          (bad / "none" / "r.json").string()},
+         1,
+         (bad / "none" / "r.json").string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.args;
+        args.push_back("--no-progress");
+        const auto r = runTool(args);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        const auto lines = r.errLines();
+        ASSERT_EQ(lines.size(), 1u) << r.err;
+        EXPECT_EQ(lines[0].rfind("qnworld georef: ", 0), 0u) << lines[0];
+        EXPECT_FALSE(fs::exists(c.output));
+    }
+    for (const auto& entry : fs::directory_iterator(bad)) {
+        EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << entry.path();
+    }
+}
+
+TEST(ToolUsage, UsageErrorsExitTwoHelpAndVersionZero) {
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+    } cases[] = {
+        {{}, 2},
+        {{"frobnicate"}, 2},
+        {{"georef"}, 2},
+        {{"georef", "a.qns", "--bogus"}, 2},
+        {{"georef", "a.qns", "b.qns", "-o", "c.ply"}, 2},
+        {{"georef", "a.qns", "-j", "0"}, 2},
+        {{"georef", "a.qns", "--format", "e57"}, 2},
+        {{"level", "a.qns", "--mode", "3"}, 2},
+        {{"simulate", "out", "--lines", "-5"}, 2},
+        {{"simulate", "out", "--sync", "gps"}, 2},
+        {{"--help"}, 0},
+        {{"georef", "--help"}, 0},
+        {{"--version"}, 0},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const auto& a : c.args) joined += a + " ";
+        const auto r = runTool(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << joined << "\n" << r.err;
+        if (c.exitCode == 2) {
+            EXPECT_FALSE(r.err.empty()) << joined;
+        }
+    }
+    const auto version = runTool({"--version"});
+    EXPECT_NE(version.out.find(QNWORLD_VERSION_TEXT), std::string::npos) << version.out;
+}
+
+TEST(ToolExecutable, MainReturnsTheExitCodes) {
+    const std::string exe = QNWORLD_CLI_EXECUTABLE;
+    const auto status = [&](const std::string& args) {
+        const int raw = std::system((exe + " " + args + " >/dev/null 2>&1").c_str());
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    };
+    EXPECT_EQ(status("--version"), 0);
+    EXPECT_EQ(status("no-such-command"), 2);
+    EXPECT_EQ(status("info /no/such/scan.qns"), 1);
+}
+
+TEST_F(ToolOnScan, InfoDescribesScanAndSensorFile) {
+    auto r = runTool({"info", scan_, "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["description"]["lines"], 400);
+    EXPECT_EQ(j["description"]["pointsPerLine"], 60);
+    EXPECT_EQ(j["parts"].size(), 1u);
+    const auto& sensors = j["sensorFile"];
+    ASSERT_TRUE(sensors["present"].get<bool>());
+    std::set<std::string> ids;
+    for (const auto& s : sensors["sensors"]) {
+        ids.insert(s["id"].get<std::string>());
+        if (s["use"].get<bool>()) {
+            EXPECT_GT(s["samples"].get<int>(), 0) << s.dump();
+        }
+    }
+    EXPECT_TRUE(ids.count("AngleZ") && ids.count("PosXYZ")) << sensors.dump();
+    EXPECT_GT(sensors["combined"]["samples"].get<int>(), 0);
+    EXPECT_EQ(sensors["combined"]["sync"], "clock");
+
+    r = runTool({"info", scan_});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("combined track"), std::string::npos) << r.out;
+}
+
+// A scan of three lines with a header and, optionally, the encoder model.
+std::string writeSmallScan(const fs::path& file, bool encoderModel,
+                           const std::vector<std::pair<int, double>>& realItems,
+                           const std::vector<std::pair<int, long>>& intItems) {
+    qnstandin::ScanData data;
+    data.description.pixelsPerLine = 2;
+    data.description.lineCount = 3;
+    data.allocate(false, false);
+    if (encoderModel) data.modelName = qnstandin::kProfilerEncModelName;
+    for (std::int32_t line = 0; line < 3; ++line) {
+        std::uint8_t* record = data.recordOf(line);
+        qnstandin::putU32(record, data.description.lineRecordSize, qnstandin::record::kTimeStamp,
+                          1000u + 10u * static_cast<std::uint32_t>(line));
+        qnstandin::putI32(record, data.description.lineRecordSize, qnstandin::record::kEnc2,
+                          5 * line);
+        qnstandin::putI32(record, data.description.lineRecordSize, qnstandin::record::kEnc3,
+                          7 * line);
+    }
+    for (const auto& [id, v] : realItems) data.header.SetDouble(id, v);
+    for (const auto& [id, v] : intItems) data.header.SetLong(id, v);
+    std::string error;
+    EXPECT_TRUE(qnstandin::writeScan(file.string(), data, error)) << error;
+    return file.string();
+}
+
+TEST(ToolEnc, WritesOnceThenLeavesTheFile) {
+    const fs::path dir = clitest::freshFolder("enc");
+    const std::string scan = writeSmallScan(dir / "run1.qns", true, {}, {});
+    const std::string enc = (dir / "run1_e.enc").string();
+    auto r = runTool({"enc", scan, "--suffix", "_e"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "wrote " + enc + "\n");
+    const std::string first = clitest::fileBytes(enc);
+    EXPECT_EQ(first.rfind("1 0 0 ", 0), 0u) << first;
+    r = runTool({"enc", scan, "--suffix", "_e"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "left " + enc + " (exists)\n");
+    EXPECT_EQ(clitest::fileBytes(enc), first);
+
+    const std::string plain = writeSmallScan(dir / "plain.qns", false, {}, {});
+    r = runTool({"enc", plain});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.errLines().size(), 1u) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "plain.enc"));
+    fs::remove_all(dir);
+}
+
+TEST(ToolLevel, ResultCodesByNameAndExitCodes) {
+    const fs::path dir = clitest::freshFolder("level");
+    // Sets 0 and 2 at the start position, set 1 half a turn on; a small tilt.
+    const std::vector<std::pair<int, double>> inclination{
+        {22020, 0.2}, {22021, -0.1}, {22022, 10.0}, {22120, -0.2}, {22121, 0.1}, {22122, 190.0}};
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, double>> real;
+        std::vector<std::pair<int, long>> ints;
+        std::vector<std::string> extra;
+        std::string result;
+        int exitCode;
+    } cases[] = {
+        {"modern device", inclination, {{1, 201}}, {}, "eLevelOk", 0},
+        {"older device", inclination, {{1, 200}}, {"--mode", "1"}, "eLevelWarning", 0},
+        {"unsupported device", inclination, {{1, 150}}, {}, "eUnsupportedDevice", 1},
+        {"unsupported device forced", inclination, {{1, 150}}, {"--force"}, "eLevelWarning", 0},
+        {"no inclination", {}, {{1, 201}}, {}, "eNoInclination", 1},
+        {"tilt out of range", {{22020, 3.0}, {22022, 10.0}}, {{1, 201}}, {}, "eTiltOutOfRange", 1},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string scan =
+            writeSmallScan(dir / ("s" + std::to_string(n++) + ".qns"), false, c.real, c.ints);
+        std::vector<std::string> args{"level", scan, "--json"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const auto r = runTool(args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        const auto j = nlohmann::json::parse(r.out);
+        EXPECT_EQ(j["result"], c.result);
+        if (c.exitCode == 0) {
+            EXPECT_LT(std::fabs(j["rollDeg"].get<double>()), 1.0);
+            EXPECT_LT(std::fabs(j["pitchDeg"].get<double>()), 1.0);
+            const bool angleMean = std::find(c.extra.begin(), c.extra.end(), "1") != c.extra.end();
+            EXPECT_EQ(j.contains("meanAxis"), !angleMean) << "mean axis only in modes 0 and 2";
+        } else {
+            EXPECT_EQ(r.errLines().size(), 1u) << r.err;
+            EXPECT_FALSE(j.contains("rollDeg"));
+        }
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace

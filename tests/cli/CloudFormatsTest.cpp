@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "CloudReaders.h"
+#include "cli/CloudWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qnworld::app::CloudFormat;
+using qnworld::app::WorldPoint;
+
+// Survey coordinates (millions of metres) with millimetre detail, a point
+// at the smallest and one at the largest value of every axis, and colours
+// at both ends of the channel range.
+std::vector<WorldPoint> surveyPoints() {
+    return {
+        {5400000.123, 612345.678, 301.005, 255, 0, 0, 0, 0, 0.0},
+        {5400012.5, 612340.001, 299.999, 0, 128, 255, 0, 1, 0.0025},
+        {5399998.007, 612351.25, 305.432, 10, 20, 30, 7, 359, 12.345678},
+    };
+}
+
+class CloudFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("qnworld-cloud-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    std::size_t filesInDir() const {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {}));
+    }
+    fs::path dir_;
+};
+
+TEST(CloudFormat, ChosenByExtensionWithoutCase) {
+    const struct {
+        const char* path;
+        bool known;
+        CloudFormat format;
+    } cases[] = {{"a.ply", true, CloudFormat::Ply},     {"dir.x/A.PLY", true, CloudFormat::Ply},
+                 {"a.las", true, CloudFormat::Las},     {"a.Csv", true, CloudFormat::Csv},
+                 {"a.xyz", true, CloudFormat::Xyz},     {"a.txt", false, CloudFormat::Ply},
+                 {"a.laz", false, CloudFormat::Ply},    {"noextension", false, CloudFormat::Ply},
+                 {"a.ply.tmp", false, CloudFormat::Ply}};
+    for (const auto& c : cases) {
+        CloudFormat format = CloudFormat::Ply;
+        EXPECT_EQ(qnworld::app::cloudFormatFromPath(c.path, format), c.known) << c.path;
+        if (c.known) {
+            EXPECT_EQ(format, c.format) << c.path;
+        }
+    }
+}
+
+TEST_F(CloudFiles, PlyReadsBackBitExact) {
+    const auto points = surveyPoints();
+    std::string error;
+    ASSERT_TRUE(qnworld::app::writeCloud(path("c.ply"), points, error)) << error;
+    clitest::PlyFile ply;
+    ASSERT_TRUE(clitest::readPly(path("c.ply"), ply, error)) << error;
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"double", "x"},   {"double", "y"}, {"double", "z"},  {"uchar", "red"},  {"uchar", "green"},
+        {"uchar", "blue"}, {"int", "line"}, {"int", "point"}, {"double", "time"}};
+    EXPECT_EQ(ply.properties, expected);
+    ASSERT_EQ(ply.points.size(), points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        EXPECT_EQ(ply.points[i].x, points[i].x);
+        EXPECT_EQ(ply.points[i].y, points[i].y);
+        EXPECT_EQ(ply.points[i].z, points[i].z);
+        EXPECT_EQ(ply.points[i].r, points[i].r);
+        EXPECT_EQ(ply.points[i].g, points[i].g);
+        EXPECT_EQ(ply.points[i].b, points[i].b);
+        EXPECT_EQ(ply.points[i].line, points[i].line);
+        EXPECT_EQ(ply.points[i].point, points[i].pixel);
+        EXPECT_EQ(ply.points[i].time, points[i].time);
+    }
+}
+
+TEST_F(CloudFiles, LasKeepsSurveyMillimetresAndStatesItsBounds) {
+    const auto points = surveyPoints();
+    std::string error;
+    ASSERT_TRUE(qnworld::app::writeCloud(path("c.las"), points, error)) << error;
+    clitest::LasFile las;
+    ASSERT_TRUE(clitest::readLas(path("c.las"), las, error)) << error;
+    EXPECT_EQ(las.versionMajor, 1);
+    EXPECT_EQ(las.versionMinor, 4);
+    EXPECT_EQ(las.headerSize, 375);
+    EXPECT_EQ(las.pointOffset, 375u);
+    EXPECT_EQ(las.format, 7);
+    EXPECT_EQ(las.recordLength, 36);
+    EXPECT_EQ(las.legacyCount, 0u);  // must be 0 for formats above 5
+    EXPECT_TRUE(las.globalEncoding & 0x10) << "WKT bit required for format 7";
+    EXPECT_EQ(las.count, points.size());
+    EXPECT_EQ(las.countReturn1, points.size());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(las.scale[i], 0.001);
+        EXPECT_EQ(las.offset[i], std::floor(las.offset[i])) << "offset in whole metres";
+    }
+    ASSERT_EQ(las.points.size(), points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        EXPECT_NEAR(las.points[i].x, points[i].x, 0.0005);
+        EXPECT_NEAR(las.points[i].y, points[i].y, 0.0005);
+        EXPECT_NEAR(las.points[i].z, points[i].z, 0.0005);
+        EXPECT_EQ(las.points[i].time, points[i].time);
+        EXPECT_EQ(las.points[i].r, points[i].r);
+        EXPECT_EQ(las.points[i].g, points[i].g);
+        EXPECT_EQ(las.points[i].b, points[i].b);
+    }
+    EXPECT_NEAR(las.bounds.minX, 5399998.007, 0.0005);
+    EXPECT_NEAR(las.bounds.maxX, 5400012.5, 0.0005);
+    EXPECT_NEAR(las.bounds.minY, 612340.001, 0.0005);
+    EXPECT_NEAR(las.bounds.maxY, 612351.25, 0.0005);
+    EXPECT_NEAR(las.bounds.minZ, 299.999, 0.0005);
+    EXPECT_NEAR(las.bounds.maxZ, 305.432, 0.0005);
+}
+
+TEST_F(CloudFiles, FilesAreNotLocalisedUnderADecimalCommaLocale) {
+    const char* previous = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = previous ? previous : "C";
+    const bool comma = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    std::locale::global(comma ? std::locale("de_DE.UTF-8") : std::locale::classic());
+    // Enough vertices that digit grouping would show in the PLY header.
+    std::vector<WorldPoint> many(1500, surveyPoints()[0]);
+    std::string error;
+    const bool written = qnworld::app::writeCloud(path("c.csv"), surveyPoints(), error) &&
+                         qnworld::app::writeCloud(path("c.xyz"), surveyPoints(), error) &&
+                         qnworld::app::writeCloud(path("many.ply"), many, error);
+    std::locale::global(std::locale::classic());
+    std::setlocale(LC_ALL, saved.c_str());
+    ASSERT_TRUE(written) << error;
+
+    std::ifstream csv(path("c.csv"));
+    std::string header, first;
+    std::getline(csv, header);
+    std::getline(csv, first);
+    EXPECT_EQ(header, "x,y,z,red,green,blue,line,point,time");
+    EXPECT_EQ(first, "5400000.1230,612345.6780,301.0050,255,0,0,0,0,0.000000");
+    std::ifstream xyz(path("c.xyz"));
+    std::getline(xyz, first);
+    EXPECT_EQ(first, "5400000.1230 612345.6780 301.0050 255 0 0");
+    clitest::PlyFile ply;
+    ASSERT_TRUE(clitest::readPly(path("many.ply"), ply, error)) << error;
+    EXPECT_EQ(ply.vertexCount, 1500u);
+    if (!comma) GTEST_SKIP() << "no decimal-comma locale installed; checked under C only";
+}
+
+TEST_F(CloudFiles, FailureLeavesNoFileBehind) {
+    auto withNaN = surveyPoints();
+    withNaN[1].y = std::nan("");
+    const struct {
+        const char* name;
+        std::string target;
+        std::vector<WorldPoint> points;
+    } cases[] = {
+        {"LAS cannot hold NaN", path("nan.las"), withNaN},
+        {"LAS extent beyond int32 millimetres",
+         path("wide.las"),
+         {{0, 0, 0, 0, 0, 0, 0, 0, 0}, {3.0e6, 0, 0, 0, 0, 0, 0, 1, 0}}},
+        {"missing folder", path("no/such/folder/c.ply"), surveyPoints()},
+        {"unknown extension", path("c.txt"), surveyPoints()},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(qnworld::app::writeCloud(c.target, c.points, error)) << c.name;
+        EXPECT_FALSE(error.empty()) << c.name;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << c.name;
+        EXPECT_FALSE(fs::exists(c.target)) << c.name;
+        EXPECT_EQ(filesInDir(), 0u) << c.name << ": a temporary was left";
+    }
+}
+
+TEST_F(CloudFiles, FailedWriteKeepsThePreviousFile) {
+    std::string error;
+    ASSERT_TRUE(qnworld::app::writeCloud(path("c.las"), surveyPoints(), error)) << error;
+    const std::string before = clitest::fileBytes(path("c.las"));
+    auto bad = surveyPoints();
+    bad[0].z = INFINITY;
+    EXPECT_FALSE(qnworld::app::writeCloud(path("c.las"), bad, error));
+    EXPECT_EQ(clitest::fileBytes(path("c.las")), before);
+    EXPECT_EQ(filesInDir(), 1u);
+}
+
+}  // namespace
