@@ -278,7 +278,13 @@ TEST_F(ScanFileTest, WriterRejectsInconsistentScansAndWritesNothing) {
     };
     const Case cases[] = {
         {"record size above the cap", [](ScanData& s) { s.description.lineRecordSize = 65537; },
-         "lineRecordSize: expected 0..65536"},
+         "lineRecordSize: expected 1..65536"},
+        {"empty records",
+         [](ScanData& s) {
+             s.description.lineRecordSize = 0;
+             s.lineRecords.clear();
+         },
+         "lineRecordSize: expected 1..65536, found 0"},
         {"record bytes short", [](ScanData& s) { s.lineRecords.pop_back(); },
          "line record bytes: expected 216"},
         {"points per line above the cap",
@@ -431,9 +437,12 @@ TEST_F(BadScanFileTest, EditedFilesAreRejectedWithTheirPlace) {
          "section LINE length: expected at most"},
         {"record size above the cap", kSingle,
          [&](Bytes& b) { putU32(b, at(b, "DESC", 4), 65537); },
-         "lineRecordSize: expected 0..65536, found 65537"},
+         "lineRecordSize: expected 1..65536, found 65537"},
         {"negative record size", kSingle, [&](Bytes& b) { putU32(b, at(b, "DESC", 4), ~0u); },
-         "lineRecordSize: expected 0..65536, found -1"},
+         "lineRecordSize: expected 1..65536, found -1"},
+        // Lines of no bytes would let a few bytes claim billions of lines.
+        {"empty records", kSingle, [&](Bytes& b) { putU32(b, at(b, "DESC", 4), 0); },
+         "lineRecordSize: expected 1..65536, found 0"},
         {"absurd points per line", kSingle,
          [&](Bytes& b) { putU32(b, at(b, "DESC", 16), 0x7FFFFFFF); },
          "points per line: expected 0..1048576, found 2147483647"},

@@ -259,7 +259,8 @@ bool parseDescription(Cursor& in, ScanData& scan, std::uint32_t& flags) {
     in.i32(d.pixelsPerLine, "points per line");
     in.i32(d.lineCount, "line count");
     in.u32(flags, "flags");
-    if (!checkRange(in, at + 4, "lineRecordSize", d.lineRecordSize, 0, kMaxLineRecordSize) ||
+    if (!checkRange(in, at + 4, "lineRecordSize", d.lineRecordSize, kMinLineRecordSize,
+                    kMaxLineRecordSize) ||
         !checkRange(in, at + 16, "points per line", d.pixelsPerLine, 0, kMaxPixelsPerLine) ||
         !checkRange(in, at + 20, "line count", d.lineCount, 0, INT32_MAX)) {
         return false;
@@ -657,8 +658,9 @@ bool checkWritable(const std::string& path, const ScanData& scan, std::string& e
         error = path + ": cannot write: " + what + ": expected " + expected + ", found " + found;
         return false;
     };
-    if (d.lineRecordSize < 0 || d.lineRecordSize > kMaxLineRecordSize) {
-        return bad("lineRecordSize", "0.." + std::to_string(kMaxLineRecordSize),
+    if (d.lineRecordSize < kMinLineRecordSize || d.lineRecordSize > kMaxLineRecordSize) {
+        return bad("lineRecordSize",
+                   std::to_string(kMinLineRecordSize) + ".." + std::to_string(kMaxLineRecordSize),
                    std::to_string(d.lineRecordSize));
     }
     if (d.pixelsPerLine < 0 || d.pixelsPerLine > kMaxPixelsPerLine) {
@@ -819,7 +821,8 @@ bool parsePart(const std::uint8_t* bytes, std::size_t size, const std::string& n
     in.u32(flags, "flags");
     if (!checkRange(in, at + 8, "first line", firstLine, 0, INT32_MAX) ||
         !checkRange(in, at + 12, "line count", lineCount, 0, INT32_MAX) ||
-        !checkRange(in, at + 16, "lineRecordSize", recordSize, 0, kMaxLineRecordSize) ||
+        !checkRange(in, at + 16, "lineRecordSize", recordSize, kMinLineRecordSize,
+                    kMaxLineRecordSize) ||
         !checkRange(in, at + 20, "points per line", pixels, 0, kMaxPixelsPerLine)) {
         return false;
     }

@@ -28,6 +28,9 @@ inline constexpr std::uint32_t kMeasurementFlags = kFlagRange | kFlagIntensity |
 inline constexpr std::uint32_t kScanFlags = kFlagHeader | kFlagWayMode | kMeasurementFlags;
 
 // Caps. Anything beyond them is rejected by the reader and the writer.
+// A record takes at least one byte so that every line is backed by bytes of
+// the file and the line count cannot exceed the file size.
+inline constexpr std::int32_t kMinLineRecordSize = 1;
 inline constexpr std::int32_t kMaxLineRecordSize = 64 * 1024;
 inline constexpr std::int32_t kMaxPixelsPerLine = 1 << 20;
 inline constexpr std::uint32_t kMaxModelNameBytes = 256;
