@@ -27,5 +27,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/qnworldConfigVersion.cmak
 install(FILES ${PROJECT_BINARY_DIR}/qnworldConfig.cmake ${PROJECT_BINARY_DIR}/qnworldConfigVersion.cmake
   DESTINATION ${QNWORLD_CMAKE_DIR})
 
+# Relative to the .pc file, so the package works wherever the tree is installed.
+file(RELATIVE_PATH QNWORLD_PC_TO_PREFIX "/root/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/root")
 configure_file(cmake/templates/qnworld.pc.in ${PROJECT_BINARY_DIR}/qnworld.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/qnworld.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
