@@ -1,0 +1,28 @@
+#pragma once
+#include <cstddef>
+#include <vector>
+
+#include "simulator/GroundTruth.h"
+#include "simulator/WorldPoint.h"
+
+namespace qnsim {
+
+// Distances of world points from the true scene surface (metres).
+// pass: there are points and max <= tolerance.
+struct AccuracyReport {
+    std::size_t points;
+    double rms, max, tolerance;
+    bool pass;
+};
+
+// The largest distance a correct georeferencing may leave
+// (docs/simulated-scene.md): half the travel between the poses a point may
+// be given, widened in curves by the lever arm of the tunnel radius, plus
+// 6 sigma of range noise and 1 mm for rounding:
+//   0.5 * v * (dT + dS * tunnelRadius / arcRadius) + 6 * noise + 0.001
+// with dS = 1 / sampleRate and dT = dS, or 1 / lineRate with the encoder.
+double accuracyTolerance(const GroundTruth& truth);
+
+AccuracyReport assessAccuracy(const GroundTruth& truth, const std::vector<WorldPoint>& points);
+
+}  // namespace qnsim

@@ -1,0 +1,322 @@
+#include "simulator/Simulator.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "qnstandin/ScanData.h"
+#include "qnstandin/ScanIO.h"
+#include "simulator/GroundTruth.h"
+#include "simulator/Random.h"
+#include "simulator/Scene.h"
+#include "simulator/SensorFileWriter.h"
+
+namespace qnsim {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kStartS = 3.0;        // arclength of the scanner at the first line
+constexpr double kSampleMargin = 1.0;  // s of samples before the first and after the last line
+constexpr double kFlagDuration = 2.0;  // s
+constexpr int kHeaderClock[3] = {10, 15, 30};  // scanner clock at the first line
+constexpr double kPpsClockError = 0.25;        // s: the clock is not to be trusted in PPS mode
+constexpr std::int32_t kEncoderDivisor = 1000;
+constexpr double kEncoderFactor = 0.25;  // metres per kEncoderDivisor counts
+constexpr std::int32_t kFirstPpsCount = 100;
+
+bool validMode(int mode) {
+    return mode == 14 || mode == 16 || (mode >= 114 && mode <= 116) || (mode >= 214 && mode <= 216);
+}
+
+bool checkOptions(const SimulationOptions& o, std::string& error) {
+    const auto fail = [&](const std::string& text) {
+        error = "bad simulation option: " + text;
+        return false;
+    };
+    if (o.lines < 2 || o.lines > 10000000) return fail("lines must be 2 .. 10000000");
+    if (o.pointsPerLine < 1 || o.pointsPerLine > 100000)
+        return fail("points per line must be 1 .. 100000");
+    if (static_cast<double>(o.lines) * o.pointsPerLine > 2e8) return fail("more than 2e8 points");
+    if (!(o.speed > 0.0 && o.speed <= 100.0)) return fail("speed must be in (0, 100] m/s");
+    if (!(o.lineRate > 0.0 && o.lineRate <= 1000.0))
+        return fail("line rate must be in (0, 1000] Hz");
+    if (!(o.sampleRate > 0.0 && o.sampleRate <= 10000.0))
+        return fail("sample rate must be in (0, 10000] Hz");
+    if (!std::isfinite(o.clockOffset) || std::abs(o.clockOffset) > 36000.0)
+        return fail("clock offset must be within +-36000 s");
+    if (!(o.rangeNoise >= 0.0 && o.rangeNoise <= 1.0))
+        return fail("range noise must be in [0, 1] m");
+    if (!validMode(o.acquisitionMode))
+        return fail("acquisition mode must be 14, 16, 114-116 or 214-216");
+    return true;
+}
+
+std::uint32_t lineMilliseconds(int line, double lineRate) {
+    return static_cast<std::uint32_t>(std::llround(line * 1000.0 / lineRate));
+}
+
+bool writeFileAtomically(const std::string& path, const void* data, std::size_t size,
+                         std::string& error) {
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (out) out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+        if (!out || !out.flush()) {
+            out.close();
+            std::remove(temporary.c_str());
+            error = path + ": cannot write the file";
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, path, ec);
+    if (ec) {
+        std::remove(temporary.c_str());
+        error = path + ": cannot rename into place: " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+// Point colours by the surface hit; never pure red, so that a colour with
+// green and blue 0 marks a flagged point.
+QNrgb surfaceColour(SurfaceKind kind) {
+    switch (kind) {
+        case SurfaceKind::Wall:
+            return {170, 168, 160};
+        case SurfaceKind::Floor:
+            return {110, 105, 100};
+        case SurfaceKind::Rib:
+            return {200, 185, 140};
+        case SurfaceKind::Target:
+            return {245, 245, 245};
+    }
+    return {128, 128, 128};
+}
+
+}  // namespace
+
+const char* faultName(Fault fault) {
+    switch (fault) {
+        case Fault::None:
+            return "none";
+        case Fault::SensorClockOffset:
+            return "sensor-clock-offset";
+        case Fault::HeadingSignFlipped:
+            return "heading-sign-flipped";
+        case Fault::PpsEdgeLate:
+            return "pps-edge-late";
+        case Fault::EncoderFactor:
+            return "encoder-factor";
+    }
+    return "none";
+}
+
+bool parseFault(const std::string& text, Fault& fault) {
+    for (Fault f : {Fault::None, Fault::SensorClockOffset, Fault::HeadingSignFlipped,
+                    Fault::PpsEdgeLate, Fault::EncoderFactor}) {
+        if (text == faultName(f)) {
+            fault = f;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* syncName(SyncKind sync) { return sync == SyncKind::Pps ? "pps" : "clock"; }
+
+bool simulate(const SimulationOptions& requested, const std::string& outDir, SimulatedFiles& files,
+              std::string& error, const std::string& name) {
+    if (!checkOptions(requested, error)) return false;
+    SimulationOptions o = requested;
+    if (o.fault == Fault::PpsEdgeLate) o.sync = SyncKind::Pps;
+    if (o.fault == Fault::EncoderFactor) o.encoder = true;
+
+    // Line times: the stamps are the truth, in whole milliseconds. The last
+    // line lasts as long as the one before it.
+    const int lines = o.lines, pixels = o.pointsPerLine;
+    std::vector<double> lineTime(static_cast<std::size_t>(lines) + 1);
+    for (int k = 0; k < lines; ++k)
+        lineTime[static_cast<std::size_t>(k)] = lineMilliseconds(k, o.lineRate) / 1000.0;
+    lineTime[static_cast<std::size_t>(lines)] =
+        2.0 * lineTime[static_cast<std::size_t>(lines) - 1] -
+        lineTime[static_cast<std::size_t>(lines) - 2];
+    const double duration = lineTime.back();
+
+    // PPS: a pulse at every whole second of sensor time; the counter steps
+    // on the first line at or after it.
+    std::vector<std::int32_t> ppsCount(static_cast<std::size_t>(lines), kFirstPpsCount);
+    int firstEdge = -1;
+    {
+        double nextPulse = std::floor(o.clockOffset + lineTime[0]) + 1.0;
+        std::int32_t count = kFirstPpsCount;
+        for (int k = 1; k < lines; ++k) {
+            while (o.clockOffset + lineTime[static_cast<std::size_t>(k)] >= nextPulse - 1e-9) {
+                ++count;
+                nextPulse += 1.0;
+                if (firstEdge < 0) firstEdge = k;
+            }
+            ppsCount[static_cast<std::size_t>(k)] = count;
+        }
+        if (o.fault == Fault::PpsEdgeLate)
+            for (int k = lines - 1; k > 0; --k)
+                ppsCount[static_cast<std::size_t>(k)] = ppsCount[static_cast<std::size_t>(k) - 1];
+    }
+    if (o.sync == SyncKind::Pps && firstEdge < 0) {
+        error =
+            "bad simulation option: the scan ends before the first PPS pulse (make it longer than "
+            "1 s)";
+        return false;
+    }
+    const double windowStart =
+        o.clockOffset + lineTime[static_cast<std::size_t>(std::max(firstEdge, 0))];
+
+    const double endS = kStartS + o.speed * duration;
+    Scene scene = makeDefaultScene(kStartS, endS);
+    const auto arclength = [&](double t) { return kStartS + o.speed * t; };
+
+    // The scan.
+    qnstandin::ScanData scan;
+    const bool extMode = o.acquisitionMode >= 100;
+    scan.description.typeWord = extMode ? static_cast<std::uint32_t>(o.acquisitionMode) : 16u;
+    scan.description.acquisitionMode = o.acquisitionMode;
+    scan.description.pixelsPerLine = pixels;
+    scan.description.lineCount = lines;
+    scan.description.lineRecordSize = qnstandin::record::kDefaultSize;
+    scan.modelName = o.encoder ? qnstandin::kProfilerEncModelName : qnstandin::kProfilerModelName;
+    scan.model.startAngle = -0.5 * kPi;
+    scan.model.angleStep = 2.0 * kPi / pixels;
+    scan.model.wayStep = 0.0;
+    if (extMode) scan.header.SetLong(18, 2);
+    scan.header.SetLong(11333, kHeaderClock[0]);
+    scan.header.SetLong(11334, kHeaderClock[1]);
+    scan.header.SetLong(11335, kHeaderClock[2]);
+    if (o.sync == SyncKind::Pps) scan.header.SetLong(23001, 1);
+    if (o.encoder) {
+        scan.header.SetLong(23000, 1);
+        scan.header.SetLong(23100, kEncoderDivisor);
+        scan.header.SetDouble(23101,
+                              kEncoderFactor * (o.fault == Fault::EncoderFactor ? 1.01 : 1.0));
+    }
+    scan.allocate(true, true);
+
+    Random random(o.seed);
+    const std::int32_t size = scan.description.lineRecordSize;
+    const double metresPerCount = kEncoderFactor / kEncoderDivisor;
+    for (int k = 0; k < lines; ++k) {
+        std::uint8_t* record = scan.recordOf(k);
+        const std::size_t kk = static_cast<std::size_t>(k);
+        qnstandin::putU32(record, size, qnstandin::record::kTimeStamp,
+                          o.firstStamp + lineMilliseconds(k, o.lineRate));
+        qnstandin::putI32(record, size,
+                          extMode ? qnstandin::record::kPpsCountExt : qnstandin::record::kPpsCount,
+                          ppsCount[kk]);
+        if (o.encoder) {
+            // Latched at the middle of the line's sweep.
+            const double travel = o.speed * 0.5 * (lineTime[kk] + lineTime[kk + 1]);
+            const auto count = static_cast<std::int32_t>(std::llround(travel / metresPerCount));
+            qnstandin::putI32(record, size, qnstandin::record::kEncoderCount, count);
+            qnstandin::putI32(record, size, qnstandin::record::kEnc2, count);
+        }
+        const double step = (lineTime[kk + 1] - lineTime[kk]) / pixels;
+        for (int j = 0; j < pixels; ++j) {
+            const double t = lineTime[kk] + j * step;
+            const double alpha = scan.model.startAngle + j * scan.model.angleStep;
+            SurfaceKind kind = SurfaceKind::Wall;
+            double range = scene.castRay(arclength(t), alpha, &kind);
+            if (o.rangeNoise > 0.0) range += o.rangeNoise * random.normal();
+            const std::size_t index =
+                kk * static_cast<std::size_t>(pixels) + static_cast<std::size_t>(j);
+            scan.range[index] = static_cast<float>(range);
+            scan.colour[index] = surfaceColour(kind);
+            scan.intensity[index] = scan.colour[index].red / 255.0f;
+        }
+    }
+
+    // Sensor samples on a regular grid covering the scan with a margin.
+    SensorFileContent sensors;
+    const double sceneClock = kHeaderClock[0] * 3600.0 + kHeaderClock[1] * 60.0 + kHeaderClock[2];
+    const double sensorClock =
+        sceneClock - o.clockOffset - (o.sync == SyncKind::Pps ? kPpsClockError : 0.0);
+    sensors.hours = static_cast<int>(std::floor(sensorClock / 3600.0));
+    sensors.minutes = static_cast<int>(std::floor((sensorClock - sensors.hours * 3600.0) / 60.0));
+    sensors.seconds = sensorClock - sensors.hours * 3600.0 - sensors.minutes * 60.0;
+    sensors.ppsUseTime = o.sync == SyncKind::Pps;
+    sensors.windowStart = windowStart;
+    sensors.windowStop = windowStart + kFlagDuration;
+    std::vector<TrajectoryPose> trajectory;
+    const long sampleCount =
+        static_cast<long>(std::floor((duration + 2.0 * kSampleMargin) * o.sampleRate)) + 1;
+    const double timeError = o.fault == Fault::SensorClockOffset ? 0.1 : 0.0;
+    for (long i = 0; i < sampleCount; ++i) {
+        const double t = -kSampleMargin + static_cast<double>(i) / o.sampleRate;
+        const ScenePose pose = scene.pose(arclength(t));
+        trajectory.push_back(
+            {t, pose.position.x(), pose.position.y(), pose.position.z(), pose.heading});
+        const double sensorTime = o.clockOffset + t + timeError;
+        // The plug-in's z rotation by a has rows (cos a, sin a), (-sin a, cos a):
+        // the heading is -a.
+        const double angle = o.fault == Fault::HeadingSignFlipped ? pose.heading : -pose.heading;
+        Eigen::Vector3d position = pose.position;
+        if (o.encoder) {
+            // The encoder distance stands in the scanner's x: the sample's
+            // position is that of the point x = travel back along its heading.
+            const double travel = o.speed * t;
+            position -=
+                travel * Eigen::Vector3d(std::cos(pose.heading), std::sin(pose.heading), 0.0);
+        }
+        sensors.times.push_back(sensorTime);
+        sensors.angles.push_back(angle);
+        sensors.positions.push_back(position);
+        sensors.flags.push_back(
+            sensorTime >= sensors.windowStart && sensorTime <= sensors.windowStop ? 1 : 0);
+    }
+
+    TruthSettings settings;
+    settings.speed = o.speed;
+    settings.sampleRate = o.sampleRate;
+    settings.lineRate = o.lineRate;
+    settings.encoder = o.encoder;
+    settings.rangeNoise = o.rangeNoise;
+    settings.flagStart = sensors.windowStart;
+    settings.flagStop = sensors.windowStop;
+    GroundTruth truth(scene, std::move(trajectory), settings);
+    nlohmann::json json = truth.toJson();
+    json["format"] = "qnsim-truth";
+    json["version"] = 1;
+    json["simulation"] = {{"lines", o.lines},
+                          {"pointsPerLine", o.pointsPerLine},
+                          {"speed", o.speed},
+                          {"lineRate", o.lineRate},
+                          {"sampleRate", o.sampleRate},
+                          {"sync", syncName(o.sync)},
+                          {"clockOffset", o.clockOffset},
+                          {"encoder", o.encoder},
+                          {"rangeNoise", o.rangeNoise},
+                          {"seed", o.seed},
+                          {"fault", faultName(o.fault)},
+                          {"acquisitionMode", o.acquisitionMode},
+                          {"firstStamp", o.firstStamp},
+                          {"startS", kStartS}};
+
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::u8path(outDir), ec);
+    if (ec) {
+        error = outDir + ": cannot create the output folder: " + ec.message();
+        return false;
+    }
+    const std::string base =
+        (std::filesystem::u8path(outDir) / std::filesystem::u8path(name)).u8string();
+    SimulatedFiles out{base + ".qns", base + ".user.qnpos", base + ".truth.json"};
+    if (!qnstandin::writeScan(out.scan, scan, error)) return false;
+    const std::string xml = sensorFileText(sensors);
+    if (!writeFileAtomically(out.sensors, xml.data(), xml.size(), error)) return false;
+    const std::string text = json.dump(1) + "\n";
+    if (!writeFileAtomically(out.truth, text.data(), text.size(), error)) return false;
+    files = out;
+    return true;
+}
+
+}  // namespace qnsim

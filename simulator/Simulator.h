@@ -1,0 +1,60 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace qnsim {
+
+enum class SyncKind { Clock, Pps };
+
+// A fault built into the simulated files; each one makes a correct
+// georeferencing miss the accuracy tolerance.
+enum class Fault {
+    None,
+    SensorClockOffset,   // the samples' times are 0.1 s later than the declared clock says
+    HeadingSignFlipped,  // AngleZ samples written with the wrong sign
+    PpsEdgeLate,         // the PPS counter in the records steps one line late (implies PPS sync)
+    EncoderFactor        // header item 23101 is 1 % too large (implies the encoder)
+};
+
+struct SimulationOptions {
+    int lines = 3000;
+    int pointsPerLine = 360;
+    double speed = 3.0;         // m/s
+    double lineRate = 100.0;    // profiles per second, at most 1000 (millisecond stamps)
+    double sampleRate = 100.0;  // sensor samples per second
+    SyncKind sync = SyncKind::Clock;
+    double clockOffset = 12.5;  // s: sensor time = scan time + clockOffset
+    bool encoder = false;       // encoder distance (items 23000/23100/23101 + count in records)
+    double rangeNoise = 0.0;    // metres, 1 sigma
+    std::uint64_t seed = 1;
+    Fault fault = Fault::None;
+    // Additions to the agreed interface.
+    // Acquisition mode of the records: 14 or 16 (scanner type 16, PPS count
+    // at record offset 8) or 114-116 / 214-216 (scanner type = mode, header
+    // item 18 = 2, PPS count at offset 44).
+    int acquisitionMode = 16;
+    // Time stamp of the first line, ms; the default makes the 32-bit stamp
+    // counter wrap 5 s into the scan.
+    std::uint32_t firstStamp = 4294962296u;
+};
+
+struct SimulatedFiles {
+    std::string scan, sensors, truth;  // UTF-8 paths
+};
+
+// Writes OUTDIR/<name>.qns, OUTDIR/<name>.user.qnpos and
+// OUTDIR/<name>.truth.json (docs/simulated-scene.md), creating OUTDIR when
+// missing. Each file is written under a temporary name and renamed into
+// place. The same options give the same bytes. False with a one-line error
+// (bad option, nothing written; or the file that could not be written).
+bool simulate(const SimulationOptions& options, const std::string& outDir, SimulatedFiles& files,
+              std::string& error, const std::string& name = "scan");
+
+// Names used on command lines and in the truth file: "none",
+// "sensor-clock-offset", "heading-sign-flipped", "pps-edge-late",
+// "encoder-factor"; "clock", "pps".
+const char* faultName(Fault fault);
+bool parseFault(const std::string& text, Fault& fault);
+const char* syncName(SyncKind sync);
+
+}  // namespace qnsim

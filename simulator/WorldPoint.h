@@ -1,0 +1,17 @@
+#pragma once
+#include <cstdint>
+
+namespace qnsim {
+
+// One georeferenced point as a host walking the scan produces it: world
+// coordinates (metres), colour after the plug-in's colour hook, its line and
+// point index, and its time in the scan's time base (seconds since the first
+// line; informational).
+struct WorldPoint {
+    double x, y, z;
+    std::uint8_t r, g, b;
+    std::int32_t line, pixel;
+    double time;
+};
+
+}  // namespace qnsim

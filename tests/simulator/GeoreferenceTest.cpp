@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+
+#include "SimulatorTestSupport.h"
+#include "simulator/Accuracy.h"
+#include "simulator/GroundTruth.h"
+#include "simulator/Preview.h"
+
+namespace qnsim {
+namespace {
+
+// The whole default path (straight, curve, straight) with fewer points per
+// profile, so that every configuration runs in a moment.
+SimulationOptions wholePath() {
+    SimulationOptions o;
+    o.pointsPerLine = 90;
+    return o;
+}
+
+struct Outcome {
+    AccuracyReport report;
+    std::vector<WorldPoint> points;
+    GroundTruth truth;
+};
+
+Outcome simulateAndGeoreference(const SimulationOptions& options, const std::string& name) {
+    Outcome run;
+    const SimulatedFiles files = test::simulateInto(options, name);
+    std::string error;
+    EXPECT_TRUE(GroundTruth::load(files.truth, run.truth, error)) << error;
+    run.points = test::georeference(files.scan);
+    run.report = assessAccuracy(run.truth, run.points);
+    std::printf("[ accuracy ] %-28s points %zu rms %.4f m max %.4f m tolerance %.4f m %s\n",
+                name.c_str(), run.report.points, run.report.rms, run.report.max,
+                run.report.tolerance, run.report.pass ? "pass" : "fail");
+    return run;
+}
+
+struct Config {
+    const char* name;
+    void (*change)(SimulationOptions&);
+};
+
+const Config kGoodConfigs[] = {
+    {"clock", [](SimulationOptions&) {}},
+    {"pps", [](SimulationOptions& o) { o.sync = SyncKind::Pps; }},
+    {"pps-mode-215",
+     [](SimulationOptions& o) {
+         o.sync = SyncKind::Pps;
+         o.acquisitionMode = 215;
+     }},
+    {"encoder", [](SimulationOptions& o) { o.encoder = true; }},
+    {"encoder-pps",
+     [](SimulationOptions& o) {
+         o.encoder = true;
+         o.sync = SyncKind::Pps;
+     }},
+    {"noise-3mm", [](SimulationOptions& o) { o.rangeNoise = 0.003; }},
+    {"fast-lines-slow-samples",
+     [](SimulationOptions& o) {
+         o.lineRate = 200.0;
+         o.lines = 6000;
+         o.sampleRate = 50.0;
+         o.clockOffset = -3.7;
+     }},
+};
+
+TEST(Georeference, CorrectProcessingReproducesTheScene) {
+    for (const Config& config : kGoodConfigs) {
+        SimulationOptions o = wholePath();
+        config.change(o);
+        const Outcome run = simulateAndGeoreference(o, config.name);
+        EXPECT_EQ(run.report.points,
+                  static_cast<std::size_t>(o.lines) * static_cast<std::size_t>(o.pointsPerLine))
+            << config.name;
+        EXPECT_TRUE(run.report.pass)
+            << config.name << ": max " << run.report.max << " > tolerance " << run.report.tolerance;
+    }
+}
+
+TEST(Georeference, EveryFaultMissesTheTolerance) {
+    const Fault faults[] = {Fault::SensorClockOffset, Fault::HeadingSignFlipped, Fault::PpsEdgeLate,
+                            Fault::EncoderFactor};
+    for (Fault fault : faults) {
+        SimulationOptions o = wholePath();
+        o.fault = fault;
+        const Outcome run = simulateAndGeoreference(o, faultName(fault));
+        EXPECT_FALSE(run.report.pass) << faultName(fault) << ": max " << run.report.max;
+    }
+}
+
+// The plug-in turns the flag window's points red: those whose nearest sample
+// lies in the window, about 2 s of lines.
+TEST(Georeference, FlagWindowPointsAreRecoloured) {
+    SimulationOptions o = wholePath();
+    o.sync = SyncKind::Pps;
+    const Outcome run = simulateAndGeoreference(o, "flag-window");
+    const double start = run.truth.settings().flagStart, stop = run.truth.settings().flagStop;
+    std::set<int> flaggedLines;
+    for (const WorldPoint& p : run.points) {
+        if (p.g != 0 || p.b != 0) continue;
+        ASSERT_GT(p.r, 0);
+        flaggedLines.insert(p.line);
+        const double sensorTime =
+            o.clockOffset + (p.line + p.pixel / double(o.pointsPerLine)) / o.lineRate;
+        ASSERT_GE(sensorTime, start - 0.5 / o.sampleRate - 1e-9) << p.line << " " << p.pixel;
+        ASSERT_LE(sensorTime, stop + 0.5 / o.sampleRate + 1e-9) << p.line << " " << p.pixel;
+    }
+    EXPECT_NEAR(static_cast<double>(flaggedLines.size()), (stop - start) * o.lineRate, 2.0);
+}
+
+TEST(Georeference, PreviewIsAPng) {
+    SimulationOptions o = wholePath();
+    o.lines = 600;
+    const Outcome run = simulateAndGeoreference(o, "preview");
+    const std::string png = test::freshFolder("preview-png") + "/top.png";
+    std::string error;
+    ASSERT_TRUE(writePreview(png, run.points, run.truth, error, 400)) << error;
+    EXPECT_EQ(test::readFile(png).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_FALSE(writePreview(png, {}, run.truth, error));
+    EXPECT_FALSE(writePreview(png, run.points, run.truth, error, 8));
+}
+
+}  // namespace
+}  // namespace qnsim

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "SimulatorTestSupport.h"
+#include "plugin/DynamicWorld.h"
+#include "qnstandin/ScanIO.h"
+#include "sensors/SensorExternBase.h"
+#include "simulator/GroundTruth.h"
+
+namespace qnsim {
+namespace {
+
+SimulationOptions small() {
+    SimulationOptions o;
+    o.lines = 300;
+    o.pointsPerLine = 60;
+    return o;
+}
+
+TEST(SimulatorFiles, SameSeedSameBytesOtherSeedOtherRanges) {
+    SimulationOptions o = small();
+    o.rangeNoise = 0.002;
+    o.seed = 3;
+    const SimulatedFiles a = test::simulateInto(o, "seed-a");
+    const SimulatedFiles b = test::simulateInto(o, "seed-b");
+    o.seed = 4;
+    const SimulatedFiles c = test::simulateInto(o, "seed-c");
+    EXPECT_EQ(test::readFile(a.scan), test::readFile(b.scan));
+    EXPECT_EQ(test::readFile(a.sensors), test::readFile(b.sensors));
+    EXPECT_EQ(test::readFile(a.truth), test::readFile(b.truth));
+    EXPECT_NE(test::readFile(a.scan), test::readFile(c.scan));
+    EXPECT_EQ(test::readFile(a.sensors), test::readFile(c.sensors));
+}
+
+// The plug-in reads what the simulator writes: one combined track with a
+// sample every 1/sampleRate from 1 s before the first line to 1 s after the
+// last, and the header switches for the configuration.
+TEST(SimulatorFiles, ScanAndSensorFileAreReadByTheHostAndThePlugin) {
+    struct Case {
+        const char* what;
+        SyncKind sync;
+        bool encoder;
+        int mode;
+        Fault fault;
+    };
+    const Case cases[] = {
+        {"clock", SyncKind::Clock, false, 16, Fault::None},
+        {"pps", SyncKind::Pps, false, 16, Fault::None},
+        {"pps-ext", SyncKind::Pps, false, 115, Fault::None},
+        {"encoder", SyncKind::Clock, true, 16, Fault::None},
+        {"late-edge-implies-pps", SyncKind::Clock, false, 16, Fault::PpsEdgeLate},
+        {"factor-implies-encoder", SyncKind::Clock, false, 214, Fault::EncoderFactor}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        SimulationOptions o = small();
+        o.sync = test.sync;
+        o.encoder = test.encoder;
+        o.acquisitionMode = test.mode;
+        o.fault = test.fault;
+        o.sampleRate = 50.0;
+        const SimulatedFiles files = test::simulateInto(o, test.what);
+        std::string error;
+        std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(files.scan, error);
+        ASSERT_TRUE(reader) << error;
+        EXPECT_EQ(reader->Lines(), 300);
+        EXPECT_EQ(reader->Pixel(), 60);
+        EXPECT_EQ(reader->acquisitionMode, test.mode);
+        EXPECT_EQ(reader->scanInfo.scannerType(),
+                  test.mode > 100 ? static_cast<unsigned>(test.mode) : 16u);
+        DynamicWorld* world = DynamicInstall(reader.get(), false);
+        ASSERT_NE(world, nullptr);
+        EXPECT_TRUE(world->sensorFilePresent);
+        ASSERT_EQ(world->tracks.size(), 1u);
+        // 3 s of scan plus 2 s of margin at 50 Hz, both ends included.
+        EXPECT_EQ(world->tracks[0]->sampleCount, 251);
+        const bool pps = test.sync == SyncKind::Pps || test.fault == Fault::PpsEdgeLate;
+        EXPECT_EQ(world->ppsSync, pps);
+        EXPECT_EQ(world->useEncoderDistance, test.encoder || test.fault == Fault::EncoderFactor);
+        GroundTruth truth;
+        ASSERT_TRUE(GroundTruth::load(files.truth, truth, error)) << error;
+        ASSERT_EQ(truth.trajectory().size(), 251u);
+        EXPECT_DOUBLE_EQ(truth.trajectory().front().time, -1.0);
+        EXPECT_NEAR(truth.trajectory().back().time, 4.0, 1e-9);
+    }
+}
+
+// Without the PPS time base the sensor time of a line is its stamp's time
+// plus the declared clock offset; in PPS mode the clock is written 0.25 s
+// off on purpose, so only the PPS edge gives the right offset.
+TEST(SimulatorFiles, ClockAndPpsGiveTheDeclaredOffset) {
+    for (SyncKind sync : {SyncKind::Clock, SyncKind::Pps}) {
+        SimulationOptions o = small();
+        o.sync = sync;
+        o.clockOffset = -7.25;
+        const SimulatedFiles files = test::simulateInto(o, syncName(sync));
+        std::string error;
+        std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(files.scan, error);
+        ASSERT_TRUE(reader) << error;
+        DynamicWorld* world = DynamicInstall(reader.get(), false);
+        ASSERT_NE(world, nullptr);
+        EXPECT_NEAR(world->trackSyncOffset, -7.25, 1e-6) << syncName(sync);
+    }
+}
+
+TEST(SimulatorFiles, BadOptionsWriteNothing) {
+    struct Case {
+        const char* what;
+        void (*change)(SimulationOptions&);
+    };
+    const Case cases[] = {
+        {"one line", [](SimulationOptions& o) { o.lines = 1; }},
+        {"no points", [](SimulationOptions& o) { o.pointsPerLine = 0; }},
+        {"standing still", [](SimulationOptions& o) { o.speed = 0.0; }},
+        {"line rate beyond the stamp resolution",
+         [](SimulationOptions& o) { o.lineRate = 2000.0; }},
+        {"no sample rate", [](SimulationOptions& o) { o.sampleRate = -1.0; }},
+        {"NaN noise", [](SimulationOptions& o) { o.rangeNoise = std::nan(""); }},
+        {"unknown mode", [](SimulationOptions& o) { o.acquisitionMode = 17; }},
+        {"PPS scan ending before the first pulse",
+         [](SimulationOptions& o) {
+             o.lines = 40;
+             o.sync = SyncKind::Pps;
+         }},
+    };
+    for (const Case& test : cases) {
+        SimulationOptions o = small();
+        test.change(o);
+        const std::string folder = test::freshFolder("bad");
+        SimulatedFiles files;
+        std::string error;
+        EXPECT_FALSE(simulate(o, folder, files, error)) << test.what;
+        EXPECT_NE(error.find("bad simulation option"), std::string::npos)
+            << test.what << ": " << error;
+        EXPECT_TRUE(std::filesystem::is_empty(folder)) << test.what;
+    }
+}
+
+TEST(SimulatorFiles, UnwritableFolderIsReported) {
+    const std::string folder = test::freshFolder("blocked");
+    const std::string blocker = folder + "/file";
+    { std::ofstream(blocker) << "x"; }
+    SimulatedFiles files;
+    std::string error;
+    EXPECT_FALSE(simulate(small(), blocker + "/out", files, error));
+    EXPECT_NE(error.find(blocker), std::string::npos) << error;
+}
+
+TEST(SimulatorFiles, FaultNamesRoundTrip) {
+    for (Fault f : {Fault::None, Fault::SensorClockOffset, Fault::HeadingSignFlipped,
+                    Fault::PpsEdgeLate, Fault::EncoderFactor}) {
+        Fault parsed = Fault::None;
+        EXPECT_TRUE(parseFault(faultName(f), parsed));
+        EXPECT_EQ(parsed, f);
+    }
+    Fault parsed = Fault::None;
+    EXPECT_FALSE(parseFault("Heading-Sign-Flipped", parsed));
+}
+
+}  // namespace
+}  // namespace qnsim

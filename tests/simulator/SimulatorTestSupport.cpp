@@ -1,0 +1,63 @@
+#include "SimulatorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "plugin/DynamicWorld.h"
+#include "qnstandin/ScanIO.h"
+
+namespace qnsim::test {
+
+std::string freshFolder(const std::string& name) {
+    const std::filesystem::path folder =
+        std::filesystem::path(::testing::TempDir()) / ("qnsim-" + name);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder.string();
+}
+
+SimulatedFiles simulateInto(const SimulationOptions& options, const std::string& name) {
+    SimulatedFiles files;
+    std::string error;
+    EXPECT_TRUE(simulate(options, freshFolder(name), files, error)) << error;
+    return files;
+}
+
+std::vector<WorldPoint> georeference(const std::string& scanPath) {
+    std::string error;
+    std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(scanPath, error);
+    if (!reader) {
+        ADD_FAILURE() << error;
+        return {};
+    }
+    if (!DynamicInstall(reader.get(), false)) {
+        ADD_FAILURE() << "the scan does not qualify for the plug-in";
+        return {};
+    }
+    std::vector<WorldPoint> points;
+    points.reserve(static_cast<std::size_t>(reader->Lines()) *
+                   static_cast<std::size_t>(reader->Pixel()));
+    for (std::int32_t line = reader->SkipTo(0, false); line >= 0; line = reader->advanceLines(1)) {
+        for (std::int32_t pixel = 0; pixel < reader->Pixel(); ++pixel) {
+            WorldPoint p{};
+            QNrgb rgb;
+            if (!reader->GetXYZ(pixel, p.x, p.y, p.z) || !reader->GetRGB(pixel, rgb)) continue;
+            p.r = rgb.red, p.g = rgb.green, p.b = rgb.blue;
+            p.line = line, p.pixel = pixel;
+            points.push_back(p);
+        }
+    }
+    return points;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace qnsim::test
