@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
 
 #include "PluginScan.h"
@@ -208,6 +209,27 @@ TEST(InitFromQNSHeader, SetsFlagsButNeverClearsThem) {
     EXPECT_TRUE(world.useEncoderDistance);
     EXPECT_EQ(world.headerItem23001, 0.0);
     EXPECT_EQ(world.encoderDivisor, 0.0);
+}
+
+// The header is read before the sensor position file, so a file beside the
+// scan does not switch the encoder distance off again.
+TEST(DynamicInstall, EncoderStaysOnWithASensorFileBesideTheScan) {
+    plugintest::TempDir dir;
+    {
+        std::ofstream file(dir.path() / "run1.user.qnpos", std::ios::binary);
+        file << "<qn><sensors/><datas/></qn>\n";
+    }
+    qnstandin::ScanData scan = makeScan(72);
+    scan.header.SetLong(23100, 200);
+    scan.header.SetDouble(23101, 0.5);
+    auto reader = openReader(std::move(scan), dir.file("run1.qns"));
+    ASSERT_NE(reader, nullptr);
+    DynamicWorld* world = DynamicInstall(reader.get(), false);
+    ASSERT_NE(world, nullptr);
+
+    ASSERT_TRUE(world->sensorFilePresent);
+    EXPECT_EQ(QNWideString(world->FileName()), dir.file("run1.user.qnpos"));
+    EXPECT_TRUE(world->useEncoderDistance);
 }
 
 }  // namespace
