@@ -27,6 +27,9 @@ struct OrderCase {
     double x, y, z;
 };
 
+// gtest would otherwise dump the raw bytes, padding included.
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
+
 class CoordinateHook : public ::testing::TestWithParam<OrderCase> {};
 
 // Worked by hand, step by step:

@@ -18,6 +18,12 @@ struct QualificationCase {
     bool qualifies;
 };
 
+void PrintTo(const QualificationCase& c, std::ostream* os) {
+    *os << "type word 0x" << std::hex << c.typeWord << std::dec
+        << (c.hasHeader ? ", header" : ", no header");
+    if (c.item18) *os << ", item 18 = " << *c.item18;
+}
+
 class Qualification : public ::testing::TestWithParam<QualificationCase> {};
 
 TEST_P(Qualification, InstallsOnlyOnQualifyingScans) {

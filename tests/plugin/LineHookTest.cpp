@@ -31,6 +31,8 @@ struct RecordCase {
     bool values56And64Read;
 };
 
+void PrintTo(const RecordCase& c, std::ostream* os) { *os << "record of " << c.size << " bytes"; }
+
 class RecordSize : public ::testing::TestWithParam<RecordCase> {};
 
 TEST_P(RecordSize, DecodesTheFieldsTheRecordSizeAllows) {
