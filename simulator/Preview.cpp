@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -88,8 +89,17 @@ bool writePreview(const std::string& pngPath, const std::vector<WorldPoint>& poi
                 }
         }
     }
-    if (!stbi_write_png(pngPath.c_str(), widthPixels, height, 3, image.data(), widthPixels * 3)) {
+    // Written under a temporary name and renamed, so that a failed write
+    // leaves no partial image.
+    const std::string temporary = pngPath + ".tmp";
+    if (!stbi_write_png(temporary.c_str(), widthPixels, height, 3, image.data(), widthPixels * 3)) {
+        std::remove(temporary.c_str());
         error = pngPath + ": cannot write the PNG file";
+        return false;
+    }
+    if (std::rename(temporary.c_str(), pngPath.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        error = pngPath + ": cannot rename the PNG file into place";
         return false;
     }
     return true;

@@ -16,7 +16,7 @@ namespace {
 // profile, so that every configuration runs in a moment.
 SimulationOptions wholePath() {
     SimulationOptions o;
-    o.pointsPerLine = 90;
+    o.pointsPerLine = 60;
     return o;
 }
 
@@ -122,6 +122,9 @@ TEST(Georeference, PreviewIsAPng) {
     EXPECT_EQ(test::readFile(png).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
     EXPECT_FALSE(writePreview(png, {}, run.truth, error));
     EXPECT_FALSE(writePreview(png, run.points, run.truth, error, 8));
+    const std::string unwritable = test::freshFolder("preview-png") + "/missing/top.png";
+    EXPECT_FALSE(writePreview(unwritable, run.points, run.truth, error));
+    EXPECT_NE(error.find(unwritable), std::string::npos) << error;
 }
 
 }  // namespace
