@@ -574,6 +574,24 @@ TEST_F(BadScanFileTest, MissingOrIrregularFilesAreRejected) {
     expectRejected("m.qns", "m.p1", "not a regular file");
 }
 
+// The file is sound but no reader can be made of it: openScan says why and
+// names the file.
+TEST_F(ScanFileTest, OpenScanReportsWhatTheReaderRefuses) {
+    ScanData scan = richScan(2, 2);
+    scan.modelName = "Nonesuch 1";
+    std::string error;
+    ASSERT_TRUE(qnstandin::writeScan(path("odd.qns"), scan, error)) << error;
+    ScanData back;
+    EXPECT_TRUE(qnstandin::readScan(path("odd.qns"), back, error)) << error;
+    EXPECT_EQ(qnstandin::openScan(path("odd.qns"), error), nullptr);
+    EXPECT_NE(error.find(path("odd.qns")), std::string::npos) << error;
+    EXPECT_NE(error.find("Nonesuch 1"), std::string::npos) << error;
+
+    ASSERT_TRUE(qnstandin::writeScan(path("M\xFCller.qns"), richScan(1, 1), error)) << error;
+    EXPECT_EQ(qnstandin::openScan(path("M\xFCller.qns"), error), nullptr);
+    EXPECT_EQ(error, path("M\xFCller.qns") + ": the path is not valid UTF-8");
+}
+
 TEST(ParseScanTest, FailureLeavesTheTargetUntouched) {
     ScanData target = richScan(2, 2);
     const Bytes junk = {'Q', 'N', 'S', 'F', 1, 0, 1, 0, 16, 0, 0, 0, 0, 0, 0, 0};
