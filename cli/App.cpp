@@ -34,21 +34,26 @@ int runApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     CLI::App* georefCommand = app.add_subcommand(
         "georef", "Turn scans into world clouds through the dynamic-world plug-in");
     georefCommand->add_option("SCAN", georef.scans, "Scan files (.qns)")->required();
-    georefCommand->add_option("-o,--output", georef.output,
-                              "Output cloud (one scan only); format from the extension: "
-                              ".ply, .las, .csv, .xyz");
-    const std::map<std::string, CloudFormat> formats{{"ply", CloudFormat::Ply},
-                                                     {"las", CloudFormat::Las},
-                                                     {"csv", CloudFormat::Csv},
-                                                     {"xyz", CloudFormat::Xyz}};
     georefCommand
-        ->add_option("--format", georef.format,
-                     "Format of the outputs named after their scans: ply, las, csv, xyz")
-        ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case))
+        ->add_option("-o,--output", georef.output,
+                     "Output cloud (one scan only); format from the extension: "
+                     ".ply, .las, .csv, .xyz")
+        ->type_name("OUT");
+    georefCommand
+        ->add_option_function<std::string>(
+            "--format",
+            [&georef](const std::string& name) {
+                cloudFormatFromPath("cloud." + name, georef.format);
+            },
+            "Format of the outputs named after their scans: ply, las, csv, xyz")
+        ->check(CLI::IsMember({"ply", "las", "csv", "xyz"}))
+        ->type_name("FORMAT")
         ->default_str("ply");
     georefCommand->add_flag("--log", georef.log, "Write the plug-in's log beside each scan");
-    georefCommand->add_option("--report", georef.report, "Write the summary as JSON to FILE");
-    georefCommand->add_flag("!--no-progress", georef.progress, "No progress bar");
+    georefCommand->add_option("--report", georef.report, "Write the summary as JSON to FILE")
+        ->type_name("FILE");
+    bool georefQuiet = false;
+    georefCommand->add_flag("--no-progress", georefQuiet, "No progress bar");
     georefCommand->add_option("-j,--jobs", georef.jobs, "Scans processed in parallel")
         ->check(CLI::Range(1, 256))
         ->capture_default_str();
@@ -82,7 +87,8 @@ int runApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         "demo", "Simulate, georeference, write cloud and preview, check the accuracy");
     demoCommand->add_option("OUTDIR", demo.outDir, "Output folder")->capture_default_str();
     addSimulationFlags(*demoCommand, demo.simulation);
-    demoCommand->add_flag("!--no-progress", demo.progress, "No progress bar");
+    bool demoQuiet = false;
+    demoCommand->add_flag("--no-progress", demoQuiet, "No progress bar");
 
     try {
         app.parse(argc, argv);
@@ -93,6 +99,8 @@ int runApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         return code == 0 ? kExitOk : kExitUsage;
     }
 
+    georef.progress = !georefQuiet;
+    demo.progress = !demoQuiet;
     Console console(out, err, errIsTerminal);
     if (*simulateCommand) return runSimulate(simulate, console);
     if (*georefCommand) return runGeoref(georef, console);

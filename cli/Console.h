@@ -17,7 +17,8 @@ public:
     Console& operator=(const Console&) = delete;
 
     std::ostream& out() { return out_; }
-    // One line on `err`; a newline is added.
+    // A message of one or more lines on `err`, written whole; a newline is
+    // added.
     void message(const std::string& line);
     bool errIsTerminal() const { return errIsTerminal_; }
 

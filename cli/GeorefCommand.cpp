@@ -48,7 +48,11 @@ void runJob(ScanJob& job, const GeorefArgs& args, Console& console) {
         console.message(kPrefix + job.error);
         return;
     }
-    for (const std::string& line : summaryLines(job.summary)) console.message(line);
+    // One message, so the summaries of parallel scans do not interleave.
+    std::string block;
+    for (const std::string& line : summaryLines(job.summary))
+        block += (block.empty() ? "" : "\n") + line;
+    console.message(block);
 }
 
 bool writeReport(const std::string& path, const std::vector<ScanJob>& jobs, std::string& error) {

@@ -21,10 +21,17 @@ void addSimulationFlags(CLI::App& command, qnsim::SimulationOptions& options) {
     command.add_option("--sample-rate", options.sampleRate, "Sensor samples per second")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
-    const std::map<std::string, qnsim::SyncKind> syncKinds{{"clock", qnsim::SyncKind::Clock},
-                                                           {"pps", qnsim::SyncKind::Pps}};
-    command.add_option("--sync", options.sync, "Synchronisation of sensor and scan: clock or pps")
-        ->transform(CLI::CheckedTransformer(syncKinds, CLI::ignore_case))
+    // Named choices go through a checked text option so that a wrong value
+    // is reported with the names, not with enumeration numbers.
+    command
+        .add_option_function<std::string>(
+            "--sync",
+            [&options](const std::string& kind) {
+                options.sync = kind == "pps" ? qnsim::SyncKind::Pps : qnsim::SyncKind::Clock;
+            },
+            "Synchronisation of sensor and scan: clock or pps")
+        ->check(CLI::IsMember({"clock", "pps"}))
+        ->type_name("KIND")
         ->default_str("clock");
     command
         .add_option("--clock-offset", options.clockOffset,
@@ -35,17 +42,23 @@ void addSimulationFlags(CLI::App& command, qnsim::SimulationOptions& options) {
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
     command.add_option("--seed", options.seed, "Random seed")->capture_default_str();
-    const std::map<std::string, qnsim::Fault> faults{
-        {"none", qnsim::Fault::None},
-        {"clock-offset", qnsim::Fault::SensorClockOffset},
-        {"heading-sign", qnsim::Fault::HeadingSignFlipped},
-        {"pps-late", qnsim::Fault::PpsEdgeLate},
-        {"encoder-factor", qnsim::Fault::EncoderFactor}};
     command
-        .add_option("--fault", options.fault,
-                    "Inject a fault to check the accuracy check: none, clock-offset, "
-                    "heading-sign, pps-late, encoder-factor")
-        ->transform(CLI::CheckedTransformer(faults, CLI::ignore_case))
+        .add_option_function<std::string>(
+            "--fault",
+            [&options](const std::string& name) {
+                static const std::map<std::string, qnsim::Fault> kFaults{
+                    {"none", qnsim::Fault::None},
+                    {"clock-offset", qnsim::Fault::SensorClockOffset},
+                    {"heading-sign", qnsim::Fault::HeadingSignFlipped},
+                    {"pps-late", qnsim::Fault::PpsEdgeLate},
+                    {"encoder-factor", qnsim::Fault::EncoderFactor}};
+                options.fault = kFaults.at(name);
+            },
+            "Inject a fault to check the accuracy check: none, clock-offset, heading-sign, "
+            "pps-late, encoder-factor")
+        ->check(
+            CLI::IsMember({"none", "clock-offset", "heading-sign", "pps-late", "encoder-factor"}))
+        ->type_name("FAULT")
         ->default_str("none");
 }
 

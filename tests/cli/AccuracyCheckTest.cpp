@@ -12,14 +12,15 @@ TEST(DemoAccuracyCheck, FailsOnEveryFaultAndPassesOnSoundScans) {
         const char* name;
         std::vector<std::string> options;
         bool pass;
+        const char* syncShown;
     } cases[] = {
-        {"clock sync", {"--sync", "clock"}, true},
-        {"PPS sync", {"--sync", "pps"}, true},
-        {"encoder distance", {"--encoder"}, true},
-        {"sensor clock 0.1 s off", {"--fault", "clock-offset"}, false},
-        {"heading sign flipped", {"--fault", "heading-sign"}, false},
-        {"PPS edge one line late", {"--fault", "pps-late"}, false},
-        {"encoder factor 1 % wrong", {"--fault", "encoder-factor"}, false},
+        {"clock sync", {"--sync", "clock"}, true, "sync clock"},
+        {"PPS sync", {"--sync", "pps"}, true, "sync pps"},
+        {"encoder distance", {"--encoder"}, true, "sync clock"},
+        {"sensor clock 0.1 s off", {"--fault", "clock-offset"}, false, "sync clock"},
+        {"heading sign flipped", {"--fault", "heading-sign"}, false, "sync clock"},
+        {"PPS edge one line late", {"--fault", "pps-late"}, false, "sync pps"},
+        {"encoder factor 1 % wrong", {"--fault", "encoder-factor"}, false, "sync clock"},
     };
     const auto root = clitest::freshFolder("accuracy");
     int n = 0;
@@ -33,6 +34,7 @@ TEST(DemoAccuracyCheck, FailsOnEveryFaultAndPassesOnSoundScans) {
         const auto r = clitest::runTool(args);
         EXPECT_EQ(r.exitCode, c.pass ? 0 : 1) << r.out << r.err;
         EXPECT_NE(r.out.find(c.pass ? ": PASS" : ": FAIL"), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find(c.syncShown), std::string::npos) << r.err;
     }
     std::filesystem::remove_all(root);
 }

@@ -209,6 +209,8 @@ TEST(ToolUsage, UsageErrorsExitTwoHelpAndVersionZero) {
         {{"level", "a.qns", "--mode", "3"}, 2},
         {{"simulate", "out", "--lines", "-5"}, 2},
         {{"simulate", "out", "--sync", "gps"}, 2},
+        {{"demo", "out", "--fault", "HEADING-SIGN"}, 2},
+        {{"georef", "a.qns", "--format", "LAS"}, 2},
         {{"--help"}, 0},
         {{"georef", "--help"}, 0},
         {{"--version"}, 0},
