@@ -356,3 +356,57 @@ TEST(ToolLevel, ResultCodesByNameAndExitCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ToolOnScan, SensorFileAbsentOrBrokenAndThePluginLog) {
+    const fs::path bare = dir_ / "bare";
+    fs::create_directories(bare);
+    const std::string scan = (bare / "scan.qns").string();
+    fs::copy_file(scan_, scan, fs::copy_options::overwrite_existing);
+
+    // No sensor file: the cloud is written, with a warning, and the summary
+    // shows that no sample moved any point.
+    const std::string report = (bare / "r.json").string();
+    auto r = runTool({"georef", scan, "--report", report, "--no-progress"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("no sensor position file"), std::string::npos) << r.err;
+    const auto summary = readJson(report)["scans"].at(0);
+    EXPECT_EQ(summary["sync"]["kind"], "none");
+    EXPECT_EQ(summary["samples"], 0);
+    EXPECT_TRUE(summary["largestSampleGap"].is_null());
+    EXPECT_NEAR(summary["scanTime"][1].get<double>(), 4.0, 0.011) << "time from the line stamps";
+    EXPECT_FALSE(fs::exists(bare / "scan.log"));
+
+    // --log: the plug-in's log appears beside the scan.
+    r = runTool({"georef", scan, "--log", "--no-progress"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(fs::exists(bare / "scan.log"));
+
+    // A sensor file that cannot be read: info says so and exits 1.
+    for (const std::string& content :
+         {std::string("<qn><datas/></qn>"), std::string("<qn>\0</qn>", 10)}) {
+        std::ofstream(bare / "scan.user.qnpos", std::ios::binary) << content;
+        r = runTool({"info", scan});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.errLines().size(), 1u) << r.err;
+        EXPECT_NE(r.out.find("unreadable"), std::string::npos) << r.out;
+    }
+}
+
+TEST(ToolSimulate, WritesTheThreeFilesOrFailsCleanly) {
+    const fs::path dir = clitest::freshFolder("simulate");
+    auto r = runTool({"simulate", (dir / "run").string(), "--lines", "20", "--points", "12"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const char* name : {"scan.qns", "scan.user.qnpos", "scan.truth.json"}) {
+        EXPECT_TRUE(fs::exists(dir / "run" / name)) << name;
+        EXPECT_NE(r.out.find(name), std::string::npos) << r.out;
+    }
+    std::ofstream(dir / "file") << "x";
+    r = runTool({"simulate", (dir / "file" / "run").string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.errLines().size(), 1u) << r.err;
+    fs::remove_all(dir);
+}
+
+}  // namespace
