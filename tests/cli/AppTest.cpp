@@ -303,6 +303,25 @@ TEST(ToolEnc, WritesOnceThenLeavesTheFile) {
     EXPECT_EQ(r.out, "left " + enc + " (exists)\n");
     EXPECT_EQ(clitest::fileBytes(enc), first);
 
+    // Three parts, the second with its file already there: only the first
+    // and third are written, and the output says which is which.
+    {
+        qnstandin::ScanData data;
+        data.description.pixelsPerLine = 2;
+        data.description.lineCount = 3;
+        data.allocate(false, false);
+        data.modelName = qnstandin::kProfilerEncModelName;
+        data.parts = {{"p1.qns", 1}, {"p2.qns", 1}, {"p3.qns", 1}};
+        std::string error;
+        ASSERT_TRUE(qnstandin::writeScan((dir / "multi.qns").string(), data, error)) << error;
+    }
+    std::ofstream(dir / "p2.enc") << "kept\n";
+    r = runTool({"enc", (dir / "multi.qns").string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "wrote " + (dir / "p1.enc").string() + "\nleft " + (dir / "p2.enc").string() +
+                         " (exists)\nwrote " + (dir / "p3.enc").string() + "\n");
+    EXPECT_EQ(clitest::fileBytes((dir / "p2.enc").string()), "kept\n");
+
     const std::string plain = writeSmallScan(dir / "plain.qns", false, {}, {});
     r = runTool({"enc", plain});
     EXPECT_EQ(r.exitCode, 1);
