@@ -48,6 +48,11 @@ bool writePreview(const std::string& pngPath, const std::vector<WorldPoint>& poi
         error = pngPath + ": no points with finite coordinates to draw";
         return false;
     }
+    for (const TrajectoryPose& p : truth.trajectory()) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    }
     const double margin = 0.02 * std::max({maxX - minX, maxY - minY, 1.0});
     minX -= margin, maxX += margin, minY -= margin, maxY += margin;
     const double scale = widthPixels / (maxX - minX);
@@ -75,6 +80,7 @@ bool writePreview(const std::string& pngPath, const std::vector<WorldPoint>& poi
     const std::vector<TrajectoryPose>& trajectory = truth.trajectory();
     for (std::size_t k = 1; k < trajectory.size(); ++k) {
         const TrajectoryPose &a = trajectory[k - 1], &b = trajectory[k];
+        if (!std::isfinite(a.x + a.y + b.x + b.y)) continue;
         const double length = std::hypot(b.x - a.x, b.y - a.y) * scale;
         const int steps = std::max(1, static_cast<int>(std::ceil(length * 2.0)));
         for (int step = 0; step <= steps; ++step) {

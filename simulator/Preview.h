@@ -11,7 +11,7 @@ namespace qnsim {
 // point, coloured by height from blue (low) to yellow (high); a point the
 // plug-in flagged (green and blue 0, red not) is drawn red; the trajectory
 // is drawn over it in white. The image is widthPixels wide (16 to 16384),
-// its height follows the cloud's extent. False with a one-line error
+// its height follows the extent of cloud and trajectory. False with a one-line error
 // (no points, bad width, file not writable).
 bool writePreview(const std::string& pngPath, const std::vector<WorldPoint>& points,
                   const GroundTruth& truth, std::string& error, int widthPixels = 1200);

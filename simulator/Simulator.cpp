@@ -38,7 +38,7 @@ bool checkOptions(const SimulationOptions& o, std::string& error) {
     if (o.lines < 2 || o.lines > 10000000) return fail("lines must be 2 .. 10000000");
     if (o.pointsPerLine < 1 || o.pointsPerLine > 100000)
         return fail("points per line must be 1 .. 100000");
-    if (static_cast<double>(o.lines) * o.pointsPerLine > 2e8) return fail("more than 2e8 points");
+    if (static_cast<double>(o.lines) * o.pointsPerLine > 5e7) return fail("more than 5e7 points");
     if (!(o.speed > 0.0 && o.speed <= 100.0)) return fail("speed must be in (0, 100] m/s");
     if (!(o.lineRate > 0.0 && o.lineRate <= 1000.0))
         return fail("line rate must be in (0, 1000] Hz");
@@ -302,7 +302,7 @@ bool simulate(const SimulationOptions& requested, const std::string& outDir, Sim
                           {"startS", kStartS}};
 
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::u8path(outDir), ec);
+    if (!outDir.empty()) std::filesystem::create_directories(std::filesystem::u8path(outDir), ec);
     if (ec) {
         error = outDir + ": cannot create the output folder: " + ec.message();
         return false;
@@ -310,11 +310,19 @@ bool simulate(const SimulationOptions& requested, const std::string& outDir, Sim
     const std::string base =
         (std::filesystem::u8path(outDir) / std::filesystem::u8path(name)).u8string();
     SimulatedFiles out{base + ".qns", base + ".user.qnpos", base + ".truth.json"};
-    if (!qnstandin::writeScan(out.scan, scan, error)) return false;
+    // All three files or none.
     const std::string xml = sensorFileText(sensors);
-    if (!writeFileAtomically(out.sensors, xml.data(), xml.size(), error)) return false;
     const std::string text = json.dump(1) + "\n";
-    if (!writeFileAtomically(out.truth, text.data(), text.size(), error)) return false;
+    if (!qnstandin::writeScan(out.scan, scan, error)) return false;
+    if (!writeFileAtomically(out.sensors, xml.data(), xml.size(), error)) {
+        std::remove(out.scan.c_str());
+        return false;
+    }
+    if (!writeFileAtomically(out.truth, text.data(), text.size(), error)) {
+        std::remove(out.scan.c_str());
+        std::remove(out.sensors.c_str());
+        return false;
+    }
     files = out;
     return true;
 }

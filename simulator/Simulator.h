@@ -44,9 +44,11 @@ struct SimulatedFiles {
 
 // Writes OUTDIR/<name>.qns, OUTDIR/<name>.user.qnpos and
 // OUTDIR/<name>.truth.json (docs/simulated-scene.md), creating OUTDIR when
-// missing. Each file is written under a temporary name and renamed into
-// place. The same options give the same bytes. False with a one-line error
-// (bad option, nothing written; or the file that could not be written).
+// missing (an empty OUTDIR is the current folder). Each file is written
+// under a temporary name and renamed into place; when one cannot be written,
+// those already written are removed. The same options give the same bytes.
+// False with a one-line error (a bad option, or the file that could not be
+// written).
 bool simulate(const SimulationOptions& options, const std::string& outDir, SimulatedFiles& files,
               std::string& error, const std::string& name = "scan");
 

@@ -61,7 +61,7 @@ const Config kGoodConfigs[] = {
     {"noise-3mm", [](SimulationOptions& o) { o.rangeNoise = 0.003; }},
     {"fast-lines-slow-samples",
      [](SimulationOptions& o) {
-         o.lineRate = 200.0;
+         o.lineRate = 300.0;
          o.lines = 6000;
          o.sampleRate = 50.0;
          o.clockOffset = -3.7;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "simulator/Accuracy.h"
 #include "simulator/GroundTruth.h"
 #include "simulator/Scene.h"
 
@@ -159,6 +160,41 @@ TEST(GroundTruth, LoadNamesTheFileAndTheFault) {
     EXPECT_NE(error.find("spiral"), std::string::npos) << error;
     j.erase("settings");
     EXPECT_FALSE(GroundTruth::fromJson(j, truth, error));
+}
+
+}  // namespace
+}  // namespace qnsim
+
+namespace qnsim {
+namespace {
+
+// Points on the centreline's floor, 1.8 m below it, are on the surface.
+TEST(Accuracy, MaximumAgainstTheTolerance) {
+    TruthSettings settings;
+    settings.speed = 3.0, settings.sampleRate = 100.0, settings.lineRate = 100.0;
+    const GroundTruth truth(makeDefaultScene(3.0, 95.0), {}, settings);
+    const double tolerance = accuracyTolerance(truth);
+    const auto floorPoint = [&](double s, double lift) {
+        const Eigen::Vector3d p = truth.scene().pose(s).position;
+        return WorldPoint{p.x(), p.y(), p.z() - 1.8 + lift, 0, 0, 0, 0, 0, 0.0};
+    };
+    struct Case {
+        const char* what;
+        std::vector<WorldPoint> points;
+        bool pass;
+    };
+    const Case cases[] = {
+        {"on the surface", {floorPoint(20.0, 0.0), floorPoint(50.0, 0.0)}, true},
+        {"just within", {floorPoint(20.0, 0.0), floorPoint(50.0, tolerance * 0.99)}, true},
+        {"one point beyond", {floorPoint(20.0, 0.0), floorPoint(50.0, tolerance * 1.01)}, false},
+        {"a NaN coordinate", {floorPoint(20.0, 0.0), floorPoint(50.0, std::nan(""))}, false},
+        {"no points", {}, false},
+    };
+    for (const Case& test : cases) {
+        const AccuracyReport report = assessAccuracy(truth, test.points);
+        EXPECT_EQ(report.pass, test.pass) << test.what << ": max " << report.max;
+        EXPECT_EQ(report.points, test.points.size()) << test.what;
+    }
 }
 
 }  // namespace

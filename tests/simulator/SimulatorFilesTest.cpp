@@ -146,6 +146,13 @@ TEST(SimulatorFiles, UnwritableFolderIsReported) {
     std::string error;
     EXPECT_FALSE(simulate(small(), blocker + "/out", files, error));
     EXPECT_NE(error.find(blocker), std::string::npos) << error;
+    // The sensor file's temporary name is taken by a folder: the scan,
+    // already written, goes again.
+    std::filesystem::create_directory(folder + "/scan.user.qnpos.tmp");
+    EXPECT_FALSE(simulate(small(), folder, files, error));
+    EXPECT_NE(error.find("scan.user.qnpos"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(folder + "/scan.qns"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/scan.truth.json"));
 }
 
 TEST(SimulatorFiles, FaultNamesRoundTrip) {
