@@ -4,14 +4,29 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
+#include <new>
 #include <sstream>
 
 #include "SensorScan.h"
 #include "plugin/DynamicWorld.h"
 #include "qnstandin/ScanIO.h"
 #include "sensors/SensorExternBase.h"
+
+// Counts every allocation of this test program, so that a test can show a
+// stretch of code allocates nothing.
+std::atomic<long> gAllocations{0};
+
+void* operator new(std::size_t size) {
+    ++gAllocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -212,6 +227,28 @@ TEST(WorldPoints, RecordedSampleFollowsThePoints) {
     EXPECT_FLOAT_EQ(s.world->sampleAngle, 0.4f);
     EXPECT_FLOAT_EQ(s.world->sampleX, 0.4f);
     EXPECT_NEAR(s.world->sampleMatrix[3], 0.4, 1e-12);
+}
+
+TEST(WorldPoints, PerPointPathAllocatesNothingAndLogsNothing) {
+    InstalledScan s(ppsScan(), ppsFile("deg", {0, 30, 45, 90, 135}));
+    ASSERT_NE(s.world, nullptr);
+    s.world->recordSample = true;
+    const std::string logBefore = s.log();
+    double sum = 0.0;
+    const long before = gAllocations.load();
+    for (std::int32_t line = 0; line < s.reader->Lines(); ++line) {
+        s.reader->SkipTo(line, false);
+        for (std::int32_t pixel = 0; pixel < s.reader->Pixel(); ++pixel) {
+            double x, y, z;
+            QNrgb rgb;
+            s.reader->GetXYZ(pixel, x, y, z);
+            s.reader->GetRGB(pixel, rgb);
+            sum += x + rgb.red;
+        }
+    }
+    EXPECT_EQ(gAllocations.load() - before, 0);
+    EXPECT_NE(sum, 0.0);
+    EXPECT_EQ(s.log(), logBefore);
 }
 
 // Under the sanitizer build LeakSanitizer checks, at exit, that destroying a
