@@ -70,7 +70,7 @@ TEST(SimulatorFiles, ScanAndSensorFileAreReadByTheHostAndThePlugin) {
         EXPECT_EQ(reader->acquisitionMode, test.mode);
         EXPECT_EQ(reader->scanInfo.scannerType(),
                   test.mode > 100 ? static_cast<unsigned>(test.mode) : 16u);
-        DynamicWorld* world = DynamicInstall(reader.get(), false);
+        DynamicWorld* world = DynamicInstall(reader.get(), true);
         ASSERT_NE(world, nullptr);
         EXPECT_TRUE(world->sensorFilePresent);
         ASSERT_EQ(world->tracks.size(), 1u);
@@ -79,6 +79,14 @@ TEST(SimulatorFiles, ScanAndSensorFileAreReadByTheHostAndThePlugin) {
         const bool pps = test.sync == SyncKind::Pps || test.fault == Fault::PpsEdgeLate;
         EXPECT_EQ(world->ppsSync, pps);
         EXPECT_EQ(world->useEncoderDistance, test.encoder || test.fault == Fault::EncoderFactor);
+        reader.reset();  // closes the log
+        const std::string log =
+            test::readFile(files.scan.substr(0, files.scan.size() - 4) + ".log");
+        for (const char* line :
+             {"Read xml File", "Sensor AngleZ found => use = true",
+              "Sensor PosXYZ found => use = true", "Sensor Flag found => use = true"})
+            EXPECT_NE(log.find(line), std::string::npos) << line << " not in the log:\n" << log;
+        EXPECT_EQ(log.find("No sync info"), std::string::npos) << log;
         GroundTruth truth;
         ASSERT_TRUE(GroundTruth::load(files.truth, truth, error)) << error;
         ASSERT_EQ(truth.trajectory().size(), 251u);
