@@ -11,6 +11,8 @@
 namespace qnsim {
 namespace {
 
+constexpr int kMinSide = 16, kMaxSide = 8192;
+
 struct Rgb {
     unsigned char r, g, b;
 };
@@ -32,8 +34,8 @@ Rgb heightColour(double t) {
 
 bool writePreview(const std::string& pngPath, const std::vector<WorldPoint>& points,
                   const GroundTruth& truth, std::string& error, int widthPixels) {
-    if (widthPixels < 16 || widthPixels > 16384) {
-        error = "preview width " + std::to_string(widthPixels) + " is outside 16..16384";
+    if (widthPixels < kMinSide || widthPixels > kMaxSide) {
+        error = "preview width " + std::to_string(widthPixels) + " is outside 16..8192";
         return false;
     }
     double minX = HUGE_VAL, maxX = -HUGE_VAL, minY = HUGE_VAL, maxY = -HUGE_VAL;
@@ -55,12 +57,15 @@ bool writePreview(const std::string& pngPath, const std::vector<WorldPoint>& poi
     }
     const double margin = 0.02 * std::max({maxX - minX, maxY - minY, 1.0});
     minX -= margin, maxX += margin, minY -= margin, maxY += margin;
-    const double scale = widthPixels / (maxX - minX);
-    const int height = std::clamp(static_cast<int>(std::ceil((maxY - minY) * scale)), 16, 16384);
+    // A cloud taller than wide gets a narrower scale, never a cut-off image.
+    double scale = widthPixels / (maxX - minX);
+    if ((maxY - minY) * scale > kMaxSide) scale = kMaxSide / (maxY - minY);
+    const int height =
+        std::clamp(static_cast<int>(std::ceil((maxY - minY) * scale)), kMinSide, kMaxSide);
     const std::size_t w = static_cast<std::size_t>(widthPixels),
                       h = static_cast<std::size_t>(height);
     std::vector<Rgb> image(w * h, Rgb{24, 24, 24});
-    std::vector<double> top(w * h, -std::numeric_limits<double>::infinity());
+    std::vector<float> top(w * h, -std::numeric_limits<float>::infinity());
     const auto column = [&](double x) {
         return std::clamp(static_cast<long>((x - minX) * scale), 0L, static_cast<long>(w) - 1);
     };
@@ -72,8 +77,8 @@ bool writePreview(const std::string& pngPath, const std::vector<WorldPoint>& poi
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) continue;
         const std::size_t i =
             static_cast<std::size_t>(row(p.y)) * w + static_cast<std::size_t>(column(p.x));
-        if (p.z <= top[i]) continue;
-        top[i] = p.z;
+        if (static_cast<float>(p.z) <= top[i]) continue;
+        top[i] = static_cast<float>(p.z);
         const bool flagged = p.g == 0 && p.b == 0 && p.r != 0;
         image[i] = flagged ? Rgb{255, 0, 0} : heightColour((p.z - minZ) / zRange);
     }
