@@ -23,8 +23,36 @@ namespace {
 // Larger files are not read: the parser needs some 60 times a file's size.
 constexpr std::size_t kMaxSensorFileBytes = 32u << 20;
 
+// Samples read in all, across every used sensor. A sensor file with one
+// declaration per sensor reads each sample element once, so it stays below
+// the parser's element cap; repeated declarations of one sensor read its
+// group again and would otherwise multiply the work.
+constexpr std::int64_t kMaxSamplesRead = 2'000'000;
+
 // A failure met while the content is read; it takes the error path.
 struct ContentError {};
+
+// The last data group of each sensor id, found in one pass.
+struct LastGroups {
+    const TiXmlElement* angle = nullptr;
+    const TiXmlElement* position = nullptr;
+    const TiXmlElement* flag = nullptr;
+
+    explicit LastGroups(const TiXmlElement* datas) {
+        if (datas == nullptr) return;
+        for (const TiXmlElement* group = datas->FirstChildElement(); group != nullptr;
+             group = group->NextSiblingElement()) {
+            const char* id = group->Attribute("id");
+            if (id == nullptr) continue;
+            if (std::strcmp(id, "AngleZ") == 0) angle = group;
+            if (std::strcmp(id, "PosXYZ") == 0) position = group;
+            if (std::strcmp(id, "Flag") == 0) flag = group;
+        }
+    }
+    const TiXmlElement* of(const std::string& id) const {
+        return id == "AngleZ" ? angle : id == "PosXYZ" ? position : flag;
+    }
+};
 
 bool isKnownSensor(const std::string& id) {
     return id == "AngleZ" || id == "PosXYZ" || id == "Flag";
@@ -99,7 +127,8 @@ bool DynamicWorld::ReadSensors(const QNWideString& fileName, QNSLinebyline* line
         if (sensors == nullptr) {
             throw ContentError();
         }
-        const TiXmlElement* datas = xmlvalue::child(root, "datas");
+        const LastGroups groups(xmlvalue::child(root, "datas"));
+        std::int64_t samplesRead = 0;
         combined = std::make_unique<SensorExternBase>();
         bool firstUsedToCome = true;
 
@@ -137,17 +166,17 @@ bool DynamicWorld::ReadSensors(const QNWideString& fileName, QNSLinebyline* line
                 printfLog("No sync info for sensor %s", id.c_str());
             }
 
-            if (datas != nullptr) {
-                for (const TiXmlElement* group = datas->FirstChildElement(); group != nullptr;
-                     group = group->NextSiblingElement()) {
-                    const char* groupId = group->Attribute("id");
-                    if (groupId == nullptr || id != groupId) {
-                        continue;
-                    }
-                    sensor->reserveSamples(countElementChildren(group));
-                    // The walk only reads the group.
-                    getSensorData(const_cast<TiXmlElement*>(group), groupId, sensor.get());
+            // Of several groups with the sensor's id only the last counts:
+            // each group's samples replace those of the one before.
+            if (const TiXmlElement* group = groups.of(id)) {
+                const std::int32_t n = countElementChildren(group);
+                samplesRead += n;
+                if (samplesRead > kMaxSamplesRead) {
+                    throw ContentError();
                 }
+                sensor->reserveSamples(n);
+                // The walk only reads the group.
+                getSensorData(const_cast<TiXmlElement*>(group), id, sensor.get());
             }
 
             calculateValues(sensor.get());

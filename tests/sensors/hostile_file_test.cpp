@@ -119,6 +119,10 @@ TEST(ReadSensorsHostile, FilesThatCannotBeTrusted) {
              angleSample(0, 1) + "</s></dat></qn>",
          true},
         {"cut short in the samples", ok.substr(0, ok.size() - 30), true},
+        {"one sensor declared thousands of times over a large group",
+         fileXml(repeat(sensorXml("AngleZ", "rad"), 2100),
+                 groupXml("AngleZ", std::vector<std::string>(1000, angleSample(1, 0)))),
+         false},
         {"huge values",
          fileXml(sensorXml("AngleZ", "rad", repeat("9", 100000)),
                  groupXml("AngleZ", {"<data_sync value=\"1e999\"/><data_angle "
