@@ -148,6 +148,17 @@ TEST_F(ToolOnScan, BadInputGivesOneLineTheExitCodeAndNoOutput) {
         std::string error;
         ASSERT_TRUE(qnstandin::writeScan(empty, data, error)) << error;
     }
+    const std::string wrongType = (bad / "static.qns").string();
+    {
+        qnstandin::ScanData data;
+        data.description.typeWord = 14;  // not a moving-platform profiler scan
+        data.description.pixelsPerLine = 4;
+        data.description.lineCount = 2;
+        data.allocate(false, false);
+        std::fill(data.range.begin(), data.range.end(), 2.0f);
+        std::string error;
+        ASSERT_TRUE(qnstandin::writeScan(wrongType, data, error)) << error;
+    }
     const std::string aFile = (bad / "plain-file").string();
     std::ofstream(aFile) << "x";
 
@@ -163,6 +174,10 @@ TEST_F(ToolOnScan, BadInputGivesOneLineTheExitCodeAndNoOutput) {
          (bad / "nothere.ply").string()},
         {"truncated scan", {"georef", truncated}, 1, (bad / "truncated.ply").string()},
         {"empty scan", {"georef", empty}, 1, (bad / "empty.ply").string()},
+        {"scanner type the plug-in does not take",
+         {"georef", wrongType},
+         1,
+         (bad / "static.ply").string()},
         {"output folder missing",
          {"georef", scan_, "-o", (bad / "none" / "c.ply").string()},
          1,
