@@ -144,6 +144,18 @@ bool simulate(const SimulationOptions& requested, const std::string& outDir, Sim
         2.0 * lineTime[static_cast<std::size_t>(lines) - 1] -
         lineTime[static_cast<std::size_t>(lines) - 2];
     const double duration = lineTime.back();
+    const double sampleSpan = (duration + 2.0 * kSampleMargin) * o.sampleRate;
+    if (sampleSpan > 1e7) {
+        error =
+            "bad simulation option: more than 1e7 sensor samples (lower the sample rate or the "
+            "lines)";
+        return false;
+    }
+    if (o.encoder && o.speed * duration / (kEncoderFactor / kEncoderDivisor) > 2147483647.0) {
+        error =
+            "bad simulation option: the encoder count would pass the int32 range (shorten the run)";
+        return false;
+    }
 
     // PPS: a pulse at every whole second of sensor time; the counter steps
     // on the first line at or after it.

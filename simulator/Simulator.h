@@ -48,7 +48,7 @@ struct SimulatedFiles {
 // under a temporary name and renamed into place; when one cannot be written,
 // those already written are removed. The same options give the same bytes.
 // False with a one-line error (a bad option, or the file that could not be
-// written).
+// written). Shares no state: runs may go on in parallel threads.
 bool simulate(const SimulationOptions& options, const std::string& outDir, SimulatedFiles& files,
               std::string& error, const std::string& name = "scan");
 
