@@ -412,6 +412,10 @@ TEST_F(ToolOnScan, SensorFileAbsentOrBrokenAndThePluginLog) {
     EXPECT_NEAR(summary["scanTime"][1].get<double>(), 4.0, 0.011) << "time from the line stamps";
     EXPECT_FALSE(fs::exists(bare / "scan.log"));
 
+    r = runTool({"info", scan, "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(nlohmann::json::parse(r.out)["sensorFile"]["present"].get<bool>());
+
     // --log: the plug-in's log appears beside the scan.
     r = runTool({"georef", scan, "--log", "--no-progress"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
