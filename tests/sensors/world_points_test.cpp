@@ -20,6 +20,10 @@
 // stretch of code allocates nothing.
 std::atomic<long> gAllocations{0};
 
+// GCC sees the free() below inlined at delete-expressions of pointers from
+// operator new and warns of a mismatch; the pair is matched by construction.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     ++gAllocations;
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
@@ -27,6 +31,7 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
