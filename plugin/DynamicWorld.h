@@ -66,7 +66,9 @@ public:
     // Lets every track recolour the point.
     void sensorRGB(QNSLinebyline* reader, QNrgb& rgb);
 
-    // Opens the log beside the scan when logging is on; true when open.
+    // Opens the log beside the scan when logging is on; true when open. A log
+    // name without an exact narrow path (one holding a NUL or an unpaired
+    // surrogate) opens nothing, as a file that cannot be created.
     bool openLog(const QNWideString& scanName);
     bool openLog(const QNWideChar* scanName);
     // Writes one printf-formatted entry followed by "\r\n" when the log is

@@ -10,6 +10,16 @@ namespace {
 // An entry holds at most this many bytes before its "\r\n".
 constexpr std::size_t kMessageBufferSize = 65536;
 
+// The narrow path of exactly the file that `wide` names; false when there is
+// none. A NUL would cut the narrow path short and an unpaired surrogate has
+// no UTF-8 form, so either would open, and empty, some other file.
+bool exactNarrowPath(const QNWideString& wide, std::string& narrow) {
+    if (wide.find(u'\0') != QNWideString::npos) return false;
+    narrow = qnsdll::QNConvert::UTF16_to_UTF8(wide);
+    QNWideString back;
+    return qnsdll::QNConvert::UTF8_to_UTF16(narrow, back) && back == wide;
+}
+
 }  // namespace
 
 QNWideString DynamicWorld::createLogName(QNWideString scanName) {
@@ -19,7 +29,11 @@ QNWideString DynamicWorld::createLogName(QNWideString scanName) {
 bool DynamicWorld::openLog(const QNWideString& scanName) {
     if (!logEnabled) return false;
     if (logStream.is_open()) return true;
-    const std::string path = qnsdll::QNConvert::UTF16_to_UTF8(createLogName(scanName));
+    std::string path;
+    if (!exactNarrowPath(createLogName(scanName), path)) {
+        logStream.setstate(std::ios::failbit);
+        return false;
+    }
     logStream.open(path, std::ios::out | std::ios::trunc);
     if (logStream.is_open()) {
         logStream.clear();

@@ -82,6 +82,33 @@ TEST(DiagnosticLog, FailedOpenLogsNothingAndCanBeRetried) {
     EXPECT_EQ(readFile(dir.path() / "run1.log"), "kept\r\n");
 }
 
+// Opened by its narrow form, such a name would name another file and empty
+// it: the NUL cuts the path to the scan itself, the unpaired surrogate turns
+// into the U+FFFD of a neighbour's log.
+TEST(DiagnosticLog, NameWithoutAnExactNarrowPathOpensNothing) {
+    struct Case {
+        const char* victim;  // the file the narrow form would name
+        QNWideString leaf;   // the scan name's last component
+    };
+    const Case cases[] = {
+        {"run1.qns", QNWideString(u"run1.qns") + QNWideChar(0) + u".x"},
+        {"run\xEF\xBF\xBD.log", QNWideString(u"run") + QNWideChar(0xD800) + u".qns"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        {
+            std::ofstream victim(dir.path() / c.victim, std::ios::binary);
+            victim << "keep";
+        }
+        DynamicWorld world(nullptr, true);
+        const QNWideString scan = dir.file("") + c.leaf;
+        EXPECT_FALSE(world.openLog(scan)) << c.victim;
+        EXPECT_TRUE(world.logStream.fail());
+        world.printfLog("x");
+        EXPECT_EQ(readFile(dir.path() / c.victim), "keep") << c.victim;
+    }
+}
+
 TEST(DiagnosticLog, OverlongMessageIsCutAt65535Bytes) {
     struct Case {
         std::size_t length;
