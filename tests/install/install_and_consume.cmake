@@ -11,7 +11,7 @@ run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX})
 
 # find_package
 run(${CMAKE_COMMAND} -S ${CONSUMER} -B ${WORK}/cmake -DCMAKE_PREFIX_PATH=${PREFIX}
-    -DCMAKE_CXX_COMPILER=${CXX})
+    -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${FLAGS}")
 run(${CMAKE_COMMAND} --build ${WORK}/cmake)
 run(${WORK}/cmake/consumer)
 
@@ -23,6 +23,7 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "pkg-config does not know qnworld")
 endif()
 separate_arguments(flags UNIX_COMMAND "${flags}")
-run(${CXX} -std=c++17 ${CONSUMER}/main.cpp -o ${WORK}/consumer-pc ${flags}
+separate_arguments(extra UNIX_COMMAND "${FLAGS}")
+run(${CXX} -std=c++17 ${extra} ${CONSUMER}/main.cpp -o ${WORK}/consumer-pc ${flags}
     -Wl,-rpath,${PREFIX}/lib)
 run(${WORK}/consumer-pc)
