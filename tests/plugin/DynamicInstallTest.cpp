@@ -142,6 +142,26 @@ TEST(DynamicInstall, ReadsTheHeaderItems) {
     EXPECT_TRUE(world->useEncoderDistance);
 }
 
+// Items the header lacks are read with their default 0, which replaces the
+// constructor's 1.0 for items 23001, 23100 and 23101.
+TEST(DynamicInstall, AbsentHeaderItemsReadAsZero) {
+    qnstandin::ScanData scan = makeScan(72);
+    scan.header = QNSHeader();
+    auto reader = openReader(std::move(scan));
+    ASSERT_NE(reader, nullptr);
+    DynamicWorld* world = DynamicInstall(reader.get(), false);
+    ASSERT_NE(world, nullptr);
+
+    EXPECT_EQ(world->headerItem1, 0);
+    EXPECT_EQ(world->lineRecordSize, 72);
+    EXPECT_FALSE(world->headerItem23000);
+    EXPECT_EQ(world->headerItem23001, 0.0);
+    EXPECT_FALSE(world->ppsSync);
+    EXPECT_EQ(world->encoderDivisor, 0.0);
+    EXPECT_EQ(world->encoderFactor, 0.0);
+    EXPECT_FALSE(world->useEncoderDistance);
+}
+
 TEST(DynamicInstall, ReaderWithoutHeaderKeepsTheInitialValues) {
     qnstandin::ScanData scan = makeScan(72);
     scan.description.typeWord = 215;
