@@ -43,6 +43,19 @@ bool createTemporary(const qnsdll::FileName& target, std::string& path) {
     return false;
 }
 
+// Whether the finished file may be renamed over `path`. A file there that the
+// existence probe could not read is replaced only when it can be opened for
+// writing, as truncating it in place would need; renaming alone would also
+// replace a file its owner has closed to writing.
+bool mayReplace(const char* path) {
+    const int fd = ::open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    return errno == ENOENT;
+}
+
 // Moves the reader onto `first`: forward when it stands before it, else back
 // to line 0 and forward. Results are judged by the caller through
 // CurrentLine.
@@ -123,7 +136,8 @@ bool WreiteEnc2File(QNSLinebyline* reader, int partIndex, const std::string& suf
     out.imbue(std::locale::classic());
     bool written = out.is_open() && writeLines(out, reader, *model, first, end);
     out.close();
-    written = written && !out.fail() && std::rename(temporary.c_str(), target.c_str()) == 0;
+    written = written && !out.fail() && mayReplace(target.c_str()) &&
+              std::rename(temporary.c_str(), target.c_str()) == 0;
     if (!written) std::remove(temporary.c_str());
     return written;
 }

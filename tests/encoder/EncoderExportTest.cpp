@@ -1,5 +1,6 @@
 #include "encoder/EncoderExport.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -468,6 +469,46 @@ TEST_F(EncoderExportDeathTest, WriteFailureLeavesNoFile) {
     };
     EXPECT_EXIT(writeLimited(), ::testing::ExitedWithCode(0), "");
     EXPECT_TRUE(files().empty());
+}
+
+// An existing file the probe cannot read counts as absent, but it is only
+// replaced when it could be opened for writing. Runs as an unprivileged user
+// (dropped to in the forked child when the tests run as root), since root
+// reads and writes whatever the permissions say.
+TEST_F(EncoderExportDeathTest, UnreadableExistingFileIsReplacedOnlyWhenWritable) {
+    struct Case {
+        const char* what;
+        fs::perms perms;
+        bool written;
+    };
+    const Case cases[] = {
+        {"write-only: replaced",
+         fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write, true},
+        {"neither readable nor writable: kept", fs::perms::none, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear();
+        fs::permissions(dir_, fs::perms::all);
+        const fs::path target = dir_ / "scan01.enc";
+        writeFile(target, "kept\n");
+        fs::permissions(target, c.perms);
+        auto reader = open(partedScan({2}));
+        ASSERT_NE(reader, nullptr);
+
+        auto writeUnprivileged = [&] {
+            if (::geteuid() == 0 &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+                std::_Exit(2);
+            }
+            std::_Exit(WreiteEnc2File(reader.get(), 0, "") == c.written ? 0 : 1);
+        };
+        EXPECT_EXIT(writeUnprivileged(), ::testing::ExitedWithCode(0), "");
+
+        fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(readFile(target), c.written ? expectedLines(0, 2) : "kept\n");
+        EXPECT_EQ(files(), std::set<std::string>{"scan01.enc"});
+    }
 }
 
 }  // namespace
