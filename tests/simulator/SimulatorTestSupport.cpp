@@ -12,8 +12,13 @@
 namespace qnsim::test {
 
 std::string freshFolder(const std::string& name) {
+    // CTest runs every test in its own process, in parallel: the folder
+    // carries the test's own name so that no two tests share one.
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string owner =
+        test ? std::string(test->test_suite_name()) + "." + test->name() : std::string("none");
     const std::filesystem::path folder =
-        std::filesystem::path(::testing::TempDir()) / ("qnsim-" + name);
+        std::filesystem::path(::testing::TempDir()) / ("qnsim-" + owner + "-" + name);
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder.string();
