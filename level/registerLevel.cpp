@@ -94,8 +94,15 @@ registerLevel::eErrorCode registerLevel::init(const QNSHeader* header, bool forc
     // Written so that a NaN reading fails the check instead of levelling with NaN.
     if (!(std::fabs(r[0]) <= limit && std::fabs(p[0]) <= limit)) return eTiltOutOfRange;
 
-    // A pitch axis at angle a to the roll axis reads p sin a + r cos a.
     const double yawOffset = header->GetDouble(22961, 0.0) * kDegToRad;
+    // Any other reading that is not finite would give a transform of NaN
+    // under a success code; it is as unusable as a tilt beyond the limit.
+    bool finite = std::isfinite(yawOffset);
+    for (const auto& row : inclination)
+        for (double v : row) finite = finite && std::isfinite(v);
+    if (!finite) return eTiltOutOfRange;
+
+    // A pitch axis at angle a to the roll axis reads p sin a + r cos a.
     const double axisAngle = header->GetDouble(22960, 90.0) * kDegToRad;
     const double s = std::sin(axisAngle);
     for (int j = 0; j < 3; ++j) {

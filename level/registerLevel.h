@@ -22,7 +22,8 @@ public:
         eLevelOk = 0,             // computed; item 1 above 200, set 0 within 0.5 deg
         eLevelWarning = 1,        // computed; item 1 at most 200, or set 0 beyond 0.5 deg
         eNoHeader = 101,          // null header; nothing changed
-        eTiltOutOfRange = 102,    // set 0 roll or pitch beyond the tilt limit
+        eTiltOutOfRange = 102,    // set 0 roll or pitch beyond the tilt limit, or a
+                                  // set value or the yaw offset not finite
         eNoInclination = 103,     // yaw of set 0 and set 1 both zero
         eUnsupportedDevice = 104  // item 1 below 200 without `force`; nothing changed
     };

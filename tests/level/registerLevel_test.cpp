@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -387,6 +388,44 @@ TEST(RegisterLevel, NanTiltReadingIsOutOfRangeAndKeepsTheTransform) {
         EXPECT_EQ(after.init(&h, false, 0.0, 0), 102);
         EXPECT_EQ(Snapshot(after).transform, Snapshot(before).transform);
         EXPECT_EQ(anglesOf(after), anglesOf(before));
+    }
+}
+
+// A reading that is not finite anywhere in the sets, or in the yaw offset,
+// must not level with NaN under a success code.
+TEST(RegisterLevel, NonFiniteReadingIsOutOfRangeAndKeepsTheTransform) {
+    const Items set2 = with(kSmallTilt, {{22220, 0.3}, {22221, 0.2}, {22222, 10.0}});
+    for (int item : {22020, 22021, 22022, 22120, 22121, 22122, 22220, 22221, 22222, 22961}) {
+        for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+            SCOPED_TRACE(std::to_string(item) + " = " + std::to_string(bad));
+            const QNSHeader h = makeHeader(201, with(set2, {{item, bad}}));
+            const registerLevel before = primed();
+            registerLevel after = before;
+            EXPECT_EQ(after.init(&h, false, 0.0, 0), registerLevel::eTiltOutOfRange);
+            const Snapshot b(before), a(after);
+            EXPECT_EQ(a.transform, b.transform);
+            EXPECT_EQ(anglesOf(after), anglesOf(before));
+            EXPECT_EQ(std::vector<double>(a.doubles.begin() + 15, a.doubles.end()),
+                      std::vector<double>(b.doubles.begin() + 15, b.doubles.end()));
+            const auto read = setsAsRead(h);
+            for (int k = 0; k < 3; ++k)
+                for (int s = 0; s < 3; ++s) {
+                    const double v = after.inclination[k][s], want = read[k][s];
+                    EXPECT_TRUE(v == want || (std::isnan(v) && std::isnan(want))) << k << "," << s;
+                }
+        }
+    }
+}
+
+// An axis angle that is not finite leaves the pitch uncorrected, as one at
+// 0 or 180 degrees does.
+TEST(RegisterLevel, NonFiniteAxisAngleLeavesPitchUncorrected) {
+    for (double bad : {std::nan(""), HUGE_VAL}) {
+        const QNSHeader h = makeHeader(201, with(kSmallTilt, {{22960, bad}}));
+        registerLevel l;
+        EXPECT_EQ(l.init(&h, false, 0.0, 0), registerLevel::eLevelOk);
+        expectInclination(l, setsAsRead(h));
+        for (double v : matrixOf(l)) EXPECT_TRUE(std::isfinite(v));
     }
 }
 
