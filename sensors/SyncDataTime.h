@@ -6,9 +6,11 @@
 // Time synchronisation from the line time stamps (uint32 milliseconds at
 // record offset 28; differences taken modulo 2^32).
 //
-// Scan time of a point = (its line's stamp - first line's stamp) / 1000
-// plus its share of the line: CurrentPixel * (next line's stamp - this
-// line's stamp) / 1000 / Pixel. Sensor time = scan time + timeOffset.
+// Scan time of a point = lineStartTime + CurrentPixel * pixelStep, where
+// lineStartTime = (its line's stamp - first line's stamp) / 1000 and
+// pixelStep = ((next line's stamp - first line's stamp) / 1000
+// - lineStartTime) / Pixel, each stamp difference taken modulo 2^32 on its
+// own. Sensor time = scan time + timeOffset.
 //
 // timeOffset is fixed at construction:
 // - clock form (pps false): the scan's clock (header items 11333-11335,

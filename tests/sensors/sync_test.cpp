@@ -126,14 +126,25 @@ TEST(SyncDataTimePps, FirstCounterChangeGetsTheStartTime) {
     }
 }
 
-TEST(SyncDataTimePps, OneLineScanKeepsZeroOffset) {
-    auto scan = timedScan({10}, 2);
-    scan.description.acquisitionMode = 14;
-    auto reader = readerFor(std::move(scan));
-    ASSERT_NE(reader, nullptr);
-    SyncDataTime sync(reader.get(), 0, 0, 42.0, true);
-    EXPECT_EQ(sync.getOffset(), 0.0);
-    EXPECT_EQ(reader->CurrentLine(), 0);
+TEST(SyncDataTimePps, ScansTooShortForAChangeKeepZeroOffset) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> stamps;
+        std::int32_t lineLeft;
+    };
+    const Case cases[] = {
+        {"one line", {10}, 0},
+        {"no lines: SkipTo reports -1, no record is read", {}, -1},
+    };
+    for (const Case& c : cases) {
+        auto scan = timedScan(c.stamps, 2);
+        scan.description.acquisitionMode = 14;
+        auto reader = readerFor(std::move(scan));
+        ASSERT_NE(reader, nullptr);
+        SyncDataTime sync(reader.get(), 0, 0, 42.0, true);
+        EXPECT_EQ(sync.getOffset(), 0.0) << c.name;
+        EXPECT_EQ(reader->CurrentLine(), c.lineLeft) << c.name;
+    }
 }
 
 }  // namespace

@@ -111,8 +111,8 @@ TEST(Evaluate, TracksThatDoNothing) {
         std::int32_t expectedIndex;
     };
     const Case cases[] = {
-        {"not in use", false, true, true, 0.0, -1},
-        {"no sync object", true, false, true, 0.0, -1},
+        {"not in use", false, true, true, 0.0, 1},
+        {"no sync object", true, false, true, 0.0, 1},
         {"empty track", true, true, false, 1.0, -1},
     };
     for (const Case& c : cases) {
@@ -124,6 +124,7 @@ TEST(Evaluate, TracksThatDoNothing) {
         f.track.use = c.use;
         if (c.withSamples) fillTrack(f.track, {0.0, 1.0});
         f.moveTo(1, 0);
+        f.track.currentIndex = 1;  // left from an earlier lookup
         double x = 1, y = 2, z = 3;
         f.track.evaluate(f.reader.get(), x, y, z);
         EXPECT_EQ(x, 1.0) << c.name;
@@ -476,6 +477,74 @@ TEST(SensorData, RecordingOffLeavesTheMembers) {
     EXPECT_EQ(x, 1.0);
     EXPECT_EQ(f.world.sampleIndex, -1);
     EXPECT_EQ(f.world.scanTime, -1000.0);
+}
+
+TEST(SensorData, TracksApplyInListOrderAndTheLastOneIsRecorded) {
+    WorldFixture f;
+    f.world.recordSample = true;
+    auto* turn = new SensorExternBase;
+    f.world.tracks.push_back(turn);
+    turn->setSync("time", f.reader.get(), 0, 0, 0.0, false);  // offset 0
+    turn->reserveSamples(1);
+    auto* quarter = new SensorAngleAbs;
+    quarter->time = 0.0;
+    const double rows[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    quarter->transform.SetTRMatrix4x4(rows);
+    turn->appendSample(quarter);
+
+    ASSERT_EQ(f.reader->SkipTo(0, false), 0);
+    ASSERT_TRUE(f.reader->Set(0, 0));
+    double x = 0, y = 0, z = 0;
+    f.world.sensorData(f.reader.get(), x, y, z);
+    // Shifted by the first track, then turned by the second.
+    EXPECT_NEAR(x, 0.0, 1e-15);
+    EXPECT_NEAR(y, -1.0, 1e-15);
+    EXPECT_EQ(z, 0.0);
+    // Time and index come from the last track; the sample values from the
+    // last combined sample met.
+    EXPECT_EQ(f.world.sampleIndex, 0);
+    EXPECT_DOUBLE_EQ(f.world.scanTime, -10.0);
+    EXPECT_EQ(f.world.sampleX, 1.0f);
+    EXPECT_EQ(f.world.sampleTime, 10.0);
+}
+
+TEST(SensorData, RecordingCopiesNaNAndSkipsOnlyTheUnsetMarker) {
+    WorldFixture f;
+    f.world.recordSample = true;
+    f.world.sampleY = 4.0f;
+    f.world.sampleZ = 5.0f;
+    auto* sample = static_cast<SensorDataMatrix*>(f.track().samples[0]);
+    sample->posY = std::numeric_limits<float>::quiet_NaN();
+    sample->posZ = -999.0f;
+    ASSERT_EQ(f.reader->SkipTo(0, false), 0);
+    ASSERT_TRUE(f.reader->Set(0, 0));
+    double x = 0, y = 0, z = 0;
+    f.world.sensorData(f.reader.get(), x, y, z);
+    EXPECT_TRUE(std::isnan(f.world.sampleY));
+    EXPECT_EQ(f.world.sampleZ, -999.0f);
+    EXPECT_EQ(f.world.sampleAngle, 0.0f);
+}
+
+TEST(SensorRGB, EmptyTrackDropsTheIndexAndMinusOneKeepsIt) {
+    WorldFixture f;
+    ASSERT_EQ(f.reader->SkipTo(0, false), 0);
+    ASSERT_TRUE(f.reader->Set(0, 0));
+
+    // Point time exactly -1.0: no lookup, the flagged sample 2 chosen
+    // before still applies (a lookup would take sample 0, not flagged).
+    static_cast<SyncDataTime*>(f.track().sync)->timeOffset = -1.0;
+    f.track().currentIndex = 2;
+    QNrgb rgb{200, 100, 50};
+    f.world.sensorRGB(f.reader.get(), rgb);
+    EXPECT_EQ(f.track().currentIndex, 2);
+    EXPECT_EQ(rgb.green, 0);
+
+    f.track().freeSamples();
+    rgb = QNrgb{200, 100, 50};
+    static_cast<SyncDataTime*>(f.track().sync)->timeOffset = 10.0;
+    f.world.sensorRGB(f.reader.get(), rgb);
+    EXPECT_EQ(f.track().currentIndex, -1);
+    EXPECT_EQ(rgb.green, 100);
 }
 
 TEST(SensorRGB, FlaggedShownSampleRecolours) {
