@@ -230,6 +230,42 @@ TEST(ReadSensors, SensorWithoutSyncIsLogged) {
     EXPECT_EQ(f.combined()->sync, nullptr);
 }
 
+TEST(ReadSensors, SyncKindOfTheFirstUsedSensor) {
+    struct Case {
+        const char* text;
+        const char* syncName;  // as stored; the parser drops blanks around element text
+        bool timeBase;
+    };
+    const Case cases[] = {
+        {"time", "time", true},        {" time\n ", "time", true}, {"Time", "Time", false},
+        {"time&#32;", "time ", false}, {"clock", "clock", false},  {"", "", false},
+    };
+    for (const Case& c : cases) {
+        SensorFileFixture f;
+        ASSERT_TRUE(f.read(fileXml(sensorXml("AngleZ", "rad", "1", c.text),
+                                   groupXml("AngleZ", {angleSample(0, 0)}))));
+        ASSERT_EQ(f.world->seen.size(), 1u) << c.text;
+        EXPECT_EQ(f.world->seen[0].syncName, c.syncName) << c.text;
+        EXPECT_EQ(f.world->seen[0].hasSync, c.timeBase) << c.text;
+        EXPECT_EQ(f.combined()->sync != nullptr, c.timeBase) << c.text;
+    }
+}
+
+// Only the first used sensor's sync element sets the combined time base; a
+// later one without any still adds its values.
+TEST(ReadSensors, LaterSensorWithoutSyncStillJoins) {
+    SensorFileFixture f;
+    const std::string sensors =
+        sensorXml("AngleZ", "rad") + "<sensor><sensor_id>PosXYZ</sensor_id></sensor>";
+    ASSERT_TRUE(f.read(fileXml(sensors, groupXml("AngleZ", {angleSample(0, 0.5)}) +
+                                            groupXml("PosXYZ", {positionSample(0, 2, 3, 4)}))));
+    EXPECT_TRUE(contains(f.log(), "No sync info for sensor PosXYZ\r\n"));
+    ASSERT_EQ(f.combined()->sampleCount, 1);
+    EXPECT_NE(f.combined()->sync, nullptr);
+    EXPECT_EQ(sampleOf(*f.combined(), 0).posX, 2.0f);
+    EXPECT_FLOAT_EQ(sampleOf(*f.combined(), 0).angleZ, 0.5f);
+}
+
 // A scan with PPS counters (mode 14) that change at line 2, stamp 2000.
 qnstandin::ScanData ppsScan() {
     auto scan = timedScan({0, 1000, 2000, 3000}, 4);
