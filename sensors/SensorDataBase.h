@@ -14,7 +14,6 @@ public:
     SensorDataBase() = default;
     SensorDataBase(const SensorDataBase&) = delete;
     SensorDataBase& operator=(const SensorDataBase&) = delete;
-    virtual ~SensorDataBase() = default;
 
     // The class's SensorDataType code.
     virtual std::int32_t getType() const = 0;
@@ -33,6 +32,8 @@ public:
     // leave their targets as they were; numbers are read independently of
     // the process locale.
     virtual bool readXml(const TiXmlElement* element, std::int32_t unit, std::int32_t kind) = 0;
+    // Declared after the five operations so that they keep the first slots.
+    virtual ~SensorDataBase() = default;
 
     // Seconds in the track's time base; -1.0 = unset.
     double time = -1.0;

@@ -9,7 +9,6 @@ public:
     SyncDataBase() = default;
     SyncDataBase(const SyncDataBase&) = delete;
     SyncDataBase& operator=(const SyncDataBase&) = delete;
-    virtual ~SyncDataBase() = default;
 
     // Sensor time of the reader's current line and point, seconds.
     // Allocates nothing; may refresh a per-line cache.
@@ -17,4 +16,6 @@ public:
     // Seconds added to a point's scan time (seconds since the first line)
     // to give its sensor time.
     virtual double getOffset() = 0;
+    // Declared after the two operations so that they keep the first slots.
+    virtual ~SyncDataBase() = default;
 };
