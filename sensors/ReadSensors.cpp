@@ -25,7 +25,7 @@ constexpr std::size_t kMaxSensorFileBytes = 32u << 20;
 
 // Samples read in all, across every used sensor. A sensor file with one
 // declaration per sensor reads each sample element once, so it stays below
-// the parser's element cap; repeated declarations of one sensor read its
+// the parser's node cap; repeated declarations of one sensor read its
 // group again and would otherwise multiply the work.
 constexpr std::int64_t kMaxSamplesRead = 2'000'000;
 

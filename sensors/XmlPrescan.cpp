@@ -71,10 +71,17 @@ public:
                     // The parser stops at text outside every element.
                     return Verdict::eTrusted;
                 }
+                if (!addNode()) {
+                    return verdict_;
+                }
                 if (!text()) {
                     return Verdict::eTrusted;
                 }
                 continue;
+            }
+            const bool endTag = depth_ > 0 && startsWith("</");
+            if (!endTag && !addNode()) {
+                return verdict_;
             }
             Step step = Step::eGoOn;
             if (startsWithNoCase("<?xml")) {
@@ -83,7 +90,7 @@ public:
                 step = skipPast("-->", 4);
             } else if (startsWith("<![CDATA[")) {
                 step = skipPast("]]>", 9);
-            } else if (depth_ > 0 && startsWith("</")) {
+            } else if (endTag) {
                 --depth_;
                 step = skipPast(">", 2);
             } else if (p_ + 1 < end_ && isNameStart(static_cast<unsigned char>(p_[1]))) {
@@ -102,6 +109,15 @@ public:
 
 private:
     enum class Step { eGoOn, eStop, eReject };
+
+    // Counts one more node; false, with the verdict set, beyond the cap.
+    bool addNode() {
+        if (++nodes_ > limits_.maxNodes) {
+            verdict_ = Verdict::eTooManyNodes;
+            return false;
+        }
+        return true;
+    }
 
     bool startsWith(const char* text) const {
         const std::size_t len = std::strlen(text);
@@ -262,10 +278,6 @@ private:
     }
 
     Step element() {
-        if (++elements_ > limits_.maxElements) {
-            verdict_ = Verdict::eTooManyElements;
-            return Step::eReject;
-        }
         ++p_;
         while (p_ < end_ && isNameChar(static_cast<unsigned char>(*p_))) {
             ++p_;
@@ -339,7 +351,7 @@ private:
     const char* end_;
     const Limits& limits_;
     std::int32_t depth_ = 0;
-    std::int64_t elements_ = 0;
+    std::int64_t nodes_ = 0;
     Verdict verdict_ = Verdict::eTrusted;
 };
 

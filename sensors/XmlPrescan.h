@@ -15,8 +15,11 @@ namespace xmlprescan {
 
 struct Limits {
     std::int32_t maxDepth = 128;
-    std::int32_t maxAttributes = 64;       // per element
-    std::int64_t maxElements = 2'000'000;  // in the whole document
+    std::int32_t maxAttributes = 64;  // per element
+    // Elements, text runs, comments, CDATA sections, declarations and other
+    // "<!"/"<?" constructs in the whole document: the parser keeps each as a
+    // node of some hundred bytes.
+    std::int64_t maxNodes = 2'000'000;
 };
 
 enum class Verdict {
@@ -25,7 +28,7 @@ enum class Verdict {
     eBadUtf8,  // a lead byte (0xC0-0xFF) without its continuation bytes
     eTooDeep,  // more nested elements than maxDepth
     eTooManyAttributes,
-    eTooManyElements,
+    eTooManyNodes,
 };
 
 Verdict check(const std::string& bytes, const Limits& limits = Limits());

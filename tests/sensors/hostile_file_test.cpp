@@ -74,13 +74,32 @@ TEST(Prescan, Verdicts) {
     }
 }
 
-TEST(Prescan, ElementCountIsCapped) {
+// Every node the parser keeps counts, not only elements: a file of comments
+// or processing instructions costs as much memory as one of elements.
+TEST(Prescan, NodeCountIsCapped) {
+    using xmlprescan::Verdict;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Verdict verdict;
+    };
+    const Case cases[] = {
+        {"elements at the cap", "<a>" + repeat("<b/>", 9) + "</a>", Verdict::eTrusted},
+        {"elements beyond the cap", "<a>" + repeat("<b/>", 10) + "</a>", Verdict::eTooManyNodes},
+        {"comments", repeat("<!---->", 11), Verdict::eTooManyNodes},
+        {"processing instructions", "<a>" + repeat("<?p?>", 10) + "</a>", Verdict::eTooManyNodes},
+        {"CDATA sections", "<a>" + repeat("<![CDATA[x]]>", 10) + "</a>", Verdict::eTooManyNodes},
+        {"text runs between elements", "<a>" + repeat("x<b/>", 5) + "</a>", Verdict::eTooManyNodes},
+        {"blanks between elements are no nodes", "<a>" + repeat(" <b/>\n", 9) + "</a>",
+         Verdict::eTrusted},
+        {"end tags are no nodes", "<?xml version=\"1.0\"?><a>" + repeat("<b></b>", 8) + "</a>",
+         Verdict::eTrusted},
+    };
     xmlprescan::Limits limits;
-    limits.maxElements = 10;
-    EXPECT_EQ(xmlprescan::check("<a>" + repeat("<b/>", 9) + "</a>", limits),
-              xmlprescan::Verdict::eTrusted);
-    EXPECT_EQ(xmlprescan::check("<a>" + repeat("<b/>", 10) + "</a>", limits),
-              xmlprescan::Verdict::eTooManyElements);
+    limits.maxNodes = 10;
+    for (const Case& c : cases) {
+        EXPECT_EQ(xmlprescan::check(c.bytes, limits), c.verdict) << c.name;
+    }
 }
 
 TEST(Prescan, LineEndsAreNormalised) {
