@@ -1,12 +1,36 @@
 #include "cli/App.h"
 
 #include <CLI/CLI.hpp>
+#include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "cli/Commands.h"
 #include "cli/SimulationFlags.h"
 
 namespace qnworld::app {
+
+namespace {
+
+// One line, "qnworld [COMMAND]: what is wrong (see ... --help)", like every
+// other message of the tool; an unknown command is named as such rather
+// than reported as a missing one.
+std::string usageErrorLine(const CLI::App& app, int argc, const char* const* argv,
+                           const CLI::ParseError& e) {
+    const std::vector<CLI::App*> parsed = app.get_subcommands();
+    const std::string command = parsed.empty() ? "qnworld" : "qnworld " + parsed.back()->get_name();
+    std::string what = e.what();
+    if (parsed.empty() && argc > 1 && argv[1][0] != '-') {
+        std::string names;
+        for (const CLI::App* sub : app.get_subcommands(std::function<bool(const CLI::App*)>{}))
+            names += (names.empty() ? "" : ", ") + sub->get_name();
+        what = std::string("unknown command ") + argv[1] + " (commands: " + names + ")";
+    }
+    return command + ": " + what + " (see " + command + " --help)";
+}
+
+}  // namespace
 
 int runApp(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
            bool errIsTerminal) {
@@ -95,20 +119,31 @@ int runApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     } catch (const CLI::ParseError& e) {
         // Help and version are successes; every other parse error is a
         // usage error, whatever code CLI11 attaches to it.
-        const int code = app.exit(e, out, err);
-        return code == 0 ? kExitOk : kExitUsage;
+        if (e.get_exit_code() == 0) {
+            app.exit(e, out, err);
+            return kExitOk;
+        }
+        err << usageErrorLine(app, argc, argv, e) << '\n' << std::flush;
+        return kExitUsage;
     }
 
     georef.progress = !georefQuiet;
     demo.progress = !demoQuiet;
     Console console(out, err, errIsTerminal);
-    if (*simulateCommand) return runSimulate(simulate, console);
-    if (*georefCommand) return runGeoref(georef, console);
-    if (*levelCommand) return runLevel(level, console);
-    if (*encCommand) return runEnc(enc, console);
-    if (*infoCommand) return runInfo(info, console);
-    if (*demoCommand) return runDemo(demo, console);
-    return kExitUsage;
+    int code = kExitUsage;
+    if (*simulateCommand) code = runSimulate(simulate, console);
+    if (*georefCommand) code = runGeoref(georef, console);
+    if (*levelCommand) code = runLevel(level, console);
+    if (*encCommand) code = runEnc(enc, console);
+    if (*infoCommand) code = runInfo(info, console);
+    if (*demoCommand) code = runDemo(demo, console);
+    // Results redirected to a full disk or a closed pipe must not pass for
+    // a success.
+    if (!out.flush() && code == kExitOk) {
+        err << "qnworld: cannot write the results to standard output\n" << std::flush;
+        code = kExitDataError;
+    }
+    return code;
 }
 
 }  // namespace qnworld::app

@@ -23,11 +23,15 @@ int fail(Console& console, const std::string& error) {
 
 int runDemo(const DemoArgs& args, Console& console) {
     namespace fs = std::filesystem;
+    std::string error;
+    if (!qnsim::checkSimulationOptions(args.simulation, error)) {
+        console.message(kPrefix + error);
+        return kExitUsage;
+    }
     std::error_code ec;
     fs::create_directories(args.outDir, ec);
     if (ec) return fail(console, "cannot create " + args.outDir + ": " + ec.message());
 
-    std::string error;
     qnsim::SimulatedFiles files;
     console.message(kPrefix + "simulating " + std::to_string(args.simulation.lines) + " lines of " +
                     std::to_string(args.simulation.pointsPerLine) + " points into " + args.outDir);

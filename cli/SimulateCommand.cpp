@@ -6,6 +6,11 @@
 namespace qnworld::app {
 
 int runSimulate(const SimulateArgs& args, Console& console) {
+    std::string error;
+    if (!qnsim::checkSimulationOptions(args.simulation, error)) {
+        console.message("qnworld simulate: " + error);
+        return kExitUsage;
+    }
     std::error_code ec;
     std::filesystem::create_directories(args.outDir, ec);
     if (ec) {
@@ -13,7 +18,6 @@ int runSimulate(const SimulateArgs& args, Console& console) {
         return kExitDataError;
     }
     qnsim::SimulatedFiles files;
-    std::string error;
     if (!qnsim::simulate(args.simulation, args.outDir, files, error)) {
         console.message("qnworld simulate: " + error);
         return kExitDataError;

@@ -1,25 +1,63 @@
 #include "cli/SimulationFlags.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <map>
 
 namespace qnworld::app {
 
+namespace {
+
+// A finite number above zero, or at least zero. CLI11's own range checks
+// quote the largest double in their message and let "inf" through to it.
+CLI::Validator finiteNumber(bool zeroAllowed) {
+    return CLI::Validator(
+        [zeroAllowed](std::string& text) -> std::string {
+            char* end = nullptr;
+            const double value = std::strtod(text.c_str(), &end);
+            const bool number =
+                !text.empty() && end == text.c_str() + text.size() && std::isfinite(value);
+            if (number && (zeroAllowed ? value >= 0.0 : value > 0.0)) return {};
+            return text + " is not a number " + (zeroAllowed ? "of 0 or more" : "above 0");
+        },
+        zeroAllowed ? "NONNEGATIVE" : "POSITIVE");
+}
+
+// Digits only, within 64 bits: a sign or an overflow would otherwise wrap
+// or saturate silently, giving a seed other than the one asked for.
+CLI::Validator seedNumber() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            std::uint64_t value = 0;
+            const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (!text.empty() && result.ec == std::errc() &&
+                result.ptr == text.data() + text.size())
+                return {};
+            return text + " is not a whole number from 0 to 18446744073709551615";
+        },
+        "");
+}
+
+}  // namespace
+
 void addSimulationFlags(CLI::App& command, qnsim::SimulationOptions& options) {
     command.add_option("--lines", options.lines, "Scan lines (profiles)")
-        ->check(CLI::PositiveNumber)
+        ->check(finiteNumber(false))
         ->capture_default_str();
     command.add_option("--points", options.pointsPerLine, "Points per line")
-        ->check(CLI::PositiveNumber)
+        ->check(finiteNumber(false))
         ->capture_default_str();
     command.add_option("--speed", options.speed, "Platform speed, m/s")
-        ->check(CLI::PositiveNumber)
+        ->check(finiteNumber(false))
         ->capture_default_str();
     command.add_option("--line-rate", options.lineRate, "Profiles per second")
-        ->check(CLI::PositiveNumber)
+        ->check(finiteNumber(false))
         ->capture_default_str();
     command.add_option("--sample-rate", options.sampleRate, "Sensor samples per second")
-        ->check(CLI::PositiveNumber)
+        ->check(finiteNumber(false))
         ->capture_default_str();
     // Named choices go through a checked text option so that a wrong value
     // is reported with the names, not with enumeration numbers.
@@ -39,9 +77,11 @@ void addSimulationFlags(CLI::App& command, qnsim::SimulationOptions& options) {
         ->capture_default_str();
     command.add_flag("--encoder", options.encoder, "Record the encoder distance in the lines");
     command.add_option("--range-noise", options.rangeNoise, "Range noise, metres (1 sigma)")
-        ->check(CLI::NonNegativeNumber)
+        ->check(finiteNumber(true))
         ->capture_default_str();
-    command.add_option("--seed", options.seed, "Random seed")->capture_default_str();
+    command.add_option("--seed", options.seed, "Random seed")
+        ->check(seedNumber())
+        ->capture_default_str();
     command
         .add_option_function<std::string>(
             "--fault",

@@ -30,6 +30,18 @@ bool validMode(int mode) {
     return mode == 14 || mode == 16 || (mode >= 114 && mode <= 116) || (mode >= 214 && mode <= 216);
 }
 
+std::uint32_t lineMilliseconds(int line, double lineRate) {
+    return static_cast<std::uint32_t>(std::llround(line * 1000.0 / lineRate));
+}
+
+// The options with the implications of the fault applied.
+SimulationOptions effectiveOptions(const SimulationOptions& requested) {
+    SimulationOptions o = requested;
+    if (o.fault == Fault::PpsEdgeLate) o.sync = SyncKind::Pps;
+    if (o.fault == Fault::EncoderFactor) o.encoder = true;
+    return o;
+}
+
 bool checkOptions(const SimulationOptions& o, std::string& error) {
     const auto fail = [&](const std::string& text) {
         error = "bad simulation option: " + text;
@@ -51,10 +63,6 @@ bool checkOptions(const SimulationOptions& o, std::string& error) {
     if (!validMode(o.acquisitionMode))
         return fail("acquisition mode must be 14, 16, 114-116 or 214-216");
     return true;
-}
-
-std::uint32_t lineMilliseconds(int line, double lineRate) {
-    return static_cast<std::uint32_t>(std::llround(line * 1000.0 / lineRate));
 }
 
 bool writeFileAtomically(const std::string& path, const void* data, std::size_t size,
@@ -98,6 +106,36 @@ QNrgb surfaceColour(SurfaceKind kind) {
 
 }  // namespace
 
+bool checkSimulationOptions(const SimulationOptions& requested, std::string& error) {
+    if (!checkOptions(requested, error)) return false;
+    const SimulationOptions o = effectiveOptions(requested);
+    // The same line times as the run itself: whole-millisecond stamps, the
+    // last line as long as the one before it.
+    const auto lineTime = [&](int k) { return lineMilliseconds(k, o.lineRate) / 1000.0; };
+    const double duration = 2.0 * lineTime(o.lines - 1) - lineTime(o.lines - 2);
+    if ((duration + 2.0 * kSampleMargin) * o.sampleRate > 1e7) {
+        error =
+            "bad simulation option: more than 1e7 sensor samples (lower the sample rate or the "
+            "lines)";
+        return false;
+    }
+    if (o.encoder && o.speed * duration / (kEncoderFactor / kEncoderDivisor) > 2147483647.0) {
+        error =
+            "bad simulation option: the encoder count would pass the int32 range (shorten the run)";
+        return false;
+    }
+    // Line times only grow, so a pulse falls within the scan when the last
+    // line reaches the first whole second after the first line.
+    const double firstPulse = std::floor(o.clockOffset + lineTime(0)) + 1.0;
+    if (o.sync == SyncKind::Pps && o.clockOffset + lineTime(o.lines - 1) < firstPulse - 1e-9) {
+        error =
+            "bad simulation option: the scan ends before the first PPS pulse (make it longer than "
+            "1 s)";
+        return false;
+    }
+    return true;
+}
+
 const char* faultName(Fault fault) {
     switch (fault) {
         case Fault::None:
@@ -129,10 +167,8 @@ const char* syncName(SyncKind sync) { return sync == SyncKind::Pps ? "pps" : "cl
 
 bool simulate(const SimulationOptions& requested, const std::string& outDir, SimulatedFiles& files,
               std::string& error, const std::string& name) {
-    if (!checkOptions(requested, error)) return false;
-    SimulationOptions o = requested;
-    if (o.fault == Fault::PpsEdgeLate) o.sync = SyncKind::Pps;
-    if (o.fault == Fault::EncoderFactor) o.encoder = true;
+    if (!checkSimulationOptions(requested, error)) return false;
+    const SimulationOptions o = effectiveOptions(requested);
 
     // Line times: the stamps are the truth, in whole milliseconds. The last
     // line lasts as long as the one before it.
@@ -144,18 +180,6 @@ bool simulate(const SimulationOptions& requested, const std::string& outDir, Sim
         2.0 * lineTime[static_cast<std::size_t>(lines) - 1] -
         lineTime[static_cast<std::size_t>(lines) - 2];
     const double duration = lineTime.back();
-    const double sampleSpan = (duration + 2.0 * kSampleMargin) * o.sampleRate;
-    if (sampleSpan > 1e7) {
-        error =
-            "bad simulation option: more than 1e7 sensor samples (lower the sample rate or the "
-            "lines)";
-        return false;
-    }
-    if (o.encoder && o.speed * duration / (kEncoderFactor / kEncoderDivisor) > 2147483647.0) {
-        error =
-            "bad simulation option: the encoder count would pass the int32 range (shorten the run)";
-        return false;
-    }
 
     // PPS: a pulse at every whole second of sensor time; the counter steps
     // on the first line at or after it.
@@ -175,12 +199,6 @@ bool simulate(const SimulationOptions& requested, const std::string& outDir, Sim
         if (o.fault == Fault::PpsEdgeLate)
             for (int k = lines - 1; k > 0; --k)
                 ppsCount[static_cast<std::size_t>(k)] = ppsCount[static_cast<std::size_t>(k) - 1];
-    }
-    if (o.sync == SyncKind::Pps && firstEdge < 0) {
-        error =
-            "bad simulation option: the scan ends before the first PPS pulse (make it longer than "
-            "1 s)";
-        return false;
     }
     const double windowStart =
         o.clockOffset + lineTime[static_cast<std::size_t>(std::max(firstEdge, 0))];

@@ -52,6 +52,11 @@ struct SimulatedFiles {
 bool simulate(const SimulationOptions& options, const std::string& outDir, SimulatedFiles& files,
               std::string& error, const std::string& name = "scan");
 
+// The checks simulate() makes of its options before it writes anything:
+// ranges, and runs whose samples, encoder counts or PPS pulses would not fit.
+// False with a one-line error starting "bad simulation option: ".
+bool checkSimulationOptions(const SimulationOptions& options, std::string& error);
+
 // Names used on command lines and in the truth file: "none",
 // "sensor-clock-offset", "heading-sign-flipped", "pps-edge-late",
 // "encoder-factor"; "clock", "pps".

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
 
 #include "AppHarness.h"
 #include "CloudReaders.h"
@@ -236,11 +237,17 @@ TEST(ToolUsage, UsageErrorsExitTwoHelpAndVersionZero) {
         const auto r = runTool(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << joined << "\n" << r.err;
         if (c.exitCode == 2) {
-            EXPECT_FALSE(r.err.empty()) << joined;
+            // One line, in the tool's own form, naming the command when there is one.
+            const auto lines = r.errLines();
+            ASSERT_EQ(lines.size(), 1u) << joined << "\n" << r.err;
+            const bool known = !c.args.empty() && c.args[0] != "frobnicate";
+            const std::string prefix = known ? "qnworld " + c.args[0] + ": " : "qnworld: ";
+            EXPECT_EQ(lines[0].rfind(prefix, 0), 0u) << lines[0];
         }
     }
     const auto version = runTool({"--version"});
     EXPECT_NE(version.out.find(QNWORLD_VERSION_TEXT), std::string::npos) << version.out;
+    EXPECT_NE(runTool({"frobnicate"}).err.find("unknown command frobnicate"), std::string::npos);
 }
 
 TEST(ToolExecutable, MainReturnsTheExitCodes) {
@@ -252,6 +259,23 @@ TEST(ToolExecutable, MainReturnsTheExitCodes) {
     EXPECT_EQ(status("--version"), 0);
     EXPECT_EQ(status("no-such-command"), 2);
     EXPECT_EQ(status("info /no/such/scan.qns"), 1);
+}
+
+// Results lost on the way to standard output (a full disk, a closed pipe)
+// are an I/O error, not a success.
+TEST_F(ToolOnScan, UnwritableStandardOutputIsAnError) {
+    struct FullDisk : std::streambuf {
+        int overflow(int) override { return traits_type::eof(); }
+    } full;
+    std::ostream out(&full);
+    std::ostringstream err;
+    const std::vector<std::string> args{"qnworld", "info", scan_};
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    const int code =
+        qnworld::app::runApp(static_cast<int>(argv.size()), argv.data(), out, err, false);
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(err.str().find("standard output"), std::string::npos) << err.str();
 }
 
 TEST_F(ToolOnScan, InfoDescribesScanAndSensorFile) {
@@ -430,6 +454,37 @@ TEST_F(ToolOnScan, SensorFileAbsentOrBrokenAndThePluginLog) {
         EXPECT_EQ(r.errLines().size(), 1u) << r.err;
         EXPECT_NE(r.out.find("unreadable"), std::string::npos) << r.out;
     }
+}
+
+// Values the option parser takes but the simulation cannot use are usage
+// errors like any other bad argument, found before anything is created.
+TEST(ToolSimulate, UnusableOptionsAreUsageErrorsAndCreateNothing) {
+    const fs::path dir = clitest::freshFolder("simulate-options");
+    const std::vector<std::string> cases[] = {
+        {"--lines", "1"},
+        {"--speed", "1000"},
+        {"--speed", "inf"},
+        {"--range-noise", "nan"},
+        {"--sync", "pps", "--lines", "50"},  // ends before the first pulse
+        {"--fault", "pps-late", "--lines", "50"},
+        {"--seed", "-1"},
+        {"--seed", "99999999999999999999"},
+    };
+    for (const char* command : {"simulate", "demo"}) {
+        for (const auto& options : cases) {
+            std::vector<std::string> args{command, (dir / "run").string(), "--no-progress"};
+            if (std::string(command) == "simulate") args.pop_back();
+            args.insert(args.end(), options.begin(), options.end());
+            SCOPED_TRACE(std::string(command) + " " + options[0] + " " + options[1]);
+            const auto r = runTool(args);
+            EXPECT_EQ(r.exitCode, 2);
+            const auto lines = r.errLines();
+            ASSERT_EQ(lines.size(), 1u) << r.err;
+            EXPECT_EQ(lines[0].rfind("qnworld " + std::string(command) + ": ", 0), 0u) << lines[0];
+            EXPECT_FALSE(fs::exists(dir / "run"));
+        }
+    }
+    fs::remove_all(dir);
 }
 
 TEST(ToolSimulate, WritesTheThreeFilesOrFailsCleanly) {
