@@ -458,6 +458,41 @@ TEST_F(ToolOnScan, SensorFileAbsentOrBrokenAndThePluginLog) {
 
 // Values the option parser takes but the simulation cannot use are usage
 // errors like any other bad argument, found before anything is created.
+// Sensor samples covering only scan seconds 1 to 3 of the 4 s scan: the
+// first and last quarter of the points lie outside them, and the first
+// point is a second away from the sample that moved it.
+TEST_F(ToolOnScan, SummaryCountsPointsOutsideTheSamples) {
+    const fs::path cut = dir_ / "cut";
+    fs::create_directories(cut);
+    const std::string scan = (cut / "scan.qns").string();
+    fs::copy_file(scan_, scan, fs::copy_options::overwrite_existing);
+    {
+        std::ifstream in(path("scan.user.qnpos"));
+        std::ofstream out(cut / "scan.user.qnpos");
+        const std::string sample = "<sample><data_sync value=\"";
+        for (std::string line; std::getline(in, line);) {
+            const std::size_t at = line.find(sample);
+            if (at != std::string::npos) {
+                const double time = std::stod(line.substr(at + sample.size()));
+                if (time < 13.5 - 1e-9 || time > 15.5 + 1e-9) continue;
+            }
+            out << line << '\n';
+        }
+    }
+    const std::string report = (cut / "r.json").string();
+    const auto r = runTool({"georef", scan, "--report", report, "--no-progress"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("before the first"), std::string::npos) << r.err;
+    const auto summary = readJson(report)["scans"].at(0);
+    EXPECT_EQ(summary["samples"], 201);
+    EXPECT_NEAR(summary["sampleTime"][0].get<double>(), 13.5, 1e-9);
+    EXPECT_NEAR(summary["sampleTime"][1].get<double>(), 15.5, 1e-9);
+    const double quarter = 100.0 * 60.0;
+    EXPECT_NEAR(summary["pointsBeforeFirstSample"].get<double>(), quarter, 60.0);
+    EXPECT_NEAR(summary["pointsAfterLastSample"].get<double>(), quarter, 60.0);
+    EXPECT_NEAR(summary["largestSampleGap"].get<double>(), 1.0, 0.011);
+}
+
 TEST(ToolSimulate, UnusableOptionsAreUsageErrorsAndCreateNothing) {
     const fs::path dir = clitest::freshFolder("simulate-options");
     const std::vector<std::string> cases[] = {
