@@ -3,6 +3,7 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace qnworld::app {
 
@@ -17,9 +18,13 @@ public:
     Console& operator=(const Console&) = delete;
 
     std::ostream& out() { return out_; }
-    // A message of one or more lines on `err`, written whole; a newline is
-    // added.
+    // One line on `err`; a newline is added. Control characters (a line
+    // break or a terminal escape in a name read from a damaged file) are
+    // shown as \xNN, so a message stays one line and cannot drive the
+    // terminal.
     void message(const std::string& line);
+    // Several such lines, written whole: no other message comes between them.
+    void messages(const std::vector<std::string>& lines);
     bool errIsTerminal() const { return errIsTerminal_; }
 
     // Progress over `total` units; drawn only when `err` is a terminal and

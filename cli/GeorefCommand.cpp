@@ -48,11 +48,8 @@ void runJob(ScanJob& job, const GeorefArgs& args, Console& console) {
         console.message(kPrefix + job.error);
         return;
     }
-    // One message, so the summaries of parallel scans do not interleave.
-    std::string block;
-    for (const std::string& line : summaryLines(job.summary))
-        block += (block.empty() ? "" : "\n") + line;
-    console.message(block);
+    // Written whole, so the summaries of parallel scans do not interleave.
+    console.messages(summaryLines(job.summary));
 }
 
 bool writeReport(const std::string& path, const std::vector<ScanJob>& jobs, std::string& error) {

@@ -160,6 +160,16 @@ TEST_F(ToolOnScan, BadInputGivesOneLineTheExitCodeAndNoOutput) {
         std::string error;
         ASSERT_TRUE(qnstandin::writeScan(wrongType, data, error)) << error;
     }
+    // A damaged byte turns the model name's "r" into a line break.
+    const std::string brokenName = (bad / "broken-name.qns").string();
+    {
+        std::string bytes = clitest::fileBytes(scan_);
+        const std::size_t at = bytes.find("Profiler");
+        ASSERT_NE(at, std::string::npos);
+        bytes[at + 1] = '\n';
+        std::ofstream(brokenName, std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
     const std::string aFile = (bad / "plain-file").string();
     std::ofstream(aFile) << "x";
 
@@ -175,6 +185,10 @@ TEST_F(ToolOnScan, BadInputGivesOneLineTheExitCodeAndNoOutput) {
          (bad / "nothere.ply").string()},
         {"truncated scan", {"georef", truncated}, 1, (bad / "truncated.ply").string()},
         {"empty scan", {"georef", empty}, 1, (bad / "empty.ply").string()},
+        {"line break in a name from the file",
+         {"georef", brokenName},
+         1,
+         (bad / "broken-name.ply").string()},
         {"scanner type the plug-in does not take",
          {"georef", wrongType},
          1,

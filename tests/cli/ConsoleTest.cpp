@@ -40,6 +40,20 @@ TEST(ConsoleProgress, DrawnOnlyOnATerminalAndClearedAroundMessages) {
     }
 }
 
+// Names read from a damaged file may hold line breaks or terminal escapes:
+// a message stays one line and passes no control character through.
+TEST(ConsoleMessage, ControlCharactersAreShownNotSent) {
+    std::ostringstream out, err;
+    Console console(out, err, false);
+    console.message(std::string("model \"Pro\nfiler\x1b[2J\r\t\x7f\" caf\xc3\xa9"));
+    EXPECT_EQ(err.str(), "model \"Pro\\x0Afiler\\x1B[2J\\x0D\\x09\\x7F\" caf\xc3\xa9\n");
+
+    std::ostringstream e2;
+    Console block(out, e2, false);
+    block.messages({"first", "  second"});
+    EXPECT_EQ(e2.str(), "first\n  second\n");
+}
+
 TEST(ConsoleProgress, OvershootIsClampedAndAnEmptyTotalDrawsNothing) {
     std::ostringstream out, err;
     Console console(out, err, true);
