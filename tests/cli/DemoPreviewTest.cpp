@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+#include "AppHarness.h"
+
+namespace {
+
+// The demo's preview, decoded by a reader of its own: a top view with north
+// up. The run starts at the scene's origin heading north-east, and the flag
+// window lies early in it, so the red flagged section sits in the lower
+// left of the picture, the tunnel's band covers part of it, and the white
+// trajectory runs through the band.
+TEST(DemoPreview, ShowsTheTunnelFromAboveNorthUp) {
+    const auto dir = clitest::freshFolder("preview");
+    const auto r = clitest::runTool(
+        {"demo", dir.string(), "--lines", "600", "--points", "90", "--no-progress"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+
+    int width = 0, height = 0, channels = 0;
+    const std::string png = (dir / "preview.png").string();
+    unsigned char* pixels = stbi_load(png.c_str(), &width, &height, &channels, 3);
+    ASSERT_NE(pixels, nullptr) << stbi_failure_reason();
+    ASSERT_EQ(width, 1200);
+    ASSERT_GT(height, 16);
+
+    const auto at = [&](int x, int y) { return pixels + 3 * (static_cast<long>(y) * width + x); };
+    const unsigned char background[3] = {at(0, 0)[0], at(0, 0)[1], at(0, 0)[2]};
+    // The profiles are drawn as separate dotted lines: judge the band by
+    // cells of 16 x 16 pixels holding any point.
+    constexpr int kCell = 16;
+    const int cellsX = width / kCell, cellsY = height / kCell;
+    std::vector<bool> covered(static_cast<std::size_t>(cellsX * cellsY), false);
+    long red = 0, white = 0;
+    double redX = 0.0, redY = 0.0;
+    for (int y = 0; y < cellsY * kCell; ++y) {
+        for (int x = 0; x < cellsX * kCell; ++x) {
+            const unsigned char* p = at(x, y);
+            if (p[0] == 255 && p[1] == 255 && p[2] == 255) {
+                ++white;
+                continue;
+            }
+            if (p[0] == 255 && p[1] == 0 && p[2] == 0) {
+                ++red;
+                redX += x;
+                redY += y;
+            }
+            if (p[0] != background[0] || p[1] != background[1] || p[2] != background[2])
+                covered[static_cast<std::size_t>((y / kCell) * cellsX + x / kCell)] = true;
+        }
+    }
+    stbi_image_free(pixels);
+    const double band = static_cast<double>(std::count(covered.begin(), covered.end(), true)) /
+                        static_cast<double>(covered.size());
+    EXPECT_GT(band, 0.2) << "the tunnel's band";
+    EXPECT_LT(band, 0.8) << "background around the band";
+    EXPECT_GT(white, width) << "the trajectory across the picture";
+    ASSERT_GT(red, 0) << "the flagged section";
+    EXPECT_LT(redX / red, 0.5 * width) << "flagged section west of the middle";
+    EXPECT_GT(redY / red, 0.5 * height) << "flagged section south of the middle (rows grow down)";
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
