@@ -20,23 +20,35 @@
 
 namespace {
 
-// Larger files are not read: the parser needs some 60 times a file's size.
-constexpr std::size_t kMaxSensorFileBytes = 32u << 20;
+// Larger files are not read. A recording of several hours at 100 Hz stays
+// well below this; the node cap bounds what the parser may allocate.
+constexpr std::size_t kMaxSensorFileBytes = 256u << 20;
 
-// Samples read in all, across every used sensor. A sensor file with one
-// declaration per sensor reads each sample element once, so it stays below
-// the parser's node cap; repeated declarations of one sensor read its
-// group again and would otherwise multiply the work.
-constexpr std::int64_t kMaxSamplesRead = 2'000'000;
+// Samples read in all, across every used sensor, may exceed twice the
+// samples the file holds by this much. A file with one declaration per
+// sensor reads each sample once, however long the recording; repeated
+// declarations of one sensor read its group again and would otherwise
+// multiply the work.
+constexpr std::int64_t kSamplesReadAllowance = 2'000'000;
 
 // A failure met while the content is read; it takes the error path.
 struct ContentError {};
+
+std::int32_t countElementChildren(const TiXmlElement* parent) {
+    std::int32_t n = 0;
+    for (const TiXmlElement* e = parent->FirstChildElement(); e != nullptr;
+         e = e->NextSiblingElement()) {
+        ++n;
+    }
+    return n;
+}
 
 // The last data group of each sensor id, found in one pass.
 struct LastGroups {
     const TiXmlElement* angle = nullptr;
     const TiXmlElement* position = nullptr;
     const TiXmlElement* flag = nullptr;
+    std::int64_t samples = 0;  // in the three groups
 
     explicit LastGroups(const TiXmlElement* datas) {
         if (datas == nullptr) return;
@@ -47,6 +59,9 @@ struct LastGroups {
             if (std::strcmp(id, "AngleZ") == 0) angle = group;
             if (std::strcmp(id, "PosXYZ") == 0) position = group;
             if (std::strcmp(id, "Flag") == 0) flag = group;
+        }
+        for (const TiXmlElement* group : {angle, position, flag}) {
+            if (group != nullptr) samples += countElementChildren(group);
         }
     }
     const TiXmlElement* of(const std::string& id) const {
@@ -66,15 +81,6 @@ const TiXmlElement* findRoot(const TiXmlDocument& document) {
     }
     const TiXmlNode* first = document.FirstChild();
     return first != nullptr ? first->ToElement() : nullptr;
-}
-
-std::int32_t countElementChildren(const TiXmlElement* parent) {
-    std::int32_t n = 0;
-    for (const TiXmlElement* e = parent->FirstChildElement(); e != nullptr;
-         e = e->NextSiblingElement()) {
-        ++n;
-    }
-    return n;
 }
 
 // The PPS element's integer switch: its value when present, else `absent`.
@@ -171,7 +177,7 @@ bool DynamicWorld::ReadSensors(const QNWideString& fileName, QNSLinebyline* line
             if (const TiXmlElement* group = groups.of(id)) {
                 const std::int32_t n = countElementChildren(group);
                 samplesRead += n;
-                if (samplesRead > kMaxSamplesRead) {
+                if (samplesRead > 2 * groups.samples + kSamplesReadAllowance) {
                     throw ContentError();
                 }
                 sensor->reserveSamples(n);

@@ -18,8 +18,9 @@ struct Limits {
     std::int32_t maxAttributes = 64;  // per element
     // Elements, text runs, comments, CDATA sections, declarations and other
     // "<!"/"<?" constructs in the whole document: the parser keeps each as a
-    // node of some hundred bytes.
-    std::int64_t maxNodes = 2'000'000;
+    // node of some 240 bytes, so this bounds the parse to about 4 GB; a
+    // sample of the position sensor is five nodes.
+    std::int64_t maxNodes = 16'000'000;
 };
 
 enum class Verdict {
