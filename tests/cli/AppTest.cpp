@@ -275,7 +275,7 @@ TEST(ToolExecutable, MainReturnsTheExitCodes) {
     EXPECT_EQ(status("info /no/such/scan.qns"), 1);
 }
 
-// Results lost on the way to standard output (a full disk, a closed pipe)
+// Results lost on the way to standard output (a full disk, say)
 // are an I/O error, not a success.
 TEST_F(ToolOnScan, UnwritableStandardOutputIsAnError) {
     struct FullDisk : std::streambuf {
