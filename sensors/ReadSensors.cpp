@@ -22,7 +22,7 @@ namespace {
 
 // Larger files are not read. A recording of several hours at 100 Hz stays
 // well below this; the node cap bounds what the parser may allocate.
-constexpr std::size_t kMaxSensorFileBytes = 256u << 20;
+constexpr std::size_t kMaxSensorFileBytes = std::size_t{1} << 30;
 
 // Samples read in all, across every used sensor, may exceed twice the
 // samples the file holds by this much. A file with one declaration per

@@ -3,6 +3,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -191,7 +192,7 @@ TEST(ReadSensorsHostile, OversizedFileTakesTheErrorPath) {
     SensorFileFixture f;
     const auto path = f.dir.path() / "scan.user.qnpos";
     writeFile(path, kGood);
-    std::filesystem::resize_file(path, (256u << 20) + 1);
+    std::filesystem::resize_file(path, (std::uintmax_t{1} << 30) + 1);
     EXPECT_FALSE(f.readName(f.sensorName));
     EXPECT_FALSE(f.world->sensorFilePresent);
     EXPECT_EQ(f.world->sensorFileName, f.sensorName);
