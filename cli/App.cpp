@@ -137,8 +137,7 @@ int runApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     if (*encCommand) code = runEnc(enc, console);
     if (*infoCommand) code = runInfo(info, console);
     if (*demoCommand) code = runDemo(demo, console);
-    // Results redirected to a full disk must not pass for
-    // a success.
+    // Results redirected to a full disk must not pass for a success.
     if (!out.flush() && code == kExitOk) {
         err << "qnworld: cannot write the results to standard output\n" << std::flush;
         code = kExitDataError;

@@ -1,6 +1,7 @@
 #include "cli/Georeference.h"
 
 #include <cmath>
+#include <filesystem>
 
 #include "plugin/DynamicWorld.h"
 #include "qns/QNSLinebyline.h"
@@ -108,6 +109,11 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
         return false;
     }
     world->recordSample = true;
+    if (options.log && !world->logStream.is_open()) {
+        warnings.push_back(scanPath + ": cannot write the plug-in's log " +
+                           std::filesystem::path(scanPath).replace_extension(".log").string() +
+                           "; going on without it");
+    }
     summariseSensors(*world, summary);
     const SensorExternBase* track = timedTrack(*world);
     if (summary.sensorFile.empty()) {

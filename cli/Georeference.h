@@ -63,7 +63,8 @@ using LineProgress = std::function<void(std::size_t linesDone, std::size_t total
 // the scan cannot be read, does not qualify for the plug-in, or has no
 // point with a range; `points` and `summary` are then unspecified.
 // `warnings` receives remarks worth a user's attention (no sensor file,
-// points outside the sensor samples' time span).
+// points outside the sensor samples' time span, a log asked for that could
+// not be opened).
 bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
                       std::vector<WorldPoint>& points, GeorefSummary& summary,
                       std::vector<std::string>& warnings, std::string& error,

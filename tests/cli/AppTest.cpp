@@ -275,8 +275,8 @@ TEST(ToolExecutable, MainReturnsTheExitCodes) {
     EXPECT_EQ(status("info /no/such/scan.qns"), 1);
 }
 
-// Results lost on the way to standard output (a full disk, say)
-// are an I/O error, not a success.
+// Results lost on the way to standard output (a full disk, say) are an I/O
+// error, not a success.
 TEST_F(ToolOnScan, UnwritableStandardOutputIsAnError) {
     struct FullDisk : std::streambuf {
         int overflow(int) override { return traits_type::eof(); }
@@ -458,6 +458,19 @@ TEST_F(ToolOnScan, SensorFileAbsentOrBrokenAndThePluginLog) {
     r = runTool({"georef", scan, "--log", "--no-progress"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(fs::exists(bare / "scan.log"));
+
+    // A log that cannot be opened (a folder holds its name) is not passed
+    // over in silence; the cloud is still written.
+    const fs::path noLog = dir_ / "no-log";
+    fs::create_directories(noLog / "scan.log");
+    fs::copy_file(scan_, noLog / "scan.qns", fs::copy_options::overwrite_existing);
+    r = runTool({"georef", (noLog / "scan.qns").string(), "--log", "--no-progress"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("qnworld georef: " + (noLog / "scan.qns").string() +
+                         ": cannot write the plug-in's log"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::exists(noLog / "scan.ply"));
 
     // A sensor file that cannot be read: info says so and exits 1.
     for (const std::string& content :
