@@ -6,6 +6,7 @@
 #include "cli/AtomicFile.h"
 #include "cli/Commands.h"
 #include "cli/GeorefSummary.h"
+#include "cli/JsonText.h"
 
 namespace qnworld::app {
 
@@ -68,7 +69,7 @@ bool writeReport(const std::string& path, const std::vector<ScanJob>& jobs, std:
     return writeFileAtomically(
         path,
         [&](std::ostream& stream, std::string&) {
-            stream << report.dump(2) << '\n';
+            stream << jsonText(report, 2) << '\n';
             return static_cast<bool>(stream);
         },
         error);

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/Commands.h"
+#include "cli/JsonText.h"
 #include "cli/SensorFileSummary.h"
 #include "plugin/DynamicWorld.h"
 #include "qns/QNSLinebyline.h"
@@ -139,7 +140,7 @@ nlohmann::json describe(const std::string& scanPath, QNSLinebyline& reader, std:
 std::string textOf(const nlohmann::json& value) {
     if (value.is_string()) return value.get<std::string>();
     if (value.is_number_float()) return number(value.get<double>());
-    return value.dump();
+    return jsonText(value);
 }
 
 void printText(const nlohmann::json& j, std::ostream& out) {
@@ -224,7 +225,7 @@ int runInfo(const InfoArgs& args, Console& console) {
     std::string warning;
     const nlohmann::json j = describe(args.scan, *reader, warning);
     if (args.json)
-        console.out() << j.dump(2) << "\n";
+        console.out() << jsonText(j, 2) << "\n";
     else
         printText(j, console.out());
     if (!warning.empty()) {

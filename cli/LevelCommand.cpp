@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/Commands.h"
+#include "cli/JsonText.h"
 #include "level/registerLevel.h"
 #include "qns/QNSLinebyline.h"
 #include "qnstandin/ScanIO.h"
@@ -78,7 +79,7 @@ int runLevel(const LevelArgs& args, Console& console) {
             if (args.mode == 0 || args.mode == 2)
                 j["meanAxis"] = {level.meanAxis.x, level.meanAxis.y, level.meanAxis.z};
         }
-        console.out() << j.dump(2) << '\n';
+        console.out() << jsonText(j, 2) << '\n';
     } else {
         console.out() << "result " << codeName(code) << " (" << static_cast<int>(code)
                       << "): " << codeMeaning(code) << '\n';

@@ -292,6 +292,36 @@ TEST_F(ToolOnScan, UnwritableStandardOutputIsAnError) {
     EXPECT_NE(err.str().find("standard output"), std::string::npos) << err.str();
 }
 
+// A sensor id read from a damaged file and a scan path in another encoding
+// are not UTF-8: the JSON outputs still come out whole and parse.
+TEST_F(ToolOnScan, JsonOutputsSurviveBytesThatAreNotUtf8) {
+    const fs::path dir = dir_ / "not-utf8";
+    fs::create_directories(dir);
+    const std::string scan = (dir / "scan.qns").string();
+    fs::copy_file(scan_, scan, fs::copy_options::overwrite_existing);
+    {
+        std::string xml = clitest::fileBytes(path("scan.user.qnpos"));
+        const std::size_t at = xml.find("AngleZ</sensor_id>");
+        ASSERT_NE(at, std::string::npos);
+        xml.insert(at + 5, "\xff");
+        std::ofstream(dir / "scan.user.qnpos", std::ios::binary) << xml;
+    }
+    auto r = runTool({"info", scan, "--json"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NO_THROW(nlohmann::json::parse(r.out)) << r.out;
+
+    const std::string report = (dir / "r.json").string();
+    const std::string latin1 = (dir / "caf\xe9.qns").string();
+    r = runTool({"georef", latin1, "--report", report, "--no-progress"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.errLines().size(), 1u) << r.err;
+    const auto failed = readJson(report)["failed"];
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_FALSE(failed[0]["error"].get<std::string>().empty());
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
 TEST_F(ToolOnScan, InfoDescribesScanAndSensorFile) {
     auto r = runTool({"info", scan_, "--json"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
