@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <functional>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -131,12 +132,18 @@ int runApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     demo.progress = !demoQuiet;
     Console console(out, err, errIsTerminal);
     int code = kExitUsage;
-    if (*simulateCommand) code = runSimulate(simulate, console);
-    if (*georefCommand) code = runGeoref(georef, console);
-    if (*levelCommand) code = runLevel(level, console);
-    if (*encCommand) code = runEnc(enc, console);
-    if (*infoCommand) code = runInfo(info, console);
-    if (*demoCommand) code = runDemo(demo, console);
+    try {
+        if (*simulateCommand) code = runSimulate(simulate, console);
+        if (*georefCommand) code = runGeoref(georef, console);
+        if (*levelCommand) code = runLevel(level, console);
+        if (*encCommand) code = runEnc(enc, console);
+        if (*infoCommand) code = runInfo(info, console);
+        if (*demoCommand) code = runDemo(demo, console);
+    } catch (const std::bad_alloc&) {
+        console.finishProgress();
+        console.message("qnworld: not enough memory");
+        return kExitDataError;
+    }
     // Results redirected to a full disk must not pass for a success.
     if (!out.flush() && code == kExitOk) {
         err << "qnworld: cannot write the results to standard output\n" << std::flush;

@@ -56,7 +56,15 @@ bool writeFileAtomically(const std::string& path,
     // File formats are not localised: no digit grouping, '.' as decimal point.
     stream.imbue(std::locale::classic());
     std::string writeError;
-    bool ok = write(stream, writeError);
+    bool ok = false;
+    try {
+        ok = write(stream, writeError);
+    } catch (...) {
+        stream.close();
+        std::error_code ec;
+        fs::remove(temporary, ec);
+        throw;
+    }
     stream.close();
     if (ok && stream.fail()) {
         writeError = "cannot write " + path + ": " + std::strerror(errno);

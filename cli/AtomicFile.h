@@ -10,7 +10,8 @@ namespace qnworld::app {
 // `path` only when `write` returned true and every byte reached the disk
 // buffers without a stream error. On any failure the temporary is removed,
 // an existing `path` is left as it was, and `error` names the file and the
-// reason. `write` may set `error` itself and return false.
+// reason. `write` may set `error` itself and return false; an exception
+// from it removes the temporary and passes on.
 bool writeFileAtomically(const std::string& path,
                          const std::function<bool(std::ostream&, std::string&)>& write,
                          std::string& error);

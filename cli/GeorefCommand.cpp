@@ -1,6 +1,7 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "cli/AtomicFile.h"
@@ -27,7 +28,7 @@ std::string defaultOutput(const std::string& scan, CloudFormat format) {
     return std::filesystem::path(scan).replace_extension(cloudFormatExtension(format)).string();
 }
 
-void runJob(ScanJob& job, const GeorefArgs& args, Console& console) {
+void processJob(ScanJob& job, const GeorefArgs& args, Console& console) {
     std::size_t reported = 0;
     const LineProgress progress = [&](std::size_t linesDone, std::size_t totalLines) {
         const std::size_t share = totalLines ? linesDone * kProgressPerScan / totalLines : 0;
@@ -51,6 +52,18 @@ void runJob(ScanJob& job, const GeorefArgs& args, Console& console) {
     }
     // Written whole, so the summaries of parallel scans do not interleave.
     console.messages(summaryLines(job.summary));
+}
+
+// A scan too large for the memory left fails alone: the other scans go on
+// and the report lists it, instead of the whole run aborting.
+void runJob(ScanJob& job, const GeorefArgs& args, Console& console) {
+    try {
+        processJob(job, args, console);
+    } catch (const std::bad_alloc&) {
+        job.ok = false;
+        job.error = job.scan + ": not enough memory for the cloud";
+        console.message(kPrefix + job.error);
+    }
 }
 
 bool writeReport(const std::string& path, const std::vector<ScanJob>& jobs, std::string& error) {

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
 
 #include "CloudReaders.h"
+#include "cli/AtomicFile.h"
 #include "cli/CloudWriter.h"
 
 namespace {
@@ -188,6 +190,19 @@ TEST_F(CloudFiles, FailedWriteKeepsThePreviousFile) {
     EXPECT_FALSE(qnworld::app::writeCloud(path("c.las"), bad, error));
     EXPECT_EQ(clitest::fileBytes(path("c.las")), before);
     EXPECT_EQ(filesInDir(), 1u);
+
+    // A writer that runs out of memory half-way: the exception passes on,
+    // the temporary goes and the previous file stays.
+    EXPECT_THROW(qnworld::app::writeFileAtomically(
+                     path("c.las"),
+                     [](std::ostream& stream, std::string&) -> bool {
+                         stream << "half a cloud";
+                         throw std::bad_alloc();
+                     },
+                     error),
+                 std::bad_alloc);
+    EXPECT_EQ(clitest::fileBytes(path("c.las")), before);
+    EXPECT_EQ(filesInDir(), 1u) << "a temporary was left";
 }
 
 }  // namespace
