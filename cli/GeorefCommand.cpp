@@ -107,6 +107,13 @@ int runGeoref(const GeorefArgs& args, Console& console) {
                             ": unknown output format (expected .ply, .las, .csv or .xyz)");
             return kExitUsage;
         }
+        // The cloud is renamed into place at the end, which would replace a
+        // scan whose own name carries a cloud extension.
+        std::error_code ignored;
+        if (std::filesystem::equivalent(jobs[i].scan, jobs[i].output, ignored)) {
+            console.message(kPrefix + jobs[i].output + ": the output would replace the scan");
+            return kExitUsage;
+        }
     }
 
     if (!args.report.empty()) {

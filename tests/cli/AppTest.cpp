@@ -224,6 +224,21 @@ TEST_F(ToolOnScan, BadInputGivesOneLineTheExitCodeAndNoOutput) {
     }
 }
 
+TEST_F(ToolOnScan, OutputNamedLikeTheScanLeavesTheScanAlone) {
+    const std::string scan = (dir_ / "named.ply").string();
+    fs::copy_file(scan_, scan);
+    const std::string before = clitest::fileBytes(scan);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"georef", scan, "--no-progress"},
+          std::vector<std::string>{"georef", scan, "-o", scan, "--no-progress"}}) {
+        const auto r = runTool(args);
+        EXPECT_EQ(r.exitCode, 2);
+        ASSERT_EQ(r.errLines().size(), 1u) << r.err;
+        EXPECT_NE(r.err.find("would replace the scan"), std::string::npos) << r.err;
+        EXPECT_EQ(clitest::fileBytes(scan), before);
+    }
+}
+
 TEST(ToolUsage, UsageErrorsExitTwoHelpAndVersionZero) {
     const struct {
         std::vector<std::string> args;
