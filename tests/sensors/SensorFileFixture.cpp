@@ -36,7 +36,7 @@ void SpyWorld::calculateValues(SensorExternBase* sensor) {
 SensorFileFixture::SensorFileFixture(qnstandin::ScanData scan) {
     scanName = wide((dir.path() / "scan.qns").string());
     sensorName = wide((dir.path() / "scan.user.qnpos").string());
-    reader = readerFor(std::move(scan), scanName);
+    reader = openReader(std::move(scan), scanName);
     world = std::make_unique<SpyWorld>(reader.get(), true);
     world->openLog(scanName);
 }

@@ -8,8 +8,15 @@
 #include "qns/QNSLinebyline.h"
 #include "qns/QNWide.h"
 #include "qnstandin/ScanData.h"
+#include "support/TestSupport.h"
 
 namespace sensortest {
+
+using testsupport::openReader;
+using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::wide;
+using testsupport::writeFile;
 
 // A profiler scan of `stamps.size()` lines with `pixels` points each: every
 // range 2 m, start angle 0, angle step 0.25 rad, no way step. Line i's time
@@ -20,28 +27,5 @@ qnstandin::ScanData timedScan(const std::vector<std::uint32_t>& stamps, std::int
 
 // Sets the PPS counter of every line at `offset` (8 or 44).
 void setCounters(qnstandin::ScanData& scan, int offset, const std::vector<std::int32_t>& counters);
-
-// A stand-in reader over `scan`; fails the test and returns null when the
-// stand-in rejects it.
-std::unique_ptr<QNSLinebyline> readerFor(qnstandin::ScanData scan,
-                                         const QNWideString& fileName = u"");
-
-QNWideString wide(const std::string& utf8);
-
-// A fresh directory, removed with the object.
-class TempDir {
-public:
-    TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    ~TempDir();
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-void writeFile(const std::filesystem::path& path, const std::string& bytes);
-std::string readFile(const std::filesystem::path& path);
 
 }  // namespace sensortest

@@ -7,7 +7,7 @@
 
 namespace {
 
-using sensortest::readerFor;
+using sensortest::openReader;
 using sensortest::setCounters;
 using sensortest::timedScan;
 
@@ -33,7 +33,7 @@ TEST(SyncDataTimeClock, OffsetIsScanClockMinusSensorClock) {
             scan.header.SetLong(11334, c.scanM);
             scan.header.SetLong(11335, c.scanS);
         }
-        auto reader = readerFor(std::move(scan));
+        auto reader = openReader(std::move(scan));
         ASSERT_NE(reader, nullptr);
         SyncDataTime sync(reader.get(), c.h, c.m, c.s, false);
         EXPECT_DOUBLE_EQ(sync.getOffset(), c.offset) << c.name;
@@ -45,7 +45,7 @@ TEST(SyncDataTimeClock, OffsetIsScanClockMinusSensorClock) {
 TEST(SyncDataTimeClock, ReaderWithoutHeaderCountsClockAsZero) {
     auto scan = timedScan({5, 6}, 2);
     scan.hasHeader = false;
-    auto reader = readerFor(std::move(scan));
+    auto reader = openReader(std::move(scan));
     ASSERT_NE(reader, nullptr);
     ASSERT_EQ(reader->header, nullptr);
     SyncDataTime sync(reader.get(), 0, 1, 0.5, false);
@@ -55,7 +55,7 @@ TEST(SyncDataTimeClock, ReaderWithoutHeaderCountsClockAsZero) {
 TEST(SyncDataTimeGetTime, PointTimeFromLineStampsAndPixelShare) {
     auto scan = timedScan({100, 200, 300, 350}, 10);
     scan.header.SetLong(11335, 7);
-    auto reader = readerFor(std::move(scan));
+    auto reader = openReader(std::move(scan));
     ASSERT_NE(reader, nullptr);
     SyncDataTime sync(reader.get(), 0, 0, 0.0, false);
     ASSERT_EQ(reader->SkipTo(2, false), 2);
@@ -76,7 +76,7 @@ TEST(SyncDataTimeGetTime, PointTimeFromLineStampsAndPixelShare) {
 TEST(SyncDataTimeGetTime, StampDifferencesCountModulo2To32) {
     // First stamp 256 below the wrap, line 1 at 256: 512 ms later.
     auto scan = timedScan({0xFFFFFFFFu - 255u, 256u, 300u}, 2);
-    auto reader = readerFor(std::move(scan));
+    auto reader = openReader(std::move(scan));
     ASSERT_NE(reader, nullptr);
     SyncDataTime sync(reader.get(), 0, 0, 0.0, false);
     ASSERT_EQ(reader->SkipTo(1, false), 1);
@@ -85,7 +85,7 @@ TEST(SyncDataTimeGetTime, StampDifferencesCountModulo2To32) {
 
     // A stamp below the first one is far in the future, never negative.
     auto back = timedScan({1000u, 999u, 1200u}, 2);
-    auto backReader = readerFor(std::move(back));
+    auto backReader = openReader(std::move(back));
     ASSERT_NE(backReader, nullptr);
     SyncDataTime backSync(backReader.get(), 0, 0, 0.0, false);
     ASSERT_EQ(backReader->SkipTo(1, false), 1);
@@ -118,7 +118,7 @@ TEST(SyncDataTimePps, FirstCounterChangeGetsTheStartTime) {
         scan.description.acquisitionMode = c.mode;
         setCounters(scan, c.offset, c.counters);
         scan.header.SetLong(11333, 12);  // the clock plays no part with PPS
-        auto reader = readerFor(std::move(scan));
+        auto reader = openReader(std::move(scan));
         ASSERT_NE(reader, nullptr);
         SyncDataTime sync(reader.get(), 5, 5, 100.0, true);
         EXPECT_NEAR(sync.getOffset(), c.offsetSeconds, 1e-9) << c.name;
@@ -139,7 +139,7 @@ TEST(SyncDataTimePps, ScansTooShortForAChangeKeepZeroOffset) {
     for (const Case& c : cases) {
         auto scan = timedScan(c.stamps, 2);
         scan.description.acquisitionMode = 14;
-        auto reader = readerFor(std::move(scan));
+        auto reader = openReader(std::move(scan));
         ASSERT_NE(reader, nullptr);
         SyncDataTime sync(reader.get(), 0, 0, 42.0, true);
         EXPECT_EQ(sync.getOffset(), 0.0) << c.name;

@@ -81,7 +81,7 @@ struct InstalledScan {
         std::string error;
         EXPECT_TRUE(qnstandin::writeScan(scanPath.string(), scan, error)) << error;
         writeFile(dir.path() / "run1.user.qnpos", sensorFile);
-        reader = readerFor(std::move(scan), wide(scanPath.string()));
+        reader = openReader(std::move(scan), wide(scanPath.string()));
         world = reader ? DynamicInstall(reader.get(), true) : nullptr;
     }
     std::string log() {
