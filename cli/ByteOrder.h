@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 namespace qnworld::app {
@@ -27,12 +28,23 @@ public:
 
     const std::string& bytes() const { return bytes_; }
     std::size_t size() const { return bytes_.size(); }
-    void clear() { bytes_.clear(); }
+
+    // Moves the bytes gathered so far to `stream`.
+    void flushTo(std::ostream& stream) {
+        stream.write(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));
+        bytes_.clear();
+    }
+    // Flushes once a block has gathered, so that a large cloud streams out
+    // instead of being held whole a second time.
+    void flushBlockTo(std::ostream& stream) {
+        if (bytes_.size() >= kBlockBytes) flushTo(stream);
+    }
 
 private:
     void unsignedBytes(std::uint64_t v, int count) {
         for (int i = 0; i < count; ++i) bytes_.push_back(static_cast<char>((v >> (8 * i)) & 0xFFu));
     }
+    static constexpr std::size_t kBlockBytes = 1 << 16;
     std::string bytes_;
 };
 

@@ -118,7 +118,6 @@ bool writeLas(std::ostream& stream, const std::vector<WorldPoint>& points, std::
 
     LittleEndianBuffer buffer;
     writeHeader(buffer, points.size(), axes);
-    constexpr std::size_t kFlushBytes = 1 << 16;
     for (const WorldPoint& p : points) {
         buffer.i32(quantise(p.x, axes[0]));
         buffer.i32(quantise(p.y, axes[1]));
@@ -134,12 +133,9 @@ bool writeLas(std::ostream& stream, const std::vector<WorldPoint>& points, std::
         buffer.u16(wideColour(p.r));
         buffer.u16(wideColour(p.g));
         buffer.u16(wideColour(p.b));
-        if (buffer.size() >= kFlushBytes) {
-            stream.write(buffer.bytes().data(), static_cast<std::streamsize>(buffer.size()));
-            buffer.clear();
-        }
+        buffer.flushBlockTo(stream);
     }
-    stream.write(buffer.bytes().data(), static_cast<std::streamsize>(buffer.size()));
+    buffer.flushTo(stream);
     return static_cast<bool>(stream);
 }
 

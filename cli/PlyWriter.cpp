@@ -22,7 +22,6 @@ bool writePly(std::ostream& stream, const std::vector<WorldPoint>& points, std::
               "property double time\n"
               "end_header\n";
     LittleEndianBuffer buffer;
-    constexpr std::size_t kFlushBytes = 1 << 16;
     for (const WorldPoint& p : points) {
         buffer.f64(p.x);
         buffer.f64(p.y);
@@ -33,12 +32,9 @@ bool writePly(std::ostream& stream, const std::vector<WorldPoint>& points, std::
         buffer.i32(p.line);
         buffer.i32(p.pixel);
         buffer.f64(p.time);
-        if (buffer.size() >= kFlushBytes) {
-            stream.write(buffer.bytes().data(), static_cast<std::streamsize>(buffer.size()));
-            buffer.clear();
-        }
+        buffer.flushBlockTo(stream);
     }
-    stream.write(buffer.bytes().data(), static_cast<std::streamsize>(buffer.size()));
+    buffer.flushTo(stream);
     return static_cast<bool>(stream);
 }
 
