@@ -26,9 +26,6 @@ public:
             u8(i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0);
     }
 
-    const std::string& bytes() const { return bytes_; }
-    std::size_t size() const { return bytes_.size(); }
-
     // Moves the bytes gathered so far to `stream`.
     void flushTo(std::ostream& stream) {
         stream.write(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));
