@@ -9,12 +9,8 @@ install(TARGETS qnworld qnhost EXPORT qnworldTargets
 
 install(FILES plugin/DynamicWorld.h plugin/Export.h plugin/QNWorld.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qnworld/plugin)
-foreach(header level/registerLevel.h encoder/EncoderExport.h)
-  if(EXISTS ${PROJECT_SOURCE_DIR}/${header})
-    get_filename_component(folder ${header} DIRECTORY)
-    install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qnworld/${folder})
-  endif()
-endforeach()
+install(FILES level/registerLevel.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qnworld/level)
+install(FILES encoder/EncoderExport.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qnworld/encoder)
 install(DIRECTORY host/include/ host/standin/include/
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qnhost FILES_MATCHING PATTERN "*.h")
 
