@@ -53,14 +53,7 @@ registerLevel::registerLevel() { reset(); }
 registerLevel::~registerLevel() = default;
 
 void registerLevel::reset() {
-    levelTransform.roll = 0.0;
-    levelTransform.pitch = 0.0;
-    levelTransform.yaw = 0.0;
-    levelTransform.CalcTR();
-    levelTransform.x = 0.0;
-    levelTransform.y = 0.0;
-    levelTransform.z = 0.0;
-    levelTransform.CalcTR();
+    levelTransform = QNTRMatrix();
     roll = pitch = yaw = 0.0;
     for (double& v : reserved) v = 0.0;
     for (auto& row : inclination)
@@ -105,12 +98,11 @@ registerLevel::eErrorCode registerLevel::init(const QNSHeader* header, bool forc
     // A pitch axis at angle a to the roll axis reads p sin a + r cos a.
     const double axisAngle = header->GetDouble(22960, 90.0) * kDegToRad;
     const double s = std::sin(axisAngle);
+    const double t = std::tan(axisAngle);
+    const bool correctPitch = std::fabs(s) > kAxisEpsilon && std::fabs(t) > kAxisEpsilon;
     for (int j = 0; j < 3; ++j) {
         y[j] = yawOffset + y[j];
-        if (std::fabs(s) > kAxisEpsilon) {
-            const double t = std::tan(axisAngle);
-            if (std::fabs(t) > kAxisEpsilon) p[j] = p[j] / s - r[j] / t;
-        }
+        if (correctPitch) p[j] = p[j] / s - r[j] / t;
     }
 
     double rot[3][3];
