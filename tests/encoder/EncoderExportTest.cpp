@@ -9,12 +9,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <locale>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -23,11 +20,13 @@
 #include "ScanSource.h"
 #include "qns/QNSLinebyline.h"
 #include "qnstandin/ScanData.h"
-#include "qnstandin/ScanIO.h"
+#include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
 using qnstandin::PartInfo;
 using qnstandin::ScanData;
+using testsupport::readFile;
+using testsupport::writeFile;
 
 namespace {
 
@@ -81,15 +80,6 @@ std::string expectedLines(std::int32_t first, std::int32_t count) {
     return text;
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 // Line hook that records every line the reader moves onto.
 void recordLine(QNSLinebyline*, void* context, std::int32_t line) {
     static_cast<std::vector<std::int32_t>*>(context)->push_back(line);
@@ -131,11 +121,7 @@ protected:
     // A reader over `scan` whose file (and so the parts' folder) is `name`
     // inside the test folder.
     std::unique_ptr<QNSLinebyline> open(ScanData scan, const std::string& name = "scan01.qns") {
-        std::string error;
-        auto reader = qnstandin::makeReader(
-            std::move(scan), qnsdll::FileName::FromUtf8((dir_ / name).string()).w_str(), error);
-        EXPECT_NE(reader, nullptr) << error;
-        return reader;
+        return testsupport::openReader(std::move(scan), testsupport::wide((dir_ / name).string()));
     }
 
     // Every path below the test folder, relative to it; temporaries included.
@@ -270,10 +256,9 @@ std::string formatRowsOutput(const fs::path& dir) {
         {2147483647, -2147483647 - 1, 0xFFFFFFFFu},  // lineValue is the stamp as int32: -1
         {999999, 1000000, 0x80000000u},
     };
-    std::string error;
-    auto reader = qnstandin::makeReader(
-        encoderScan(lines), qnsdll::FileName::FromUtf8((dir / "rows.qns").string()).w_str(), error);
-    if (reader == nullptr || !WreiteEnc2File(reader.get(), 0, "")) return "(not written) " + error;
+    auto reader =
+        testsupport::openReader(encoderScan(lines), testsupport::wide((dir / "rows.qns").string()));
+    if (reader == nullptr || !WreiteEnc2File(reader.get(), 0, "")) return "(not written)";
     return readFile(dir / "rows.enc");
 }
 

@@ -1,21 +1,20 @@
 #include "encoder/ScopedFile.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
+
+#include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 TEST(ScopedFileTest, OpensWhatExistsWithAValidMode) {
-    std::string pattern = (fs::temp_directory_path() / "scoped-file-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const fs::path dir = pattern;
-    std::ofstream(dir / "there.enc") << "1 0 0 0\n";
+    const testsupport::TempDir temp;
+    const fs::path& dir = temp.path();
+    testsupport::writeFile(dir / "there.enc", "1 0 0 0\n");
 
     struct Case {
         const char* file;
@@ -37,7 +36,6 @@ TEST(ScopedFileTest, OpensWhatExistsWithAValidMode) {
         probe.close();
         EXPECT_EQ(probe.file, nullptr);
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace
