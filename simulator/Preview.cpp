@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
+
+#include "simulator/FileOutput.h"
 
 namespace qnsim {
 namespace {
@@ -100,20 +101,17 @@ bool writePreview(const std::string& pngPath, const std::vector<WorldPoint>& poi
                 }
         }
     }
-    // Written under a temporary name and renamed, so that a failed write
-    // leaves no partial image.
-    const std::string temporary = pngPath + ".tmp";
-    if (!stbi_write_png(temporary.c_str(), widthPixels, height, 3, image.data(), widthPixels * 3)) {
-        std::remove(temporary.c_str());
+    std::string png;
+    const auto append = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                                   static_cast<std::size_t>(size));
+    };
+    if (!stbi_write_png_to_func(append, &png, widthPixels, height, 3, image.data(),
+                                widthPixels * 3)) {
         error = pngPath + ": cannot write the PNG file";
         return false;
     }
-    if (std::rename(temporary.c_str(), pngPath.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        error = pngPath + ": cannot rename the PNG file into place";
-        return false;
-    }
-    return true;
+    return writeFileAtomically(pngPath, png, "the PNG file", error);
 }
 
 }  // namespace qnsim

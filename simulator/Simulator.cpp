@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "qnstandin/ScanData.h"
 #include "qnstandin/ScanIO.h"
+#include "simulator/FileOutput.h"
 #include "simulator/GroundTruth.h"
 #include "simulator/Random.h"
 #include "simulator/Scene.h"
@@ -62,29 +62,6 @@ bool checkOptions(const SimulationOptions& o, std::string& error) {
         return fail("range noise must be in [0, 1] m");
     if (!validMode(o.acquisitionMode))
         return fail("acquisition mode must be 14, 16, 114-116 or 214-216");
-    return true;
-}
-
-bool writeFileAtomically(const std::string& path, const void* data, std::size_t size,
-                         std::string& error) {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (out) out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-        if (!out || !out.flush()) {
-            out.close();
-            std::remove(temporary.c_str());
-            error = path + ": cannot write the file";
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        std::remove(temporary.c_str());
-        error = path + ": cannot rename into place: " + ec.message();
-        return false;
-    }
     return true;
 }
 
@@ -344,11 +321,11 @@ bool simulate(const SimulationOptions& requested, const std::string& outDir, Sim
     const std::string xml = sensorFileText(sensors);
     const std::string text = json.dump(1) + "\n";
     if (!qnstandin::writeScan(out.scan, scan, error)) return false;
-    if (!writeFileAtomically(out.sensors, xml.data(), xml.size(), error)) {
+    if (!writeFileAtomically(out.sensors, xml, "the file", error)) {
         std::remove(out.scan.c_str());
         return false;
     }
-    if (!writeFileAtomically(out.truth, text.data(), text.size(), error)) {
+    if (!writeFileAtomically(out.truth, text, "the file", error)) {
         std::remove(out.scan.c_str());
         std::remove(out.sensors.c_str());
         return false;

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
 #include "AppHarness.h"
+#include "simulator/Preview.h"
 
 namespace {
 
@@ -62,6 +65,36 @@ TEST(DemoPreview, ShowsTheTunnelFromAboveNorthUp) {
     ASSERT_GT(red, 0) << "the flagged section";
     EXPECT_LT(redX / red, 0.5 * width) << "flagged section west of the middle";
     EXPECT_GT(redY / red, 0.5 * height) << "flagged section south of the middle (rows grow down)";
+    std::filesystem::remove_all(dir);
+}
+
+// The image appears whole or not at all: a path taken by a folder, or a bad
+// width, fails with the path named, leaves an earlier image as it was and
+// no temporary beside it.
+TEST(DemoPreview, FailedWriteLeavesNoPartialImage) {
+    const auto dir = clitest::freshFolder("preview-fail");
+    const std::vector<qnsim::WorldPoint> points = {{0.0, 0.0, 0.0, 10, 20, 30, 0, 0, 0.0},
+                                                   {4.0, 2.0, 1.0, 10, 20, 30, 0, 1, 0.1}};
+    const qnsim::GroundTruth truth;
+    const std::string png = (dir / "kept.png").string();
+    std::string error;
+    ASSERT_TRUE(qnsim::writePreview(png, points, truth, error, 64)) << error;
+    const auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = bytes(png);
+    ASSERT_EQ(before.compare(1, 3, "PNG"), 0);
+    EXPECT_FALSE(qnsim::writePreview(png, points, truth, error, 8));
+    EXPECT_EQ(bytes(png), before);
+
+    const std::string taken = (dir / "taken.png").string();
+    std::filesystem::create_directory(taken);
+    EXPECT_FALSE(qnsim::writePreview(taken, points, truth, error, 64));
+    EXPECT_NE(error.find(taken), std::string::npos) << error;
+    EXPECT_TRUE(std::filesystem::is_directory(taken));
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
     std::filesystem::remove_all(dir);
 }
 
