@@ -397,14 +397,17 @@ bool parseLines(Cursor& in, std::int32_t lineCount, std::int32_t recordSize, std
     if (flags & kFlagRange) out.range->reserve(out.range->size() + points);
     if (flags & kFlagIntensity) out.intensity->reserve(out.intensity->size() + points);
     if (flags & kFlagColour) out.colour->reserve(out.colour->size() + points);
+    // The length check above covers every line, so each block is taken from
+    // the cursor once and its points are read straight from it.
     auto readFloats = [&](std::vector<float>& to) {
-        for (std::int32_t j = 0; j < pixels; ++j) {
-            const std::uint32_t bits = Cursor::load32(in.here());
+        const std::uint8_t* p = in.here();
+        for (std::int32_t j = 0; j < pixels; ++j, p += 4) {
+            const std::uint32_t bits = Cursor::load32(p);
             float value;
             std::memcpy(&value, &bits, sizeof value);
             to.push_back(value);
-            in.skip(4, "point");
         }
+        in.skip(4 * std::size_t(pixels), "points");
     };
     for (std::int32_t i = 0; i < lineCount; ++i) {
         out.records->insert(out.records->end(), in.here(), in.here() + recordSize);
@@ -412,11 +415,11 @@ bool parseLines(Cursor& in, std::int32_t lineCount, std::int32_t recordSize, std
         if (flags & kFlagRange) readFloats(*out.range);
         if (flags & kFlagIntensity) readFloats(*out.intensity);
         if (flags & kFlagColour) {
-            for (std::int32_t j = 0; j < pixels; ++j) {
-                const std::uint8_t* p = in.here();
+            const std::uint8_t* p = in.here();
+            for (std::int32_t j = 0; j < pixels; ++j, p += 3) {
                 out.colour->push_back(QNrgb{p[0], p[1], p[2]});
-                in.skip(3, "colour");
             }
+            in.skip(3 * std::size_t(pixels), "colour");
         }
     }
     return leaveSection(in, "LINE");
