@@ -6,17 +6,9 @@ namespace qnsdll {
 
 bool QNConvert::UTF8_to_UTF16(const std::string& utf8, QNWideString& out) {
     out.clear();
-    QNWideString result;
-    result.reserve(utf8.size());
-    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
-    std::size_t pos = 0;
-    while (pos < utf8.size()) {
-        char32_t cp = 0;
-        std::size_t length = 0;
-        if (!utf::decodeUtf8(bytes, utf8.size(), pos, cp, length)) return false;
-        utf::appendUtf16(cp, result);
-        pos += length;
-    }
+    bool invalid = false;
+    QNWideString result = utf::utf8ToUtf16Lenient(utf8, &invalid);
+    if (invalid) return false;
     out = std::move(result);
     return true;
 }

@@ -1,12 +1,16 @@
 #include "Utf.h"
 
+#include <cstddef>
+
 namespace qnsdll::utf {
 namespace {
 
 bool isContinuation(unsigned char b) { return (b & 0xC0u) == 0x80u; }
 
-}  // namespace
-
+// Decodes one code point from bytes[pos..size). On success returns true,
+// with `cp` the code point and `length` the bytes it took. On failure returns
+// false with `length` the bytes of the maximal ill-formed prefix (at least 1),
+// so that one U+FFFD replaces them.
 bool decodeUtf8(const unsigned char* bytes, std::size_t size, std::size_t pos, char32_t& cp,
                 std::size_t& length) {
     const unsigned char lead = bytes[pos];
@@ -58,6 +62,8 @@ bool decodeUtf8(const unsigned char* bytes, std::size_t size, std::size_t pos, c
     return true;
 }
 
+}  // namespace
+
 void appendUtf8(char32_t cp, std::string& out) {
     if (cp < 0x80u) {
         out.push_back(static_cast<char>(cp));
@@ -86,17 +92,23 @@ void appendUtf16(char32_t cp, QNWideString& out) {
     }
 }
 
-QNWideString utf8ToUtf16Lenient(const std::string& utf8) {
+QNWideString utf8ToUtf16Lenient(const std::string& utf8, bool* hadInvalid) {
     QNWideString out;
     out.reserve(utf8.size());
+    bool invalid = false;
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
     std::size_t pos = 0;
     while (pos < utf8.size()) {
         char32_t cp = 0;
         std::size_t length = 0;
-        appendUtf16(decodeUtf8(bytes, utf8.size(), pos, cp, length) ? cp : kReplacement, out);
+        if (!decodeUtf8(bytes, utf8.size(), pos, cp, length)) {
+            cp = kReplacement;
+            invalid = true;
+        }
+        appendUtf16(cp, out);
         pos += length;
     }
+    if (hadInvalid) *hadInvalid = invalid;
     return out;
 }
 
