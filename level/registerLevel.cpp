@@ -53,7 +53,14 @@ registerLevel::registerLevel() { reset(); }
 registerLevel::~registerLevel() = default;
 
 void registerLevel::reset() {
-    levelTransform = QNTRMatrix();
+    levelTransform.roll = 0.0;
+    levelTransform.pitch = 0.0;
+    levelTransform.yaw = 0.0;
+    levelTransform.CalcTR();
+    levelTransform.x = 0.0;
+    levelTransform.y = 0.0;
+    levelTransform.z = 0.0;
+    levelTransform.CalcTR();
     roll = pitch = yaw = 0.0;
     for (double& v : reserved) v = 0.0;
     for (auto& row : inclination)
