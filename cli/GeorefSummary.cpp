@@ -1,7 +1,8 @@
 #include "cli/GeorefSummary.h"
 
-#include <charconv>
 #include <cmath>
+
+#include "simulator/NumberText.h"
 
 namespace qnworld::app {
 
@@ -9,10 +10,9 @@ namespace {
 
 std::string fixed(double value, int decimals) {
     if (!std::isfinite(value)) return "unknown";
-    char text[64];
-    const auto result =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-    return std::string(text, result.ptr);
+    std::string text;
+    qnsim::appendFixed(text, value, decimals);
+    return text;
 }
 
 std::string interval(const Interval& range, int decimals) {

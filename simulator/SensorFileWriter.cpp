@@ -1,16 +1,9 @@
 #include "simulator/SensorFileWriter.h"
 
-#include <charconv>
+#include "simulator/NumberText.h"
 
 namespace qnsim {
 namespace {
-
-void appendFixed(std::string& out, double value, int precision) {
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
-    out.append(buffer, result.ptr);
-}
 
 void appendSensor(std::string& out, const char* id, const char* unit, const char* resolution,
                   const SensorFileContent& c) {
