@@ -132,12 +132,12 @@ DynamicWorld* DynamicInstall(QNSLinebyline* reader, bool logEnabled) {
     if (!qualifies(*reader)) return nullptr;
     if (DynamicWorld* installed = attachedWorld(*reader)) return installed;
 
+    const QNWideString name = scanName(*reader);
     auto* world = new DynamicWorld(reader, logEnabled);
-    world->openLog(scanName(*reader));
+    world->openLog(name);
     reader->addObj(world);
     world->InitFromQNSHeader();
-    const QNWideString sensorFile = world->createSensorFileName(scanName(*reader));
-    world->ReadSensors(sensorFile, reader, 0);
+    world->ReadSensors(world->createSensorFileName(name), reader, 0);
 
     reader->lineHook = {world, &DynamicLineHook};
     reader->coordinateHook = {world, &DynamicCoordinateHook};
