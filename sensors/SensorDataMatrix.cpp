@@ -38,18 +38,10 @@ bool SensorDataMatrix::readXml(const TiXmlElement* element, std::int32_t unit, s
         xmlvalue::queryDouble(xmlvalue::child(element, "data:x"), "value", a);
         xmlvalue::queryDouble(xmlvalue::child(element, "data:y"), "value", b);
         xmlvalue::queryDouble(xmlvalue::child(element, "data:z"), "value", c);
-        if (unit == eUnitMillimetre) {
-            a /= 1000;
-            b /= 1000;
-            c /= 1000;
-        } else if (unit == eUnitCentimetre) {
-            a /= 100;
-            b /= 100;
-            c /= 100;
-        }
-        transform.x = a;
-        transform.y = b;
-        transform.z = c;
+        const double divisor = positionDivisor(unit);
+        transform.x = a / divisor;
+        transform.y = b / divisor;
+        transform.z = c / divisor;
         transform.CalcTR();
     }
     return true;

@@ -21,14 +21,9 @@ bool SensorPosXYZ::readXml(const TiXmlElement* element, std::int32_t unit, std::
     xmlvalue::queryDouble(xmlvalue::child(element, "data_x", "data:x"), "value", x);
     xmlvalue::queryDouble(xmlvalue::child(element, "data_y", "data:y"), "value", y);
     xmlvalue::queryDouble(xmlvalue::child(element, "data_z", "data:z"), "value", z);
-    if (unit == eUnitMillimetre) {
-        x /= 1000;
-        y /= 1000;
-        z /= 1000;
-    } else if (unit == eUnitCentimetre) {
-        x /= 100;
-        y /= 100;
-        z /= 100;
-    }
+    const double divisor = positionDivisor(unit);
+    x /= divisor;
+    y /= divisor;
+    z /= divisor;
     return true;
 }

@@ -25,6 +25,12 @@ enum SensorUnit : std::int32_t {
     eUnitFlag = 6,
 };
 
+// What a position value in `unit` is divided by to give metres: 1000 for
+// millimetres, 100 for centimetres, 1 for every other unit.
+inline constexpr double positionDivisor(std::int32_t unit) {
+    return unit == eUnitMillimetre ? 1000.0 : unit == eUnitCentimetre ? 100.0 : 1.0;
+}
+
 // Degrees to radians, the one constant used wherever a degree value enters.
 inline constexpr double kDegToRad = 0.017453292519943295;
 

@@ -93,6 +93,33 @@ TEST(ReadXml, AngleRowsForDegreesAndRadians) {
     for (int i = 0; i < 16; ++i) EXPECT_EQ(m[i], (i % 5 == 0) ? 1.0 : 0.0) << i;
 }
 
+TEST(ReadXml, PositionUnitsScaleToMetresInBothPositionReaders) {
+    struct Case {
+        std::int32_t unit;
+        double metres;  // what 150 in that unit reads as
+    };
+    const Case cases[] = {{0, 150.0}, {1, 150.0}, {2, 0.15},  {3, 1.5},
+                          {4, 150.0}, {5, 150.0}, {6, 150.0}, {99, 150.0}};
+    Element e(
+        "<s><data:sync value=\"1\"/><data:x value=\"150\"/><data:y value=\"-150\"/>"
+        "<data:z value=\"150\"/></s>");
+    for (const Case& c : cases) {
+        SensorPosXYZ pos;
+        ASSERT_TRUE(pos.readXml(e.get(), c.unit, 0));
+        EXPECT_EQ(pos.x, c.metres) << c.unit;
+        EXPECT_EQ(pos.y, -c.metres) << c.unit;
+        EXPECT_EQ(pos.z, c.metres) << c.unit;
+
+        SensorDataMatrix matrix;
+        ASSERT_TRUE(matrix.readXml(e.get(), c.unit, 2));
+        double m[16];
+        matrix.transform.GetTRMatrix4x4(m);
+        EXPECT_EQ(m[3], c.metres) << c.unit;
+        EXPECT_EQ(m[7], -c.metres) << c.unit;
+        EXPECT_EQ(m[11], c.metres) << c.unit;
+    }
+}
+
 TEST(ReadXml, MatrixSampleKinds) {
     Element e(
         "<s><data:sync value=\"3\"/><data_sync value=\"9\"/><data:angle value=\"180\"/>"
