@@ -11,10 +11,6 @@ namespace {
 constexpr double kDeg = 0.017453292519943295;
 constexpr double kPi = 3.141592653589793;
 
-void multiply(const double a[3][3], const double b[3][3], double out[3][3]) {
-    QNMath_multiply_Rot(a, b, out);
-}
-
 }  // namespace
 
 void tiltRotation(const Instrument& inst, double t[3][3]) {
@@ -34,7 +30,7 @@ Vec3 reading(const Instrument& inst, double headAngle) {
     tiltRotation(inst, t);
     const double ez[3] = {0.0, 0.0, 1.0};
     getRotAxisAngle(headAngle, ez, head);
-    multiply(t, head, sensor);
+    QNMath_multiply_Rot(t, head, sensor);
     double r, p, y;
     QNMath_solve_RPY_transform(sensor, r, p, y);
     const double a = inst.axisAngleDeg * kDeg;
