@@ -1,6 +1,7 @@
 // DynamicWorld's per-point evaluation of its tracks. Runs for every point:
 // allocates nothing and writes no log.
 #include "plugin/DynamicWorld.h"
+#include "sensors/SensorDataBase.h"
 #include "sensors/SensorDataMatrix.h"
 #include "sensors/SensorExternBase.h"
 #include "sensors/SyncDataBase.h"
@@ -33,13 +34,8 @@ void DynamicWorld::sensorRGB(QNSLinebyline* lineReader, QNrgb& rgb) {
         if (!track->use || track->sync == nullptr) {
             continue;
         }
-        const double t = track->sync->getTime(lineReader);
-        if (!(t == track->lastTime)) {
-            track->currentIndex =
-                track->sampleCount == 0 ? -1 : track->findNearest(t, track->sampleCount - 1, 0);
-        }
-        if (track->currentIndex >= 0 && track->currentIndex < track->sampleCount) {
-            track->samples[track->currentIndex]->applyToColour(rgb);
+        if (SensorDataBase* sample = track->locate(track->sync->getTime(lineReader))) {
+            sample->applyToColour(rgb);
         }
     }
 }

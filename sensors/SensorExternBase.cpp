@@ -46,15 +46,18 @@ bool SensorExternBase::evaluate(QNSLinebyline* reader, double& x, double& y, dou
     if (!use || sync == nullptr) {
         return true;
     }
-    const double t = sync->getTime(reader);
-    currentTime = t;
-    if (!(t == lastTime)) {
-        currentIndex = sampleCount == 0 ? -1 : findNearest(t, sampleCount - 1, 0);
-    }
-    if (currentIndex >= 0 && currentIndex < sampleCount) {
-        samples[currentIndex]->applyToPoint(x, y, z);
+    currentTime = sync->getTime(reader);
+    if (SensorDataBase* sample = locate(currentTime)) {
+        sample->applyToPoint(x, y, z);
     }
     return true;
+}
+
+SensorDataBase* SensorExternBase::locate(double time) {
+    if (!(time == lastTime)) {
+        currentIndex = sampleCount == 0 ? -1 : findNearest(time, sampleCount - 1, 0);
+    }
+    return currentIndex >= 0 && currentIndex < sampleCount ? samples[currentIndex] : nullptr;
 }
 
 std::int32_t SensorExternBase::findNearest(double time, std::int32_t last,

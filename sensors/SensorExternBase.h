@@ -34,6 +34,11 @@ public:
     // A point time equal to lastTime (-1.0, never changed) keeps the
     // previous currentIndex without a lookup. Allocates nothing. Always true.
     bool evaluate(QNSLinebyline* reader, double& x, double& y, double& z);
+    // The lookup step both evaluations share: unless `time` equals lastTime
+    // exactly, sets currentIndex to findNearest over the whole track (-1
+    // when it is empty). Returns the sample at currentIndex, null when the
+    // index is outside the samples. Allocates nothing.
+    SensorDataBase* locate(double time);
     // Index of the sample nearest to `time` among first..last
     // (first <= last < sampleCount; samples in ascending time):
     // - a sample whose time equals `time` exactly at a bisection midpoint is
