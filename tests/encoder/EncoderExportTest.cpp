@@ -174,6 +174,19 @@ TEST_F(EncoderExportTest, PartsEndIsReadAgainBeforeEachPart) {
     EXPECT_EQ(files(), (std::set<std::string>{"scan01.enc", "scan02.enc"}));
 }
 
+TEST_F(EncoderExportTest, OnlyThePartsFromFirstToEndAreWritten) {
+    auto reader = open(partedScan({1, 2, 1, 1}));
+    ASSERT_NE(reader, nullptr);
+    reader->scanParts.first = 1;
+    reader->scanParts.end = 3;
+
+    EXPECT_TRUE(MakeEncFile(reader.get(), ""));
+
+    EXPECT_EQ(files(), (std::set<std::string>{"scan02.enc", "scan03.enc"}));
+    EXPECT_EQ(readFile(dir_ / "scan02.enc"), expectedLines(1, 2));
+    EXPECT_EQ(readFile(dir_ / "scan03.enc"), expectedLines(3, 1));
+}
+
 TEST_F(EncoderExportTest, OtherModelWritesNothing) {
     ScanData scan = partedScan({2, 1});
     scan.modelName = qnstandin::kProfilerModelName;
