@@ -15,11 +15,9 @@ bool SensorAngleAbs::applyToPoint(double& x, double& y, double& z) {
 double SensorAngleAbs::radians() const { return unit == eUnitDegree ? angle * kDegToRad : angle; }
 
 bool SensorAngleAbs::readXml(const TiXmlElement* element, std::int32_t unitCode, std::int32_t) {
-    const TiXmlElement* sync = xmlvalue::child(element, "data_sync", "data:sync");
-    if (sync == nullptr) {
+    if (!readTime(xmlvalue::child(element, "data_sync", "data:sync"))) {
         return false;
     }
-    xmlvalue::queryDouble(sync, "value", time);
     xmlvalue::queryDouble(xmlvalue::child(element, "data_angle", "data:angle"), "value", angle);
     unit = unitCode;
     const double theta = radians();

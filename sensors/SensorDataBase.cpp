@@ -3,11 +3,21 @@
 #include <cmath>
 #include <limits>
 
+#include "sensors/XmlValues.h"
+
 bool SensorDataBase::applyToPoint(double&, double&, double&) { return true; }
 
 bool SensorDataBase::applyToColour(QNrgb&) { return true; }
 
 bool SensorDataBase::spare() { return true; }
+
+bool SensorDataBase::readTime(const TiXmlElement* syncElement) {
+    if (syncElement == nullptr) {
+        return false;
+    }
+    xmlvalue::queryDouble(syncElement, "value", time);
+    return true;
+}
 
 namespace {
 

@@ -40,6 +40,12 @@ public:
     std::int32_t extraValue = -1;
     // Whether the sample's colour effect is shown (read by SensorDataMatrix).
     bool show = false;
+
+protected:
+    // The first step of every readXml: false when `syncElement` (the
+    // sample's time element) is null, else its attribute "value" read into
+    // `time` by the attribute rules above and true.
+    bool readTime(const TiXmlElement* syncElement);
 };
 
 // Multiplies each channel by its scale, truncating toward zero; results of

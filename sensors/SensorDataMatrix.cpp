@@ -20,11 +20,9 @@ bool SensorDataMatrix::applyToColour(QNrgb& colour) {
 }
 
 bool SensorDataMatrix::readXml(const TiXmlElement* element, std::int32_t unit, std::int32_t kind) {
-    const TiXmlElement* sync = xmlvalue::child(element, "data:sync");
-    if (sync == nullptr) {
+    if (!readTime(xmlvalue::child(element, "data:sync"))) {
         return false;
     }
-    xmlvalue::queryDouble(sync, "value", time);
     double a = 0.0;
     double b = 0.0;
     double c = 0.0;

@@ -13,11 +13,9 @@ bool SensorFlag::applyToColour(QNrgb& colour) {
 }
 
 bool SensorFlag::readXml(const TiXmlElement* element, std::int32_t, std::int32_t) {
-    const TiXmlElement* sync = xmlvalue::child(element, "data_sync", "data:sync");
-    if (sync == nullptr) {
+    if (!readTime(xmlvalue::child(element, "data_sync", "data:sync"))) {
         return false;
     }
-    xmlvalue::queryDouble(sync, "value", time);
     xmlvalue::queryInt(xmlvalue::child(element, "data_flag", "data:flag"), "value", flag);
     return true;
 }

@@ -13,11 +13,9 @@ bool SensorPosXYZ::applyToPoint(double& px, double& py, double& pz) {
 }
 
 bool SensorPosXYZ::readXml(const TiXmlElement* element, std::int32_t unit, std::int32_t) {
-    const TiXmlElement* sync = xmlvalue::child(element, "data_sync", "data:sync");
-    if (sync == nullptr) {
+    if (!readTime(xmlvalue::child(element, "data_sync", "data:sync"))) {
         return false;
     }
-    xmlvalue::queryDouble(sync, "value", time);
     xmlvalue::queryDouble(xmlvalue::child(element, "data_x", "data:x"), "value", x);
     xmlvalue::queryDouble(xmlvalue::child(element, "data_y", "data:y"), "value", y);
     xmlvalue::queryDouble(xmlvalue::child(element, "data_z", "data:z"), "value", z);
