@@ -74,23 +74,30 @@ TEST(SyncDataTimeGetTime, PointTimeFromLineStampsAndPixelShare) {
 }
 
 TEST(SyncDataTimeGetTime, StampDifferencesCountModulo2To32) {
-    // First stamp 256 below the wrap, line 1 at 256: 512 ms later.
-    auto scan = timedScan({0xFFFFFFFFu - 255u, 256u, 300u}, 2);
-    auto reader = openReader(std::move(scan));
-    ASSERT_NE(reader, nullptr);
-    SyncDataTime sync(reader.get(), 0, 0, 0.0, false);
-    ASSERT_EQ(reader->SkipTo(1, false), 1);
-    ASSERT_TRUE(reader->Set(0, 0));
-    EXPECT_NEAR(sync.getTime(reader.get()), 0.512, 1e-12);
-
-    // A stamp below the first one is far in the future, never negative.
-    auto back = timedScan({1000u, 999u, 1200u}, 2);
-    auto backReader = openReader(std::move(back));
-    ASSERT_NE(backReader, nullptr);
-    SyncDataTime backSync(backReader.get(), 0, 0, 0.0, false);
-    ASSERT_EQ(backReader->SkipTo(1, false), 1);
-    ASSERT_TRUE(backReader->Set(0, 0));
-    EXPECT_NEAR(backSync.getTime(backReader.get()), 4294967.295, 1e-6);
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> stamps;
+        double line1Time;
+        double tolerance;
+    };
+    const Case cases[] = {
+        {"first stamp 256 below the wrap, line 1 at 256: 512 ms later",
+         {0xFFFFFFFFu - 255u, 256u, 300u},
+         0.512,
+         1e-12},
+        {"a stamp below the first one is far in the future, never negative",
+         {1000u, 999u, 1200u},
+         4294967.295,
+         1e-6},
+    };
+    for (const Case& c : cases) {
+        auto reader = openReader(timedScan(c.stamps, 2));
+        ASSERT_NE(reader, nullptr) << c.name;
+        SyncDataTime sync(reader.get(), 0, 0, 0.0, false);
+        ASSERT_EQ(reader->SkipTo(1, false), 1) << c.name;
+        ASSERT_TRUE(reader->Set(0, 0)) << c.name;
+        EXPECT_NEAR(sync.getTime(reader.get()), c.line1Time, c.tolerance) << c.name;
+    }
 }
 
 struct PpsCase {
