@@ -161,6 +161,14 @@ TEST(SimulatorFiles, UnwritableFolderIsReported) {
     EXPECT_NE(error.find("scan.user.qnpos"), std::string::npos) << error;
     EXPECT_FALSE(std::filesystem::exists(folder + "/scan.qns"));
     EXPECT_FALSE(std::filesystem::exists(folder + "/scan.truth.json"));
+    // The truth file, written last, cannot be placed: both files before it
+    // go again.
+    std::filesystem::remove(folder + "/scan.user.qnpos.tmp");
+    std::filesystem::create_directory(folder + "/scan.truth.json.tmp");
+    EXPECT_FALSE(simulate(small(), folder, files, error));
+    EXPECT_NE(error.find("scan.truth.json"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(folder + "/scan.qns"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/scan.user.qnpos"));
 }
 
 TEST(SimulatorFiles, FaultNamesRoundTrip) {
