@@ -43,11 +43,17 @@ std::int32_t countElementChildren(const TiXmlElement* parent) {
     return n;
 }
 
-// The last data group of each sensor id, found in one pass.
+// A sensor's data group and the sample elements in it.
+struct Group {
+    const TiXmlElement* element = nullptr;
+    std::int32_t count = 0;
+};
+
+// The last data group of each sensor id, found and counted once.
 struct LastGroups {
-    const TiXmlElement* angle = nullptr;
-    const TiXmlElement* position = nullptr;
-    const TiXmlElement* flag = nullptr;
+    Group angle;
+    Group position;
+    Group flag;
     std::int64_t samples = 0;  // in the three groups
 
     explicit LastGroups(const TiXmlElement* datas) {
@@ -56,15 +62,16 @@ struct LastGroups {
              group = group->NextSiblingElement()) {
             const char* id = group->Attribute("id");
             if (id == nullptr) continue;
-            if (std::strcmp(id, "AngleZ") == 0) angle = group;
-            if (std::strcmp(id, "PosXYZ") == 0) position = group;
-            if (std::strcmp(id, "Flag") == 0) flag = group;
+            if (std::strcmp(id, "AngleZ") == 0) angle.element = group;
+            if (std::strcmp(id, "PosXYZ") == 0) position.element = group;
+            if (std::strcmp(id, "Flag") == 0) flag.element = group;
         }
-        for (const TiXmlElement* group : {angle, position, flag}) {
-            if (group != nullptr) samples += countElementChildren(group);
+        for (Group* group : {&angle, &position, &flag}) {
+            if (group->element != nullptr) group->count = countElementChildren(group->element);
+            samples += group->count;
         }
     }
-    const TiXmlElement* of(const std::string& id) const {
+    const Group& of(const std::string& id) const {
         return id == "AngleZ" ? angle : id == "PosXYZ" ? position : flag;
     }
 };
@@ -174,15 +181,14 @@ bool DynamicWorld::ReadSensors(const QNWideString& fileName, QNSLinebyline* line
 
             // Of several groups with the sensor's id only the last counts:
             // each group's samples replace those of the one before.
-            if (const TiXmlElement* group = groups.of(id)) {
-                const std::int32_t n = countElementChildren(group);
-                samplesRead += n;
+            if (const Group& group = groups.of(id); group.element != nullptr) {
+                samplesRead += group.count;
                 if (samplesRead > 2 * groups.samples + kSamplesReadAllowance) {
                     throw ContentError();
                 }
-                sensor->reserveSamples(n);
+                sensor->reserveSamples(group.count);
                 // The walk only reads the group.
-                getSensorData(const_cast<TiXmlElement*>(group), id, sensor.get());
+                getSensorData(const_cast<TiXmlElement*>(group.element), id, sensor.get());
             }
 
             calculateValues(sensor.get());
