@@ -547,6 +547,20 @@ TEST(SensorRGB, EmptyTrackDropsTheIndexAndMinusOneKeepsIt) {
     EXPECT_EQ(rgb.green, 100);
 }
 
+TEST(SensorRGB, TrackWithoutSyncObjectIsPassedOver) {
+    WorldFixture f;
+    delete f.track().sync;
+    f.track().sync = nullptr;
+    f.track().currentIndex = 2;  // the flagged sample, left from an earlier lookup
+    ASSERT_EQ(f.reader->SkipTo(0, false), 0);
+    ASSERT_TRUE(f.reader->Set(0, 0));
+    QNrgb rgb{200, 100, 50};
+    f.world.sensorRGB(f.reader.get(), rgb);
+    EXPECT_EQ(rgb.green, 100);
+    EXPECT_EQ(rgb.blue, 50);
+    EXPECT_EQ(f.track().currentIndex, 2);
+}
+
 TEST(SensorRGB, FlaggedShownSampleRecolours) {
     WorldFixture f;
     struct Case {
