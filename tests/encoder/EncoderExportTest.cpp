@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "ScanSource.h"
 #include "qns/QNSLinebyline.h"
 #include "qnstandin/ScanData.h"
+#include "qnstandin/ScanSource.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;

@@ -8,7 +8,9 @@
 // The in-memory storage behind a stand-in reader. makeReader checks the data
 // before it builds one, so the sizes here are consistent: lineRecords holds
 // lineCount records of lineRecordSize bytes, and each measurement array is
-// empty or holds lineCount * pixelsPerLine entries.
+// empty or holds lineCount * pixelsPerLine entries. A host that derives its
+// own reader class from QNSLinebyline constructs it from one of these, with
+// data that makeReader accepts.
 class QNScanSource {
 public:
     QNScanSource(qnstandin::ScanData data, QNWideString fileName);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "../qnstandin/ScanSource.h"
 #include "qns/QNModelProfiler.h"
+#include "qnstandin/ScanSource.h"
 
 namespace {
 

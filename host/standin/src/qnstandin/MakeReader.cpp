@@ -1,8 +1,8 @@
 #include <sstream>
 #include <utility>
 
-#include "ScanSource.h"
 #include "qnstandin/ScanIO.h"
+#include "qnstandin/ScanSource.h"
 #include "qntools/QNConvert.h"
 
 QNScanSource::QNScanSource(qnstandin::ScanData data, QNWideString fileName)
