@@ -4,7 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "cli/AtomicFile.h"
+#include "common/AtomicFile.h"
 
 namespace qnworld::app {
 

@@ -3,11 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "simulator/WorldPoint.h"
+#include "common/WorldPoint.h"
 
 namespace qnworld::app {
-
-using qnsim::WorldPoint;
 
 // World-cloud file formats, chosen by the output file's extension (ASCII
 // letters compared without case):
@@ -33,7 +31,7 @@ bool writeText(std::ostream& stream, const std::vector<WorldPoint>& points, Clou
 bool writeLas(std::ostream& stream, const std::vector<WorldPoint>& points, std::string& error);
 
 // Writes the cloud to `path` in the format of its extension, complete or not
-// at all (see writeFileAtomically). False with `error` naming the file.
+// at all (see StagedFile). False with `error` naming the file.
 bool writeCloud(const std::string& path, const std::vector<WorldPoint>& points, std::string& error);
 
 }  // namespace qnworld::app

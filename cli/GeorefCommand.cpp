@@ -4,10 +4,10 @@
 #include <new>
 #include <thread>
 
-#include "cli/AtomicFile.h"
 #include "cli/Commands.h"
 #include "cli/GeorefSummary.h"
 #include "cli/JsonText.h"
+#include "common/AtomicFile.h"
 
 namespace qnworld::app {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "simulator/NumberText.h"
+#include "common/NumberText.h"
 
 namespace qnworld::app {
 
@@ -11,7 +11,7 @@ namespace {
 std::string fixed(double value, int decimals) {
     if (!std::isfinite(value)) return "unknown";
     std::string text;
-    qnsim::appendFixed(text, value, decimals);
+    appendFixed(text, value, decimals);
     return text;
 }
 

@@ -6,11 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "simulator/WorldPoint.h"
+#include "common/WorldPoint.h"
 
 namespace qnworld::app {
-
-using qnsim::WorldPoint;
 
 // A closed interval; empty (both NaN) until the first value is added.
 struct Interval {

@@ -2,8 +2,8 @@
 #include <ctime>
 #include <limits>
 
-#include "cli/ByteOrder.h"
 #include "cli/CloudWriter.h"
+#include "common/LittleEndian.h"
 
 namespace qnworld::app {
 
@@ -54,7 +54,7 @@ double dequantise(std::int32_t stored, const AxisFrame& frame) {
     return stored * kScale + frame.offset;
 }
 
-void writeHeader(LittleEndianBuffer& h, std::uint64_t count, const AxisFrame (&axes)[3]) {
+void writeHeader(le::Buffer& h, std::uint64_t count, const AxisFrame (&axes)[3]) {
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
     gmtime_r(&now, &utc);
@@ -116,7 +116,7 @@ bool writeLas(std::ostream& stream, const std::vector<WorldPoint>& points, std::
         }
     }
 
-    LittleEndianBuffer buffer;
+    le::Buffer buffer;
     writeHeader(buffer, points.size(), axes);
     for (const WorldPoint& p : points) {
         buffer.i32(quantise(p.x, axes[0]));

@@ -1,5 +1,5 @@
-#include "cli/ByteOrder.h"
 #include "cli/CloudWriter.h"
+#include "common/LittleEndian.h"
 
 namespace qnworld::app {
 
@@ -21,7 +21,7 @@ bool writePly(std::ostream& stream, const std::vector<WorldPoint>& points, std::
               "property int point\n"
               "property double time\n"
               "end_header\n";
-    LittleEndianBuffer buffer;
+    le::Buffer buffer;
     for (const WorldPoint& p : points) {
         buffer.f64(p.x);
         buffer.f64(p.y);

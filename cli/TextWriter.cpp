@@ -1,5 +1,5 @@
 #include "cli/CloudWriter.h"
-#include "simulator/NumberText.h"
+#include "common/NumberText.h"
 
 namespace qnworld::app {
 
@@ -11,22 +11,22 @@ bool writeText(std::ostream& stream, const std::vector<WorldPoint>& points, Clou
     std::string line;
     for (const WorldPoint& p : points) {
         line.clear();
-        qnsim::appendFixed(line, p.x, 4);
+        appendFixed(line, p.x, 4);
         line += separator;
-        qnsim::appendFixed(line, p.y, 4);
+        appendFixed(line, p.y, 4);
         line += separator;
-        qnsim::appendFixed(line, p.z, 4);
+        appendFixed(line, p.z, 4);
         for (const int channel : {p.r, p.g, p.b}) {
             line += separator;
-            qnsim::appendInteger(line, channel);
+            appendInteger(line, channel);
         }
         if (csv) {
             line += separator;
-            qnsim::appendInteger(line, p.line);
+            appendInteger(line, p.line);
             line += separator;
-            qnsim::appendInteger(line, p.pixel);
+            appendInteger(line, p.pixel);
             line += separator;
-            qnsim::appendFixed(line, p.time, 6);
+            appendFixed(line, p.time, 6);
         }
         line += '\n';
         stream << line;

@@ -13,6 +13,8 @@ install(FILES level/registerLevel.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qnwo
 install(FILES encoder/EncoderExport.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qnworld/encoder)
 install(DIRECTORY host/include/ host/standin/include/
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qnhost FILES_MATCHING PATTERN "*.h")
+# The record and header layout that the stand-in's scan description names.
+install(FILES common/ScanFields.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qnhost/common)
 
 set(QNWORLD_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/qnworld)
 install(EXPORT qnworldTargets NAMESPACE qnworld:: DESTINATION ${QNWORLD_CMAKE_DIR})

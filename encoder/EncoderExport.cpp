@@ -3,17 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <limits>
-#include <locale>
+#include <ostream>
 #include <string>
-#include <utility>
 
+#include "common/AtomicFile.h"
 #include "encoder/ScopedFile.h"
 #include "qns/QNModelProfiler.h"
 #include "qns/QNSLinebyline.h"
@@ -22,26 +19,6 @@
 namespace {
 
 constexpr const char* kEncoderModelName = "Orvex 7311 Profilermode enc";
-
-// Creates an empty file beside `target` under a name that no file has yet,
-// so that no stray file is ever truncated, and returns its path. The narrow
-// form of a FileName is the native path on this platform.
-bool createTemporary(const qnsdll::FileName& target, std::string& path) {
-    static std::atomic<unsigned> counter{0};
-    const std::string base =
-        std::string(target.c_str()) + ".tmp" + std::to_string(::getpid()) + "_";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = base + std::to_string(counter++);
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            path = std::move(candidate);
-            return true;
-        }
-        if (errno != EEXIST) return false;
-    }
-    return false;
-}
 
 // Whether the finished file may be renamed over `path`. A file there that the
 // existence probe could not read is replaced only when it can be opened for
@@ -76,7 +53,7 @@ void positionAt(QNSLinebyline* reader, std::int32_t first) {
 // Writes the lines first .. end - 1 as the reader delivers them; stops early
 // when advanceLines returns -1 or a write fails. True when the stream took
 // every line written.
-bool writeLines(std::ofstream& out, QNSLinebyline* reader, const QNModel7311ProfilerEnc& model,
+bool writeLines(std::ostream& out, QNSLinebyline* reader, const QNModel7311ProfilerEnc& model,
                 std::int64_t first, std::int64_t end) {
     std::int64_t line = reader->CurrentLine();
     while (line != -1 && line >= first && line < end) {
@@ -129,15 +106,11 @@ bool WreiteEnc2File(QNSLinebyline* reader, int partIndex, const std::string& suf
     positionAt(reader, part.firstLine);
     if (part.lineCount > 0 && reader->CurrentLine() != part.firstLine) return false;
 
-    std::string temporary;
-    if (!createTemporary(target, temporary)) return false;
-    std::ofstream out(temporary, std::ios::out);
-    // The format is the C locale's whatever the process's global locale is.
-    out.imbue(std::locale::classic());
-    bool written = out.is_open() && writeLines(out, reader, *model, first, end);
-    out.close();
-    written = written && !out.fail() && mayReplace(target.c_str()) &&
-              std::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!written) std::remove(temporary.c_str());
-    return written;
+    // The narrow form of a FileName is the native path on this platform.
+    qnworld::StagedFile file(target.c_str());
+    std::string ignored;
+    if (!file.open(ignored)) return false;
+    // The stream's numbers are the C locale's whatever the process's is.
+    const bool written = writeLines(file.stream(), reader, *model, first, end);
+    return written && file.finish(ignored) && mayReplace(target.c_str()) && file.commit(ignored);
 }

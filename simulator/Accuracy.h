@@ -2,10 +2,12 @@
 #include <cstddef>
 #include <vector>
 
+#include "common/WorldPoint.h"
 #include "simulator/GroundTruth.h"
-#include "simulator/WorldPoint.h"
 
 namespace qnsim {
+
+using qnworld::WorldPoint;
 
 // Distances of world points from the true scene surface (metres).
 // pass: there are points and max <= tolerance.

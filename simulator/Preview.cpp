@@ -7,7 +7,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
-#include "simulator/FileOutput.h"
+#include "common/AtomicFile.h"
 
 namespace qnsim {
 namespace {
@@ -111,7 +111,7 @@ bool writePreview(const std::string& pngPath, const std::vector<WorldPoint>& poi
         error = pngPath + ": cannot write the PNG file";
         return false;
     }
-    return writeFileAtomically(pngPath, png, "the PNG file", error);
+    return qnworld::writeFileAtomically(pngPath, png, error);
 }
 
 }  // namespace qnsim

@@ -2,10 +2,12 @@
 #include <string>
 #include <vector>
 
+#include "common/WorldPoint.h"
 #include "simulator/GroundTruth.h"
-#include "simulator/WorldPoint.h"
 
 namespace qnsim {
+
+using qnworld::WorldPoint;
 
 // PNG top view (x right, y up) of the cloud: each pixel shows its highest
 // point, coloured by height from blue (low) to yellow (high); a point the

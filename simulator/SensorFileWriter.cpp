@@ -1,9 +1,11 @@
 #include "simulator/SensorFileWriter.h"
 
-#include "simulator/NumberText.h"
+#include "common/NumberText.h"
 
 namespace qnsim {
 namespace {
+
+using qnworld::appendFixed;
 
 void appendSensor(std::string& out, const char* id, const char* unit, const char* resolution,
                   const SensorFileContent& c) {

@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/Angles.h"
+#include "common/AtomicFile.h"
+#include "common/ScanFields.h"
 #include "qnstandin/ScanData.h"
 #include "qnstandin/ScanIO.h"
-#include "simulator/FileOutput.h"
 #include "simulator/GroundTruth.h"
 #include "simulator/Random.h"
 #include "simulator/Scene.h"
@@ -16,7 +18,9 @@
 namespace qnsim {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using qnworld::kPi;
+namespace item = qnworld::headeritem;
+namespace record = qnworld::record;
 constexpr double kStartS = 3.0;        // arclength of the scanner at the first line
 constexpr double kSampleMargin = 1.0;  // s of samples before the first and after the last line
 constexpr double kFlagDuration = 2.0;  // s
@@ -191,20 +195,20 @@ bool simulate(const SimulationOptions& requested, const std::string& outDir, Sim
     scan.description.acquisitionMode = o.acquisitionMode;
     scan.description.pixelsPerLine = pixels;
     scan.description.lineCount = lines;
-    scan.description.lineRecordSize = qnstandin::record::kDefaultSize;
+    scan.description.lineRecordSize = qnworld::record::kFullSize;
     scan.modelName = o.encoder ? qnstandin::kProfilerEncModelName : qnstandin::kProfilerModelName;
     scan.model.startAngle = -0.5 * kPi;
     scan.model.angleStep = 2.0 * kPi / pixels;
     scan.model.wayStep = 0.0;
-    if (extMode) scan.header.SetLong(18, 2);
-    scan.header.SetLong(11333, kHeaderClock[0]);
-    scan.header.SetLong(11334, kHeaderClock[1]);
-    scan.header.SetLong(11335, kHeaderClock[2]);
-    if (o.sync == SyncKind::Pps) scan.header.SetLong(23001, 1);
+    if (extMode) scan.header.SetLong(item::kScanKind, 2);
+    scan.header.SetLong(item::kScanHours, kHeaderClock[0]);
+    scan.header.SetLong(item::kScanMinutes, kHeaderClock[1]);
+    scan.header.SetLong(item::kScanSeconds, kHeaderClock[2]);
+    if (o.sync == SyncKind::Pps) scan.header.SetLong(item::kPpsSync, 1);
     if (o.encoder) {
-        scan.header.SetLong(23000, 1);
-        scan.header.SetLong(23100, kEncoderDivisor);
-        scan.header.SetDouble(23101,
+        scan.header.SetLong(item::kEncoderEnabled, 1);
+        scan.header.SetLong(item::kEncoderDivisor, kEncoderDivisor);
+        scan.header.SetDouble(item::kEncoderFactor,
                               kEncoderFactor * (o.fault == Fault::EncoderFactor ? 1.01 : 1.0));
     }
     scan.allocate(true, true);
@@ -215,17 +219,16 @@ bool simulate(const SimulationOptions& requested, const std::string& outDir, Sim
     for (int k = 0; k < lines; ++k) {
         std::uint8_t* record = scan.recordOf(k);
         const std::size_t kk = static_cast<std::size_t>(k);
-        qnstandin::putU32(record, size, qnstandin::record::kTimeStamp,
+        qnstandin::putU32(record, size, record::kTimeStamp,
                           o.firstStamp + lineMilliseconds(k, o.lineRate));
-        qnstandin::putI32(record, size,
-                          extMode ? qnstandin::record::kPpsCountExt : qnstandin::record::kPpsCount,
+        qnstandin::putI32(record, size, extMode ? record::kPpsCountExt : record::kPpsCount,
                           ppsCount[kk]);
         if (o.encoder) {
             // Latched at the middle of the line's sweep.
             const double travel = o.speed * 0.5 * (lineTime[kk] + lineTime[kk + 1]);
             const auto count = static_cast<std::int32_t>(std::llround(travel / metresPerCount));
-            qnstandin::putI32(record, size, qnstandin::record::kEncoderCount, count);
-            qnstandin::putI32(record, size, qnstandin::record::kEnc2, count);
+            qnstandin::putI32(record, size, record::kEncoderCount, count);
+            qnstandin::putI32(record, size, record::kEnc2, count);
         }
         const double step = (lineTime[kk + 1] - lineTime[kk]) / pixels;
         for (int j = 0; j < pixels; ++j) {
@@ -321,11 +324,11 @@ bool simulate(const SimulationOptions& requested, const std::string& outDir, Sim
     const std::string xml = sensorFileText(sensors);
     const std::string text = json.dump(1) + "\n";
     if (!qnstandin::writeScan(out.scan, scan, error)) return false;
-    if (!writeFileAtomically(out.sensors, xml, "the file", error)) {
+    if (!qnworld::writeFileAtomically(out.sensors, xml, error)) {
         std::remove(out.scan.c_str());
         return false;
     }
-    if (!writeFileAtomically(out.truth, text, "the file", error)) {
+    if (!qnworld::writeFileAtomically(out.truth, text, error)) {
         std::remove(out.scan.c_str());
         std::remove(out.sensors.c_str());
         return false;

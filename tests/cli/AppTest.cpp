@@ -220,7 +220,7 @@ TEST_F(ToolOnScan, BadInputGivesOneLineTheExitCodeAndNoOutput) {
         EXPECT_FALSE(fs::exists(c.output));
     }
     for (const auto& entry : fs::directory_iterator(bad)) {
-        EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << entry.path();
+        EXPECT_EQ(entry.path().string().find(".qnw-"), std::string::npos) << entry.path();
     }
 }
 
@@ -334,7 +334,7 @@ TEST_F(ToolOnScan, JsonOutputsSurviveBytesThatAreNotUtf8) {
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_FALSE(failed[0]["error"].get<std::string>().empty());
     for (const auto& entry : fs::directory_iterator(dir))
-        EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << entry.path();
+        EXPECT_EQ(entry.path().string().find(".qnw-"), std::string::npos) << entry.path();
 }
 
 TEST_F(ToolOnScan, InfoDescribesScanAndSensorFile) {

@@ -9,14 +9,14 @@
 #include <sstream>
 
 #include "CloudReaders.h"
-#include "cli/AtomicFile.h"
 #include "cli/CloudWriter.h"
+#include "common/AtomicFile.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using qnworld::WorldPoint;
 using qnworld::app::CloudFormat;
-using qnworld::app::WorldPoint;
 
 // Survey coordinates (millions of metres) with millimetre detail, a point
 // at the smallest and one at the largest value of every axis, and colours
@@ -193,7 +193,7 @@ TEST_F(CloudFiles, FailedWriteKeepsThePreviousFile) {
 
     // A writer that runs out of memory half-way: the exception passes on,
     // the temporary goes and the previous file stays.
-    EXPECT_THROW(qnworld::app::writeFileAtomically(
+    EXPECT_THROW(qnworld::writeFileAtomically(
                      path("c.las"),
                      [](std::ostream& stream, std::string&) -> bool {
                          stream << "half a cloud";

@@ -85,13 +85,20 @@ void recordLine(QNSLinebyline*, void* context, std::int32_t line) {
     static_cast<std::vector<std::int32_t>*>(context)->push_back(line);
 }
 
+std::unique_ptr<qnstandin::ScanSource> sourceOf(ScanData scan) {
+    std::string error;
+    std::unique_ptr<qnstandin::ScanSource> source =
+        qnstandin::makeSource(std::move(scan), QNWideString(), error);
+    EXPECT_NE(source, nullptr) << error;
+    return source;
+}
+
 // A reader whose advanceLines gives -1 for any line after `lastLine`, like a
 // host reader that cannot deliver the rest of a scan.
 class StoppingReader : public QNSLinebyline {
 public:
     StoppingReader(ScanData scan, std::int32_t lastLine)
-        : QNSLinebyline(std::make_unique<QNScanSource>(std::move(scan), QNWideString())),
-          lastLine_(lastLine) {}
+        : QNSLinebyline(sourceOf(std::move(scan))), lastLine_(lastLine) {}
 
     std::int32_t advanceLines(std::int32_t n) override {
         if (static_cast<std::int64_t>(CurrentLine()) + n > lastLine_) return -1;

@@ -154,21 +154,24 @@ TEST(SimulatorFiles, UnwritableFolderIsReported) {
     std::string error;
     EXPECT_FALSE(simulate(small(), blocker + "/out", files, error));
     EXPECT_NE(error.find(blocker), std::string::npos) << error;
-    // The sensor file's temporary name is taken by a folder: the scan,
-    // already written, goes again.
-    std::filesystem::create_directory(folder + "/scan.user.qnpos.tmp");
+    // The sensor file's name is taken by a folder: the scan, already
+    // written, goes again.
+    std::filesystem::create_directory(folder + "/scan.user.qnpos");
     EXPECT_FALSE(simulate(small(), folder, files, error));
     EXPECT_NE(error.find("scan.user.qnpos"), std::string::npos) << error;
     EXPECT_FALSE(std::filesystem::exists(folder + "/scan.qns"));
     EXPECT_FALSE(std::filesystem::exists(folder + "/scan.truth.json"));
     // The truth file, written last, cannot be placed: both files before it
     // go again.
-    std::filesystem::remove(folder + "/scan.user.qnpos.tmp");
-    std::filesystem::create_directory(folder + "/scan.truth.json.tmp");
+    std::filesystem::remove(folder + "/scan.user.qnpos");
+    std::filesystem::create_directory(folder + "/scan.truth.json");
     EXPECT_FALSE(simulate(small(), folder, files, error));
     EXPECT_NE(error.find("scan.truth.json"), std::string::npos) << error;
     EXPECT_FALSE(std::filesystem::exists(folder + "/scan.qns"));
     EXPECT_FALSE(std::filesystem::exists(folder + "/scan.user.qnpos"));
+    std::filesystem::remove(folder + "/scan.truth.json");
+    std::filesystem::remove(blocker);
+    EXPECT_TRUE(std::filesystem::is_empty(folder)) << "a temporary was left";
 }
 
 TEST(SimulatorFiles, FaultNamesRoundTrip) {

@@ -2,10 +2,12 @@
 #include <string>
 #include <vector>
 
+#include "common/WorldPoint.h"
 #include "simulator/Simulator.h"
-#include "simulator/WorldPoint.h"
 
 namespace qnsim::test {
+
+using qnworld::WorldPoint;
 
 // A fresh empty folder under the test temporary directory.
 std::string freshFolder(const std::string& name);

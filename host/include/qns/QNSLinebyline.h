@@ -57,8 +57,11 @@ struct QNHookSlot {
     Fn function = nullptr;
 };
 
-// The host's storage of the scan; opaque to users of the reader.
-class QNScanSource;
+// Where the reader's lines come from: the stand-in host's own business,
+// opaque here (declared by the stand-in, qnstandin/ScanSource.h).
+namespace qnstandin {
+class ScanSource;
+}
 
 // Line-by-line reader of one scan.
 //
@@ -71,7 +74,9 @@ class QNScanSource;
 // one-line scan), so the last line lasts as long as the one before it.
 class QNSLinebyline {
 public:
-    explicit QNSLinebyline(std::unique_ptr<QNScanSource> source);
+    // Shows `source`'s scan; scanParts are its parts. A null source is an
+    // empty scan.
+    explicit QNSLinebyline(std::unique_ptr<qnstandin::ScanSource> source);
     QNSLinebyline(const QNSLinebyline&) = delete;
     QNSLinebyline& operator=(const QNSLinebyline&) = delete;
     // Deletes the attached objects (last added first), then the rest.
@@ -121,8 +126,8 @@ public:
     QNScanParts scanParts;
 
 private:
-    void load(std::int32_t line);
-    std::unique_ptr<QNScanSource> source_;
+    bool load(std::int32_t line);
+    std::unique_ptr<qnstandin::ScanSource> source_;
     std::int32_t currentLine_ = -1;
     std::int32_t currentPixel_ = 0;
     bool wayMode_ = false;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ScanFields.h"
 #include "qns/QNSHeader.h"
 #include "qns/QNWide.h"
 #include "qns/QNrgb.h"
@@ -13,20 +14,12 @@ namespace qnstandin {
 inline constexpr const char* kProfilerModelName = "Profiler";
 inline constexpr const char* kProfilerEncModelName = "Orvex 7311 Profilermode enc";
 
-// Byte offsets of the line-record fields this host and the plug-in use.
-namespace record {
-inline constexpr int kPpsCount = 8;       // int32, acquisition modes 14 and 16
-inline constexpr int kTimeStamp = 28;     // uint32, milliseconds
-inline constexpr int kEnc2 = 32;          // int32
-inline constexpr int kEnc3 = 36;          // int32
-inline constexpr int kPpsCountExt = 44;   // int32, modes 114-116 and 214-216
-inline constexpr int kEncoderCount = 48;  // int32
-inline constexpr int kDefaultSize = 72;
-}  // namespace record
+// The line-record fields (offsets in common/ScanFields.h).
+namespace record = qnworld::record;
 
 struct ScanDescription {
     std::uint32_t typeWord = 16;
-    std::int32_t lineRecordSize = record::kDefaultSize;
+    std::int32_t lineRecordSize = record::kFullSize;
     std::int32_t infoWord = 0;
     std::int32_t acquisitionMode = 0;
     std::int32_t pixelsPerLine = 0;
@@ -45,11 +38,8 @@ struct PartInfo {
     std::int32_t lineCount = 0;
 };
 
-// A whole scan in memory: what a .qns file holds and what a reader is made
-// from. Line i's record is lineRecords[i * lineRecordSize ...]; point j of
-// line i is entry i * pixelsPerLine + j of range, intensity and colour
-// (each either empty or lineCount * pixelsPerLine long).
-struct ScanData {
+// Everything a scan holds but its lines.
+struct ScanProperties {
     ScanDescription description;
     bool hasHeader = true;
     QNSHeader header;
@@ -57,13 +47,20 @@ struct ScanData {
     ProfilerParameters model;
     double registration[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     bool wayMode = false;
+    // Empty: the scan is one part, its own file. Otherwise the parts in line
+    // order; their line counts add up to lineCount.
+    std::vector<PartInfo> parts;
+};
+
+// A whole scan in memory: what a .qns file holds and what a reader is made
+// from. Line i's record is lineRecords[i * lineRecordSize ...]; point j of
+// line i is entry i * pixelsPerLine + j of range, intensity and colour
+// (each either empty or lineCount * pixelsPerLine long).
+struct ScanData : ScanProperties {
     std::vector<std::uint8_t> lineRecords;
     std::vector<float> range;
     std::vector<float> intensity;
     std::vector<QNrgb> colour;
-    // Empty: the scan is one part, its own file. Otherwise the parts in line
-    // order; their line counts add up to lineCount.
-    std::vector<PartInfo> parts;
 
     // Resizes records and measurements to the description (new bytes 0).
     void allocate(bool withIntensity, bool withColour);

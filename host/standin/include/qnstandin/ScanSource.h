@@ -1,29 +1,57 @@
 #pragma once
 #include <cstdint>
-#include <vector>
+#include <memory>
+#include <string>
 
+#include "qns/QNSLinebyline.h"
 #include "qns/QNWide.h"
+#include "qns/QNrgb.h"
 #include "qnstandin/ScanData.h"
 
-// The in-memory storage behind a stand-in reader. makeReader checks the data
-// before it builds one, so the sizes here are consistent: lineRecords holds
-// lineCount records of lineRecordSize bytes, and each measurement array is
-// empty or holds lineCount * pixelsPerLine entries. A host that derives its
-// own reader class from QNSLinebyline constructs it from one of these, with
-// data that makeReader accepts.
-class QNScanSource {
-public:
-    QNScanSource(qnstandin::ScanData data, QNWideString fileName);
+namespace qnstandin {
 
-    const qnstandin::ScanData& data() const { return data_; }
-    const QNWideString& fileName() const { return fileName_; }
-    // The record the reader shows after the last line: the last record with
-    // its time stamp advanced by the step between the last two lines (0 for
-    // one line). Empty for a scan without lines or records.
-    const std::vector<std::uint8_t>& pastLastRecord() const { return pastLast_; }
-
-private:
-    qnstandin::ScanData data_;
-    QNWideString fileName_;
-    std::vector<std::uint8_t> pastLast_;
+// One line as a reader shows it: its record and its measurements, each null
+// when the scan has none.
+struct LineView {
+    const std::uint8_t* record = nullptr;
+    std::int32_t recordSize = 0;
+    const float* range = nullptr;
+    const float* intensity = nullptr;
+    const QNrgb* colour = nullptr;
 };
+
+// The storage behind a stand-in reader: the scan's properties and its lines
+// on request. Sources are made consistent (makeSource checks what
+// makeReader checks), so the reader trusts their sizes: every line
+// 0 .. lineCount - 1 has a record of lineRecordSize bytes and, per present
+// measurement, pixelsPerLine values.
+//
+// A host that derives its own reader class from QNSLinebyline hands the
+// base one of these.
+class ScanSource {
+public:
+    virtual ~ScanSource() = default;
+
+    virtual const ScanProperties& properties() const = 0;
+    // What the reader's CurrentFileNameW returns and the base of its parts'
+    // file names.
+    virtual const QNWideString& fileName() const = 0;
+    // Shows line `line` (0 <= line < lineCount) in `current` and the line
+    // after it in `next`; after the last line `next` holds only the
+    // extrapolated record (the last record with its time stamp advanced by
+    // the step between the last two lines, by 0 for one line). The views
+    // stay valid until the next call. False when the line cannot be had;
+    // the views are then untouched.
+    virtual bool load(std::int32_t line, LineView& current, LineView& next) = 0;
+
+    // The reader's scanParts: the source's own file as one part, or the
+    // listed part files beside it.
+    QNScanParts parts() const;
+};
+
+// A source over an in-memory scan. Null with `error` set when the data is
+// inconsistent (sizes, model name).
+std::unique_ptr<ScanSource> makeSource(ScanData scan, const QNWideString& fileName,
+                                       std::string& error);
+
+}  // namespace qnstandin

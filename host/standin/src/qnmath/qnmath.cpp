@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/Angles.h"
+
 namespace {
 
 using Mat3 = Eigen::Matrix<double, 3, 3, Eigen::RowMajor>;
 
-constexpr double kPi = 3.141592653589793;
+using qnworld::kPi;
 
 Mat3 load(const double m[3][3]) {
     Mat3 r;

@@ -8,9 +8,7 @@
 
 namespace {
 
-using qnstandin::ScanData;
-
-QNModel* makeModel(const ScanData& data) {
+QNModel* makeModel(const qnstandin::ScanProperties& data) {
     const qnstandin::ProfilerParameters& p = data.model;
     if (data.modelName == qnstandin::kProfilerEncModelName) {
         return new QNModel7311ProfilerEnc(p.startAngle, p.angleStep, p.wayStep);
@@ -18,18 +16,17 @@ QNModel* makeModel(const ScanData& data) {
     return new QNModelProfiler(p.startAngle, p.angleStep, p.wayStep);
 }
 
-// Points `access` at line `line` of the scan, measurements included.
-void fillAccess(QNLineAccess& access, const ScanData& data, std::int32_t line) {
-    const std::int32_t pixels = data.description.pixelsPerLine;
-    const std::size_t first = static_cast<std::size_t>(line) * static_cast<std::size_t>(pixels);
-    access.lineRecord = data.recordOf(line);
-    access.recordSize = access.lineRecord == nullptr ? 0 : data.description.lineRecordSize;
+// Points `access` at line `line`, as `view` shows it.
+void fillAccess(QNLineAccess& access, const qnstandin::LineView& view, std::int32_t line,
+                std::int32_t pixels) {
+    access.lineRecord = view.record;
+    access.recordSize = view.record == nullptr ? 0 : view.recordSize;
     access.line = line;
     access.pixel = 0;
     access.pixels = pixels;
-    access.range = data.range.empty() ? nullptr : data.range.data() + first;
-    access.intensity = data.intensity.empty() ? nullptr : data.intensity.data() + first;
-    access.colour = data.colour.empty() ? nullptr : data.colour.data() + first;
+    access.range = view.range;
+    access.intensity = view.intensity;
+    access.colour = view.colour;
 }
 
 void clearAccess(QNLineAccess& access) {
@@ -51,9 +48,13 @@ std::uint8_t greyOf(float intensity) {
 
 }  // namespace
 
-QNSLinebyline::QNSLinebyline(std::unique_ptr<QNScanSource> source) : source_(std::move(source)) {
-    if (!source_) source_ = std::make_unique<QNScanSource>(ScanData{}, QNWideString());
-    const ScanData& data = source_->data();
+QNSLinebyline::QNSLinebyline(std::unique_ptr<qnstandin::ScanSource> source)
+    : source_(std::move(source)) {
+    if (!source_) {
+        std::string ignored;
+        source_ = qnstandin::makeSource(qnstandin::ScanData{}, QNWideString(), ignored);
+    }
+    const qnstandin::ScanProperties& data = source_->properties();
     scanInfo.typeWord = data.description.typeWord;
     scanInfo.lineRecordSize = data.description.lineRecordSize;
     scanInfo.infoWord = data.description.infoWord;
@@ -64,6 +65,7 @@ QNSLinebyline::QNSLinebyline(std::unique_ptr<QNScanSource> source) : source_(std
     model = makeModel(data);
     registration.SetTRMatrix4x4(data.registration);
     wayMode_ = data.wayMode;
+    scanParts = source_->parts();
 }
 
 QNSLinebyline::~QNSLinebyline() {
@@ -82,14 +84,15 @@ QNSLinebyline::~QNSLinebyline() {
 
 std::int32_t QNSLinebyline::CurrentLine() const { return currentLine_; }
 std::int32_t QNSLinebyline::CurrentPixel() const { return currentPixel_; }
-std::int32_t QNSLinebyline::Pixel() const { return source_->data().description.pixelsPerLine; }
-std::int32_t QNSLinebyline::Lines() const { return source_->data().description.lineCount; }
+std::int32_t QNSLinebyline::Pixel() const {
+    return source_->properties().description.pixelsPerLine;
+}
+std::int32_t QNSLinebyline::Lines() const { return source_->properties().description.lineCount; }
 
 std::int32_t QNSLinebyline::SkipTo(std::int32_t line, bool relative) {
     const std::int64_t target =
         relative ? static_cast<std::int64_t>(currentLine_) + line : static_cast<std::int64_t>(line);
-    if (target < 0 || target >= Lines()) return -1;
-    load(static_cast<std::int32_t>(target));
+    if (target < 0 || target >= Lines() || !load(static_cast<std::int32_t>(target))) return -1;
     if (lineHook.function != nullptr) lineHook.function(this, lineHook.context, currentLine_);
     return currentLine_;
 }
@@ -148,21 +151,20 @@ bool QNSLinebyline::GetRGB(std::int32_t pixel, QNrgb& rgb) {
     return true;
 }
 
-void QNSLinebyline::load(std::int32_t line) {
-    const ScanData& data = source_->data();
+bool QNSLinebyline::load(std::int32_t line) {
+    qnstandin::LineView current, next;
+    if (!source_->load(line, current, next)) return false;
     currentLine_ = line;
     currentPixel_ = 0;
-    fillAccess(*lineAccess, data, line);
+    fillAccess(*lineAccess, current, line, Pixel());
     if (line + 1 < Lines()) {
-        fillAccess(*nextLineAccess, data, line + 1);
-        return;
+        fillAccess(*nextLineAccess, next, line + 1, Pixel());
+    } else {
+        // Past the last line: only the extrapolated record, no measurements.
+        clearAccess(*nextLineAccess);
+        nextLineAccess->line = line + 1;
+        nextLineAccess->lineRecord = next.record;
+        nextLineAccess->recordSize = next.record == nullptr ? 0 : next.recordSize;
     }
-    // Past the last line: only the extrapolated record, no measurements.
-    clearAccess(*nextLineAccess);
-    nextLineAccess->line = line + 1;
-    const std::vector<std::uint8_t>& past = source_->pastLastRecord();
-    if (!past.empty()) {
-        nextLineAccess->lineRecord = past.data();
-        nextLineAccess->recordSize = static_cast<std::int32_t>(past.size());
-    }
+    return true;
 }

@@ -1,28 +1,68 @@
 #include <sstream>
 #include <utility>
 
+#include "common/ScanFields.h"
 #include "qnstandin/ScanIO.h"
 #include "qnstandin/ScanSource.h"
 #include "qntools/QNConvert.h"
 
-QNScanSource::QNScanSource(qnstandin::ScanData data, QNWideString fileName)
-    : data_(std::move(data)), fileName_(std::move(fileName)) {
-    const std::int32_t lines = data_.description.lineCount;
-    const std::uint8_t* last = data_.recordOf(lines - 1);
-    if (last == nullptr) return;
-    const std::int32_t size = data_.description.lineRecordSize;
-    pastLast_.assign(last, last + size);
-    const std::uint8_t* beforeLast = data_.recordOf(lines - 2);
-    const std::uint32_t lastStamp = qnstandin::getU32(last, size, qnstandin::record::kTimeStamp);
-    const std::uint32_t step =
-        beforeLast == nullptr
-            ? 0u
-            : lastStamp - qnstandin::getU32(beforeLast, size, qnstandin::record::kTimeStamp);
-    qnstandin::putU32(pastLast_.data(), size, qnstandin::record::kTimeStamp, lastStamp + step);
-}
-
 namespace qnstandin {
 namespace {
+
+// The view of line `line` of an in-memory scan, measurements included.
+LineView viewOf(const ScanData& data, std::int32_t line) {
+    const std::size_t first =
+        static_cast<std::size_t>(line) * static_cast<std::size_t>(data.description.pixelsPerLine);
+    LineView view;
+    view.record = data.recordOf(line);
+    view.recordSize = view.record == nullptr ? 0 : data.description.lineRecordSize;
+    view.range = data.range.empty() ? nullptr : data.range.data() + first;
+    view.intensity = data.intensity.empty() ? nullptr : data.intensity.data() + first;
+    view.colour = data.colour.empty() ? nullptr : data.colour.data() + first;
+    return view;
+}
+
+// A scan held whole in memory; its lines never fail to load.
+class MemorySource : public ScanSource {
+public:
+    MemorySource(ScanData data, QNWideString fileName)
+        : data_(std::move(data)), fileName_(std::move(fileName)) {
+        const std::int32_t lines = data_.description.lineCount;
+        const std::uint8_t* last = data_.recordOf(lines - 1);
+        if (last == nullptr) return;
+        const std::int32_t size = data_.description.lineRecordSize;
+        pastLast_.assign(last, last + size);
+        const std::uint8_t* beforeLast = data_.recordOf(lines - 2);
+        const std::uint32_t lastStamp = getU32(last, size, qnworld::record::kTimeStamp);
+        const std::uint32_t step =
+            beforeLast == nullptr
+                ? 0u
+                : lastStamp - getU32(beforeLast, size, qnworld::record::kTimeStamp);
+        putU32(pastLast_.data(), size, qnworld::record::kTimeStamp, lastStamp + step);
+    }
+
+    const ScanProperties& properties() const override { return data_; }
+    const QNWideString& fileName() const override { return fileName_; }
+
+    bool load(std::int32_t line, LineView& current, LineView& next) override {
+        current = viewOf(data_, line);
+        if (line + 1 < data_.description.lineCount) {
+            next = viewOf(data_, line + 1);
+        } else {
+            next = LineView{};
+            if (!pastLast_.empty()) {
+                next.record = pastLast_.data();
+                next.recordSize = static_cast<std::int32_t>(pastLast_.size());
+            }
+        }
+        return true;
+    }
+
+private:
+    ScanData data_;
+    QNWideString fileName_;
+    std::vector<std::uint8_t> pastLast_;
+};
 
 // Checks that an array has either no entries or one per point.
 bool checkPerPoint(std::size_t have, std::int64_t points, const char* what,
@@ -79,7 +119,11 @@ QNWideString folderOf(const QNWideString& fileName) {
     return slash == QNWideString::npos ? QNWideString() : fileName.substr(0, slash + 1);
 }
 
-QNScanParts buildParts(const ScanData& scan, const QNWideString& fileName) {
+}  // namespace
+
+QNScanParts ScanSource::parts() const {
+    const ScanProperties& scan = properties();
+    const QNWideString& fileName = this->fileName();
     QNScanParts result;
     if (scan.parts.empty()) {
         QNScanPart whole;
@@ -105,21 +149,22 @@ QNScanParts buildParts(const ScanData& scan, const QNWideString& fileName) {
     return result;
 }
 
-}  // namespace
-
-std::unique_ptr<QNSLinebyline> makeReader(ScanData scan, const QNWideString& fileName,
-                                          std::string& error) {
+std::unique_ptr<ScanSource> makeSource(ScanData scan, const QNWideString& fileName,
+                                       std::string& error) {
     std::ostringstream why;
     if (!checkScan(scan, why)) {
         error = "scan \"" + qnsdll::QNConvert::UTF16_to_UTF8(fileName) + "\": " + why.str();
         return nullptr;
     }
-    QNScanParts parts = buildParts(scan, fileName);
-    auto reader =
-        std::make_unique<QNSLinebyline>(std::make_unique<QNScanSource>(std::move(scan), fileName));
-    reader->scanParts = std::move(parts);
     error.clear();
-    return reader;
+    return std::make_unique<MemorySource>(std::move(scan), fileName);
+}
+
+std::unique_ptr<QNSLinebyline> makeReader(ScanData scan, const QNWideString& fileName,
+                                          std::string& error) {
+    std::unique_ptr<ScanSource> source = makeSource(std::move(scan), fileName, error);
+    if (!source) return nullptr;
+    return std::make_unique<QNSLinebyline>(std::move(source));
 }
 
 }  // namespace qnstandin

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "common/LittleEndian.h"
+
 namespace qnstandin {
 namespace {
 
@@ -48,9 +50,7 @@ std::uint8_t* ScanData::recordOf(std::int32_t line) {
 
 void putU32(std::uint8_t* recordBytes, std::int32_t size, int offset, std::uint32_t value) {
     if (!fieldInside(recordBytes, size, offset)) return;
-    for (int i = 0; i < 4; ++i) {
-        recordBytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
+    qnworld::le::store32(recordBytes + offset, value);
 }
 
 void putI32(std::uint8_t* recordBytes, std::int32_t size, int offset, std::int32_t value) {
@@ -59,11 +59,7 @@ void putI32(std::uint8_t* recordBytes, std::int32_t size, int offset, std::int32
 
 std::uint32_t getU32(const std::uint8_t* recordBytes, std::int32_t size, int offset) {
     if (!fieldInside(recordBytes, size, offset)) return 0;
-    std::uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) {
-        value |= static_cast<std::uint32_t>(recordBytes[offset + i]) << (8 * i);
-    }
-    return value;
+    return qnworld::le::load32(recordBytes + offset);
 }
 
 std::int32_t getI32(const std::uint8_t* recordBytes, std::int32_t size, int offset) {

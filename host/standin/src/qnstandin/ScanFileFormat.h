@@ -1,7 +1,7 @@
 #pragma once
 // Layout constants and the part-file parser of the .qns format
-// (docs/qns-format.md). Internal to the stand-in host: ScanFile.cpp, its
-// tests and the fuzz target use it.
+// (docs/qns-format.md). Internal to the stand-in host: its reader and writer,
+// their tests and the fuzz target use it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -72,5 +72,8 @@ bool parsePart(const std::uint8_t* bytes, std::size_t size, const std::string& n
 // valid UTF-8 without NUL, '/' or '\', and neither "." nor "..". Returns an
 // empty text when it is fine, else what is wrong with it.
 std::string partNameProblem(const std::string& name);
+
+// The path of part file `partName` of the scan at `scanPath`: beside it.
+std::string partPath(const std::string& scanPath, const std::string& partName);
 
 }  // namespace qnstandin::qns

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-namespace qnsim {
+namespace qnworld {
 
 // One georeferenced point as a host walking the scan produces it: world
 // coordinates (metres), colour after the plug-in's colour hook, its line and
@@ -14,4 +14,4 @@ struct WorldPoint {
     double time;
 };
 
-}  // namespace qnsim
+}  // namespace qnworld

@@ -1,11 +1,14 @@
-#include "simulator/NumberText.h"
+#include "common/NumberText.h"
 
 #include <charconv>
 
-namespace qnsim {
+namespace qnworld {
 
 void appendFixed(std::string& out, double value, int decimals) {
-    char text[64];
+    // The longest fixed text of a double: 309 integer digits, sign, point
+    // and the decimals asked for.
+    char text[320 + 32];
+    if (decimals < 0 || decimals > 32) decimals = 32;
     const auto result =
         std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
     out.append(text, result.ptr);
@@ -17,4 +20,4 @@ void appendInteger(std::string& out, long value) {
     out.append(text, result.ptr);
 }
 
-}  // namespace qnsim
+}  // namespace qnworld

@@ -1,9 +1,7 @@
-// The .qns reader and writer. Layout and caps: docs/qns-format.md and
-// ScanFileFormat.h. Every read goes through a bounded cursor, and every array
-// is sized only after the bytes it will be filled from are known to exist.
-#include <unistd.h>
-
-#include <atomic>
+// The .qns reader and its validation. Layout and caps: docs/qns-format.md
+// and ScanFileFormat.h. Every read goes through a bounded cursor, and every
+// array is sized only after the bytes it will be filled from are known to
+// exist.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,42 +10,17 @@
 #include <utility>
 
 #include "ScanFileFormat.h"
+#include "common/LittleEndian.h"
 #include "qnstandin/ScanIO.h"
 #include "qntools/QNConvert.h"
 
 namespace fs = std::filesystem;
 
 namespace qnstandin {
-namespace qns {
-
-std::uint64_t lineStride(std::int32_t lineRecordSize, std::int32_t pixelsPerLine,
-                         std::uint32_t measurementFlags) {
-    const std::uint64_t pixels = pixelsPerLine > 0 ? std::uint64_t(pixelsPerLine) : 0;
-    std::uint64_t stride = lineRecordSize > 0 ? std::uint64_t(lineRecordSize) : 0;
-    if (measurementFlags & kFlagRange) stride += 4 * pixels;
-    if (measurementFlags & kFlagIntensity) stride += 4 * pixels;
-    if (measurementFlags & kFlagColour) stride += 3 * pixels;
-    return stride;
-}
-
-std::string partNameProblem(const std::string& name) {
-    if (name.empty()) return "an empty name";
-    if (name.size() > kMaxPartNameBytes) return std::to_string(name.size()) + " bytes";
-    if (name == "." || name == "..") return "\"" + name + "\"";
-    for (char c : name) {
-        if (c == '\0') return "a NUL byte";
-        if (c == '/' || c == '\\') return "a path separator";
-    }
-    QNWideString wide;
-    if (!qnsdll::QNConvert::UTF8_to_UTF16(name, wide)) return "invalid UTF-8";
-    return {};
-}
-
-}  // namespace qns
-
 namespace {
 
 using namespace qns;
+namespace le = qnworld::le;
 
 std::string hexBytes(const std::uint8_t* bytes, std::size_t n) {
     static const char digits[] = "0123456789ABCDEF";
@@ -116,13 +89,13 @@ public:
     }
     bool u16(std::uint16_t& v, const std::string& what) {
         if (!need(2, what)) return false;
-        v = std::uint16_t(bytes_[pos_] | bytes_[pos_ + 1] << 8);
+        v = le::load16(bytes_ + pos_);
         pos_ += 2;
         return true;
     }
     bool u32(std::uint32_t& v, const std::string& what) {
         if (!need(4, what)) return false;
-        v = load32(bytes_ + pos_);
+        v = le::load32(bytes_ + pos_);
         pos_ += 4;
         return true;
     }
@@ -134,7 +107,7 @@ public:
     }
     bool u64(std::uint64_t& v, const std::string& what) {
         if (!need(8, what)) return false;
-        v = load64(bytes_ + pos_);
+        v = le::load64(bytes_ + pos_);
         pos_ += 8;
         return true;
     }
@@ -149,14 +122,6 @@ public:
         v.assign(reinterpret_cast<const char*>(bytes_ + pos_), n);
         pos_ += n;
         return true;
-    }
-
-    static std::uint32_t load32(const std::uint8_t* p) {
-        return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-               std::uint32_t(p[3]) << 24;
-    }
-    static std::uint64_t load64(const std::uint8_t* p) {
-        return std::uint64_t(load32(p)) | std::uint64_t(load32(p + 4)) << 32;
     }
 
 private:
@@ -402,10 +367,7 @@ bool parseLines(Cursor& in, std::int32_t lineCount, std::int32_t recordSize, std
     auto readFloats = [&](std::vector<float>& to) {
         const std::uint8_t* p = in.here();
         for (std::int32_t j = 0; j < pixels; ++j, p += 4) {
-            const std::uint32_t bits = Cursor::load32(p);
-            float value;
-            std::memcpy(&value, &bits, sizeof value);
-            to.push_back(value);
+            to.push_back(le::loadF32(p));
         }
         in.skip(4 * std::size_t(pixels), "points");
     };
@@ -492,311 +454,6 @@ bool readFileBytes(const std::string& utf8Path, std::vector<std::uint8_t>& bytes
         return false;
     }
     return true;
-}
-
-// ---- writing ---------------------------------------------------------------
-
-class Output {
-public:
-    void u16(std::uint16_t v) {
-        bytes.push_back(std::uint8_t(v));
-        bytes.push_back(std::uint8_t(v >> 8));
-    }
-    void u32(std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes.push_back(std::uint8_t(v >> (8 * i)));
-    }
-    void i32(std::int32_t v) { u32(std::uint32_t(v)); }
-    void u64(std::uint64_t v) {
-        for (int i = 0; i < 8; ++i) bytes.push_back(std::uint8_t(v >> (8 * i)));
-    }
-    void f32(float v) {
-        std::uint32_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        u32(bits);
-    }
-    void f64(double v) {
-        std::uint64_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        u64(bits);
-    }
-    void raw(const void* data, std::size_t n) {
-        const auto* p = static_cast<const std::uint8_t*>(data);
-        bytes.insert(bytes.end(), p, p + n);
-    }
-
-    void fileHeader(std::uint16_t kind) {
-        raw(kMagic, 4);
-        u16(kVersion);
-        u16(kind);
-        u64(0);  // patched by finish()
-    }
-    void beginSection(const char* tag) {
-        raw(tag, 4);
-        sectionStart_ = bytes.size();
-        u64(0);
-    }
-    void endSection() { patch64(sectionStart_, bytes.size() - sectionStart_ - 8); }
-    void finish() { patch64(8, bytes.size()); }
-
-    std::vector<std::uint8_t> bytes;
-
-private:
-    void patch64(std::size_t at, std::uint64_t v) {
-        for (int i = 0; i < 8; ++i) bytes[at + i] = std::uint8_t(v >> (8 * i));
-    }
-    std::size_t sectionStart_ = 0;
-};
-
-std::uint32_t measurementFlags(const ScanData& scan) {
-    std::uint32_t flags = 0;
-    if (!scan.range.empty()) flags |= kFlagRange;
-    if (!scan.intensity.empty()) flags |= kFlagIntensity;
-    if (!scan.colour.empty()) flags |= kFlagColour;
-    return flags;
-}
-
-// Lines first .. first + count - 1 as a LINE section.
-void writeLines(Output& out, const ScanData& scan, std::int32_t first, std::int32_t count) {
-    const std::size_t recordSize = std::size_t(scan.description.lineRecordSize);
-    const std::size_t pixels = std::size_t(scan.description.pixelsPerLine);
-    out.beginSection("LINE");
-    for (std::int32_t i = first; i < first + count; ++i) {
-        const std::size_t line = std::size_t(i);
-        out.raw(scan.lineRecords.data() + line * recordSize, recordSize);
-        if (!scan.range.empty()) {
-            for (std::size_t j = 0; j < pixels; ++j) out.f32(scan.range[line * pixels + j]);
-        }
-        if (!scan.intensity.empty()) {
-            for (std::size_t j = 0; j < pixels; ++j) out.f32(scan.intensity[line * pixels + j]);
-        }
-        if (!scan.colour.empty()) {
-            for (std::size_t j = 0; j < pixels; ++j) {
-                const QNrgb& c = scan.colour[line * pixels + j];
-                const std::uint8_t rgb[3] = {c.red, c.green, c.blue};
-                out.raw(rgb, 3);
-            }
-        }
-    }
-    out.endSection();
-}
-
-std::vector<std::uint8_t> scanFileBytes(const ScanData& scan) {
-    const ScanDescription& d = scan.description;
-    Output out;
-    out.fileHeader(kKindScan);
-    out.beginSection("DESC");
-    out.u32(d.typeWord);
-    out.i32(d.lineRecordSize);
-    out.i32(d.infoWord);
-    out.i32(d.acquisitionMode);
-    out.i32(d.pixelsPerLine);
-    out.i32(d.lineCount);
-    out.u32((scan.hasHeader ? kFlagHeader : 0) | (scan.wayMode ? kFlagWayMode : 0) |
-            measurementFlags(scan));
-    out.endSection();
-
-    out.beginSection("HEAD");
-    out.u32(std::uint32_t(scan.header.Items().size()));
-    for (const auto& [id, item] : scan.header.Items()) {
-        out.i32(id);
-        out.u32(item.isReal ? 1 : 0);
-        if (item.isReal) {
-            out.f64(item.real);
-        } else {
-            out.u64(std::uint64_t(item.integer));
-        }
-    }
-    out.endSection();
-
-    out.beginSection("MODL");
-    out.u32(std::uint32_t(scan.modelName.size()));
-    out.raw(scan.modelName.data(), scan.modelName.size());
-    out.f64(scan.model.startAngle);
-    out.f64(scan.model.angleStep);
-    out.f64(scan.model.wayStep);
-    out.endSection();
-
-    out.beginSection("REGI");
-    for (double value : scan.registration) out.f64(value);
-    out.endSection();
-
-    out.beginSection("PART");
-    out.u32(std::uint32_t(scan.parts.size()));
-    for (const PartInfo& part : scan.parts) {
-        out.i32(part.lineCount);
-        out.u32(std::uint32_t(part.fileName.size()));
-        out.raw(part.fileName.data(), part.fileName.size());
-    }
-    out.endSection();
-
-    if (scan.parts.empty()) writeLines(out, scan, 0, d.lineCount);
-    out.finish();
-    return std::move(out.bytes);
-}
-
-std::vector<std::uint8_t> partFileBytes(const ScanData& scan, std::size_t index,
-                                        std::int32_t firstLine) {
-    const ScanDescription& d = scan.description;
-    const PartInfo& part = scan.parts[index];
-    Output out;
-    out.fileHeader(kKindPart);
-    out.beginSection("PINF");
-    out.u32(std::uint32_t(index));
-    out.u32(std::uint32_t(scan.parts.size()));
-    out.i32(firstLine);
-    out.i32(part.lineCount);
-    out.i32(d.lineRecordSize);
-    out.i32(d.pixelsPerLine);
-    out.u32(measurementFlags(scan));
-    out.endSection();
-    writeLines(out, scan, firstLine, part.lineCount);
-    out.finish();
-    return std::move(out.bytes);
-}
-
-// What the writer refuses: anything the reader would reject.
-bool checkWritable(const std::string& path, const ScanData& scan, std::string& error) {
-    const ScanDescription& d = scan.description;
-    auto bad = [&](const std::string& what, const std::string& expected, const std::string& found) {
-        error = path + ": cannot write: " + what + ": expected " + expected + ", found " + found;
-        return false;
-    };
-    if (d.lineRecordSize < kMinLineRecordSize || d.lineRecordSize > kMaxLineRecordSize) {
-        return bad("lineRecordSize",
-                   std::to_string(kMinLineRecordSize) + ".." + std::to_string(kMaxLineRecordSize),
-                   std::to_string(d.lineRecordSize));
-    }
-    if (d.pixelsPerLine < 0 || d.pixelsPerLine > kMaxPixelsPerLine) {
-        return bad("points per line", "0.." + std::to_string(kMaxPixelsPerLine),
-                   std::to_string(d.pixelsPerLine));
-    }
-    if (d.lineCount < 0) return bad("line count", "0 or more", std::to_string(d.lineCount));
-    const std::size_t records = std::size_t(d.lineCount) * std::size_t(d.lineRecordSize);
-    if (scan.lineRecords.size() != records) {
-        return bad("line record bytes", std::to_string(records) + " (lines * lineRecordSize)",
-                   std::to_string(scan.lineRecords.size()));
-    }
-    const std::size_t points = std::size_t(d.lineCount) * std::size_t(d.pixelsPerLine);
-    const std::pair<const char*, std::size_t> measurements[] = {
-        {"range values", scan.range.size()},
-        {"intensity values", scan.intensity.size()},
-        {"colour values", scan.colour.size()}};
-    for (const auto& [what, size] : measurements) {
-        if (size != 0 && size != points) {
-            return bad(what, "0 or " + std::to_string(points) + " (lines * points per line)",
-                       std::to_string(size));
-        }
-    }
-    if (scan.modelName.size() > kMaxModelNameBytes) {
-        return bad("model name", "at most " + std::to_string(kMaxModelNameBytes) + " bytes",
-                   std::to_string(scan.modelName.size()));
-    }
-    if (scan.modelName.find('\0') != std::string::npos) {
-        return bad("model name", "no NUL byte", "one");
-    }
-    if (scan.parts.size() > kMaxParts) {
-        return bad("part count", "at most " + std::to_string(kMaxParts),
-                   std::to_string(scan.parts.size()));
-    }
-    const std::string ownName = fs::u8path(path).filename().u8string();
-    std::set<std::string> names;
-    std::int64_t lines = 0;
-    for (std::size_t i = 0; i < scan.parts.size(); ++i) {
-        const PartInfo& part = scan.parts[i];
-        const std::string which = "part " + std::to_string(i);
-        const std::string problem = partNameProblem(part.fileName);
-        if (!problem.empty()) return bad(which + " name", "a plain file name", problem);
-        if (part.fileName == ownName) {
-            return bad(which + " name", "a file other than the scan's own", part.fileName);
-        }
-        if (!names.insert(part.fileName).second) {
-            return bad(which + " name", "a name not listed before", part.fileName + " again");
-        }
-        if (part.lineCount < 0) {
-            return bad(which + " line count", "0 or more", std::to_string(part.lineCount));
-        }
-        lines += part.lineCount;
-    }
-    if (!scan.parts.empty() && lines != d.lineCount) {
-        return bad("sum of part line counts", std::to_string(d.lineCount) + " (the line count)",
-                   std::to_string(lines));
-    }
-    return true;
-}
-
-// A file written under a temporary name beside its target, renamed into
-// place by commit(); removed on destruction unless committed.
-class StagedFile {
-public:
-    StagedFile(fs::path target, std::string displayName)
-        : target_(std::move(target)), name_(std::move(displayName)) {}
-    StagedFile(const StagedFile&) = delete;
-    StagedFile& operator=(const StagedFile&) = delete;
-    StagedFile(StagedFile&& other) noexcept
-        : target_(std::move(other.target_)),
-          temp_(std::move(other.temp_)),
-          name_(std::move(other.name_)),
-          pending_(std::exchange(other.pending_, false)) {}
-    ~StagedFile() {
-        if (pending_) {
-            std::error_code ignored;
-            fs::remove(temp_, ignored);
-        }
-    }
-
-    bool write(const std::vector<std::uint8_t>& bytes, std::string& error) {
-        static std::atomic<unsigned> counter{0};
-        std::FILE* file = nullptr;
-        for (int attempt = 0; attempt < 100 && !file; ++attempt) {
-            temp_ = target_;
-            temp_.replace_filename("." + target_.filename().u8string() + "." +
-                                   std::to_string(::getpid()) + "." + std::to_string(counter++) +
-                                   ".tmp");
-            file = std::fopen(temp_.c_str(), "wbx");
-            if (!file && errno != EEXIST) break;
-        }
-        if (!file) {
-            error = name_ + ": cannot create a temporary file beside it: " + systemError(errno);
-            return false;
-        }
-        pending_ = true;
-        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
-                             std::fflush(file) == 0;
-        const int code = errno;
-        if (std::fclose(file) != 0 || !written) {
-            error = name_ + ": cannot write: " + systemError(written ? errno : code);
-            return false;
-        }
-        return true;
-    }
-
-    bool targetIsFree(std::string& error) const {
-        std::error_code ec;
-        if (!fs::is_directory(target_, ec)) return true;
-        error = name_ + ": cannot replace: it is a directory";
-        return false;
-    }
-
-    bool commit(std::string& error) {
-        std::error_code ec;
-        fs::rename(temp_, target_, ec);
-        if (ec) {
-            error = name_ + ": cannot replace: " + ec.message();
-            return false;
-        }
-        pending_ = false;
-        return true;
-    }
-
-private:
-    fs::path target_;
-    fs::path temp_;
-    std::string name_;
-    bool pending_ = false;
-};
-
-std::string partPath(const std::string& scanPath, const std::string& partName) {
-    return (fs::u8path(scanPath).parent_path() / fs::u8path(partName)).u8string();
 }
 
 }  // namespace
@@ -901,30 +558,6 @@ bool readScan(const std::string& utf8Path, ScanData& scan, std::string& error) {
         firstLine += part.lineCount;
     }
     scan = std::move(result);
-    return true;
-}
-
-bool writeScan(const std::string& utf8Path, const ScanData& scan, std::string& error) {
-    if (!checkWritable(utf8Path, scan, error)) return false;
-    std::vector<StagedFile> staged;
-    std::int32_t firstLine = 0;
-    for (std::size_t i = 0; i < scan.parts.size(); ++i) {
-        const std::string path = partPath(utf8Path, scan.parts[i].fileName);
-        staged.emplace_back(fs::u8path(path), path);
-        if (!staged.back().write(partFileBytes(scan, i, firstLine), error)) return false;
-        firstLine += scan.parts[i].lineCount;
-    }
-    // The first file goes last: it is what makes the parts a scan.
-    staged.emplace_back(fs::u8path(utf8Path), utf8Path);
-    if (!staged.back().write(scanFileBytes(scan), error)) return false;
-    // A directory in the way is the usual reason a rename fails; finding it
-    // before any rename keeps a failed multi-part write from placing parts.
-    for (StagedFile& file : staged) {
-        if (!file.targetIsFree(error)) return false;
-    }
-    for (StagedFile& file : staged) {
-        if (!file.commit(error)) return false;
-    }
     return true;
 }
 

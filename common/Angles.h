@@ -1,0 +1,10 @@
+#pragma once
+
+namespace qnworld {
+
+inline constexpr double kPi = 3.141592653589793;
+// Degree values from headers and files become radians with exactly this
+// factor; results depend on its last digit.
+inline constexpr double kDegToRad = 0.017453292519943295;
+
+}  // namespace qnworld

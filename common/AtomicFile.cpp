@@ -1,0 +1,317 @@
+#include "common/AtomicFile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <locale>
+#include <mutex>
+#include <set>
+#include <streambuf>
+#include <utility>
+
+namespace qnworld {
+
+namespace {
+
+constexpr const char* kTemporaryPrefix = ".qnw-";
+constexpr const char* kTemporarySuffix = ".tmp";
+constexpr std::size_t kStreamBufferBytes = 1 << 16;
+
+std::string reason(int code) { return std::strerror(code); }
+
+// The folder part of `path` including its last '/', or empty.
+std::string folderPrefix(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string folderOf(const std::string& path) {
+    const std::string prefix = folderPrefix(path);
+    if (prefix.empty()) return ".";
+    return prefix.size() == 1 ? prefix : prefix.substr(0, prefix.size() - 1);
+}
+
+bool writeAll(int fd, const char* bytes, std::size_t size, int& code) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            code = errno;
+            return false;
+        }
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The process id in a temporary's name, or 0 when the name is not one of
+// ours.
+pid_t temporaryOwner(const char* name) {
+    const std::size_t prefix = std::strlen(kTemporaryPrefix);
+    const std::size_t suffix = std::strlen(kTemporarySuffix);
+    const std::size_t length = std::strlen(name);
+    if (length <= prefix + suffix || std::strncmp(name, kTemporaryPrefix, prefix) != 0 ||
+        std::strcmp(name + length - suffix, kTemporarySuffix) != 0) {
+        return 0;
+    }
+    long pid = 0;
+    std::size_t i = prefix;
+    for (; i < length && name[i] >= '0' && name[i] <= '9'; ++i) {
+        if (pid > 100000000) return 0;
+        pid = pid * 10 + (name[i] - '0');
+    }
+    if (i == prefix || name[i] != '-') return 0;
+    const std::size_t counterStart = ++i;
+    for (; i < length - suffix; ++i) {
+        if (name[i] < '0' || name[i] > '9') return 0;
+    }
+    if (i == counterStart) return 0;
+    return static_cast<pid_t>(pid);
+}
+
+bool processExists(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+// Removes `name` in the open folder `dir` when it is a stale temporary.
+bool removeIfStale(int dir, const char* name) {
+    const pid_t owner = temporaryOwner(name);
+    if (owner <= 0 || owner == ::getpid() || processExists(owner)) return false;
+    const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool removed = false;
+    struct stat opened {};
+    struct stat named {};
+    // The lock tells a live writer in another process namespace apart; the
+    // inode check that the name still is the file that was locked.
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == opened.st_ino &&
+        named.st_dev == opened.st_dev) {
+        removed = ::unlinkat(dir, name, 0) == 0;
+    }
+    ::close(fd);
+    return removed;
+}
+
+// Each folder is swept once per process: its first temporary pays for it.
+void sweepOnce(const std::string& folder) {
+    static std::mutex mutex;
+    static std::set<std::string> swept;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!swept.insert(folder).second) return;
+    }
+    removeStaleTemporaries(folder);
+}
+
+void syncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    // The rename has happened; a file system that cannot sync a folder
+    // leaves nothing for the caller to do about it.
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+std::size_t removeStaleTemporaries(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return 0;
+    std::size_t removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (removeIfStale(::dirfd(dir), entry->d_name)) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+// Buffers stream output and writes it to the temporary in blocks; keeps the
+// first error for finish().
+class StagedFile::Buffer : public std::streambuf {
+public:
+    explicit Buffer(int fd) : fd_(fd), bytes_(kStreamBufferBytes) {
+        setp(bytes_.data(), bytes_.data() + bytes_.size());
+    }
+    int error() const { return error_; }
+    bool drain() {
+        const std::size_t n = static_cast<std::size_t>(pptr() - pbase());
+        setp(bytes_.data(), bytes_.data() + bytes_.size());
+        if (error_ != 0) return false;
+        return writeAll(fd_, bytes_.data(), n, error_);
+    }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (!drain()) return traits_type::eof();
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        *pptr() = traits_type::to_char_type(c);
+        pbump(1);
+        return c;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        const std::size_t size = static_cast<std::size_t>(n);
+        if (size < static_cast<std::size_t>(epptr() - pptr())) {
+            std::memcpy(pptr(), s, size);
+            pbump(static_cast<int>(size));
+            return n;
+        }
+        if (!drain() || !writeAll(fd_, s, size, error_)) return 0;
+        return n;
+    }
+    int sync() override { return drain() ? 0 : -1; }
+
+private:
+    int fd_;
+    int error_ = 0;
+    std::vector<char> bytes_;
+};
+
+StagedFile::StagedFile(std::string target) : target_(std::move(target)) {}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : target_(std::move(other.target_)),
+      temporary_(std::move(other.temporary_)),
+      fd_(std::exchange(other.fd_, -1)),
+      pending_(std::exchange(other.pending_, false)),
+      buffer_(std::move(other.buffer_)),
+      stream_(std::move(other.stream_)) {}
+
+StagedFile::~StagedFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (pending_) ::unlink(temporary_.c_str());
+}
+
+bool StagedFile::open(std::string& error) {
+    static std::atomic<unsigned> counter{0};
+    const std::string prefix = folderPrefix(target_);
+    sweepOnce(folderOf(target_));
+    const std::string base = prefix + kTemporaryPrefix + std::to_string(::getpid()) + "-";
+    int code = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = base + std::to_string(counter++) + kTemporarySuffix;
+        fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ >= 0) {
+            // Held until the file is closed: a sweep in another process
+            // never takes a temporary that is being written.
+            ::flock(fd_, LOCK_EX | LOCK_NB);
+            temporary_ = std::move(candidate);
+            pending_ = true;
+            return true;
+        }
+        code = errno;
+        if (code != EEXIST) break;
+    }
+    error = target_ + ": cannot create a temporary file beside it: " + reason(code);
+    return false;
+}
+
+bool StagedFile::write(const void* bytes, std::size_t size, std::string& error) {
+    int code = EBADF;
+    if (fd_ >= 0 && (!buffer_ || buffer_->drain()) &&
+        writeAll(fd_, static_cast<const char*>(bytes), size, code)) {
+        return true;
+    }
+    if (buffer_ && buffer_->error() != 0) code = buffer_->error();
+    error = target_ + ": cannot write: " + reason(code);
+    return false;
+}
+
+std::ostream& StagedFile::stream() {
+    if (!stream_) {
+        buffer_ = std::make_unique<Buffer>(fd_);
+        stream_ = std::make_unique<std::ostream>(buffer_.get());
+        stream_->imbue(std::locale::classic());
+    }
+    return *stream_;
+}
+
+bool StagedFile::finish(std::string& error) {
+    int code = fd_ < 0 ? EBADF : 0;
+    if (code == 0 && stream_) {
+        stream_->flush();
+        if (buffer_->error() != 0) {
+            code = buffer_->error();
+        } else if (!*stream_) {
+            code = EIO;
+        }
+    }
+    if (code == 0 && ::fsync(fd_) != 0 && errno != EINVAL) code = errno;
+    if (fd_ >= 0 && ::close(fd_) != 0 && code == 0) code = errno;
+    fd_ = -1;
+    if (code != 0) {
+        error = target_ + ": cannot write: " + reason(code);
+        return false;
+    }
+    return true;
+}
+
+bool StagedFile::commit(std::string& error) {
+    struct stat existing {};
+    if (::lstat(target_.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+        error = target_ + ": cannot replace: it is a directory";
+        return false;
+    }
+    if (!pending_ || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        error = target_ + ": cannot replace: " + reason(pending_ ? errno : ENOENT);
+        return false;
+    }
+    pending_ = false;
+    syncFolder(folderOf(target_));
+    return true;
+}
+
+bool commitTogether(std::vector<StagedFile>& files, std::string& error) {
+    for (const StagedFile& file : files) {
+        struct stat existing {};
+        if (::lstat(file.target().c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+            error = file.target() + ": cannot replace: it is a directory";
+            return false;
+        }
+    }
+    for (StagedFile& file : files) {
+        if (!file.commit(error)) return false;
+    }
+    return true;
+}
+
+bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string& error) {
+    StagedFile file(path);
+    return file.open(error) && file.write(bytes, error) && file.finish(error) && file.commit(error);
+}
+
+bool writeFileAtomically(const std::string& path,
+                         const std::function<bool(std::ostream&, std::string&)>& write,
+                         std::string& error) {
+    StagedFile file(path);
+    if (!file.open(error)) return false;
+    std::string writeError;
+    if (!write(file.stream(), writeError)) {
+        error = writeError.empty() ? path + ": cannot write" : writeError;
+        return false;
+    }
+    return file.finish(error) && file.commit(error);
+}
+
+bool checkOutputFolder(const std::string& path, std::string& error) {
+    const std::string folder = folderOf(path);
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        error = "output folder " + folder + " does not exist";
+        return false;
+    }
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        error = "cannot write to output folder " + folder + ": " + reason(errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace qnworld

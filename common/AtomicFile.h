@@ -1,0 +1,94 @@
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qnworld {
+
+// The one way this project writes a file: complete or not at all.
+//
+// The bytes go to a temporary created exclusively in the target's folder;
+// finish() flushes and syncs it, commit() renames it over the target and
+// syncs the folder. Until commit() succeeds the target is untouched, and a
+// StagedFile destroyed uncommitted (a failure, an exception) removes its
+// temporary.
+//
+// Temporaries are named ".qnw-<pid>-<n>.tmp": short, so that any target
+// name the file system takes has a legal temporary beside it, and marked
+// with the writing process. The first open() in a folder removes leftovers
+// of processes that no longer run there (see removeStaleTemporaries).
+//
+// Paths are native (UTF-8) paths. Error texts are one line, naming the
+// target and the reason. One thread per object; distinct objects may be used
+// from distinct threads and processes at once, also for one folder.
+class StagedFile {
+public:
+    explicit StagedFile(std::string target);
+    StagedFile(StagedFile&& other) noexcept;
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+    StagedFile& operator=(StagedFile&&) = delete;
+    ~StagedFile();
+
+    // Creates the temporary. False when it cannot be created.
+    bool open(std::string& error);
+    // Appends bytes, after open(). False (with the reason) on a write error.
+    bool write(const void* bytes, std::size_t size, std::string& error);
+    bool write(std::string_view bytes, std::string& error) {
+        return write(bytes.data(), bytes.size(), error);
+    }
+    // A stream onto the temporary, after open(); numbers in the classic
+    // locale. Its errors are reported by finish().
+    std::ostream& stream();
+    // Flushes, syncs and closes the temporary. False on any error of the
+    // writes so far.
+    bool finish(std::string& error);
+    // After finish(): replaces the target with the temporary. False (the
+    // temporary then goes with the object) when the target is a directory or
+    // the rename fails.
+    bool commit(std::string& error);
+
+    const std::string& target() const { return target_; }
+    const std::string& temporary() const { return temporary_; }
+
+private:
+    class Buffer;
+    std::string target_;
+    std::string temporary_;
+    int fd_ = -1;
+    bool pending_ = false;  // the temporary exists and is ours to remove
+    std::unique_ptr<Buffer> buffer_;
+    std::unique_ptr<std::ostream> stream_;
+};
+
+// Commits finished files as one set, in the given order: the targets are
+// checked first, so that a directory in the way of any of them fails the
+// set before a single file is replaced.
+bool commitTogether(std::vector<StagedFile>& files, std::string& error);
+
+// Writes `bytes` to `path` through a StagedFile.
+bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string& error);
+
+// `write` fills the stream of a StagedFile for `path`; the file is committed
+// only when `write` returned true and every byte was written. `write` may set
+// `error` itself and return false; an exception from it removes the
+// temporary and passes on.
+bool writeFileAtomically(const std::string& path,
+                         const std::function<bool(std::ostream&, std::string&)>& write,
+                         std::string& error);
+
+// Folder of `path` exists and this process can create files in it; else
+// false with `error` naming the folder and the reason.
+bool checkOutputFolder(const std::string& path, std::string& error);
+
+// Removes the temporaries in `folder` that are provably stale: their name
+// carries the id of a process that no longer exists, and no process holds
+// the lock every writer keeps on its temporary. Anything else is left alone.
+// Returns how many were removed.
+std::size_t removeStaleTemporaries(const std::string& folder);
+
+}  // namespace qnworld

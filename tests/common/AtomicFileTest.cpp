@@ -1,0 +1,227 @@
+// The one file writer: the target changes only at commit, nothing of a
+// failed write stays behind, temporaries are short and in the target's
+// folder, and only provably stale temporaries of other runs are swept.
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/AtomicFile.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qnworld::StagedFile;
+
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+// The id of a process that has ended (and been reaped).
+pid_t deadProcessId() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+class AtomicFileTest : public ::testing::Test {
+protected:
+    std::string path(const std::string& name) const { return (dir_.path() / name).string(); }
+    testsupport::TempDir dir_;
+};
+
+TEST_F(AtomicFileTest, TargetChangesOnlyAtCommit) {
+    testsupport::writeFile(path("out.txt"), "old");
+    StagedFile file(path("out.txt"));
+    std::string error;
+    ASSERT_TRUE(file.open(error)) << error;
+    file.stream() << "new " << 1.5;
+    ASSERT_TRUE(file.write(std::string(100000, 'x'), error)) << error;
+    ASSERT_TRUE(file.finish(error)) << error;
+    EXPECT_EQ(testsupport::readFile(path("out.txt")), "old");
+    const fs::path temporary = file.temporary();
+    EXPECT_EQ(temporary.parent_path(), dir_.path());
+    EXPECT_TRUE(fs::exists(temporary));
+    ASSERT_TRUE(file.commit(error)) << error;
+    EXPECT_EQ(testsupport::readFile(path("out.txt")), "new 1.5" + std::string(100000, 'x'));
+    EXPECT_EQ(namesIn(dir_.path()), std::set<std::string>{"out.txt"});
+}
+
+TEST_F(AtomicFileTest, AFailedWriteLeavesThePreviousFileAndNoTemporary) {
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> attempt;
+    } cases[] = {
+        {"dropped after open",
+         [](const std::string& target) {
+             StagedFile file(target);
+             std::string error;
+             ASSERT_TRUE(file.open(error));
+             file.stream() << "half";
+         }},
+        {"dropped after finish",
+         [](const std::string& target) {
+             StagedFile file(target);
+             std::string error;
+             ASSERT_TRUE(file.open(error));
+             ASSERT_TRUE(file.write("whole", error));
+             ASSERT_TRUE(file.finish(error));
+         }},
+        {"filler says no",
+         [](const std::string& target) {
+             std::string error;
+             EXPECT_FALSE(qnworld::writeFileAtomically(
+                 target,
+                 [](std::ostream& out, std::string& why) {
+                     out << "half";
+                     why = "no point with a range";
+                     return false;
+                 },
+                 error));
+             EXPECT_EQ(error, "no point with a range");
+         }},
+        {"filler throws",
+         [](const std::string& target) {
+             std::string error;
+             EXPECT_THROW(qnworld::writeFileAtomically(
+                              target,
+                              [](std::ostream& out, std::string&) -> bool {
+                                  out << "half";
+                                  throw std::runtime_error("out of memory");
+                              },
+                              error),
+                          std::runtime_error);
+         }},
+    };
+    for (const auto& c : cases) {
+        testsupport::writeFile(path("out.txt"), "old");
+        c.attempt(path("out.txt"));
+        EXPECT_EQ(testsupport::readFile(path("out.txt")), "old") << c.what;
+        EXPECT_EQ(namesIn(dir_.path()), std::set<std::string>{"out.txt"}) << c.what;
+    }
+}
+
+TEST_F(AtomicFileTest, ErrorsNameTheTargetAndTheReason) {
+    std::string error;
+    EXPECT_FALSE(qnworld::writeFileAtomically(path("no/such/out.txt"), "x", error));
+    EXPECT_EQ(error, path("no/such/out.txt") +
+                         ": cannot create a temporary file beside it: No such file or directory");
+    fs::create_directory(path("taken"));
+    EXPECT_FALSE(qnworld::writeFileAtomically(path("taken"), "x", error));
+    EXPECT_EQ(error, path("taken") + ": cannot replace: it is a directory");
+    EXPECT_EQ(namesIn(dir_.path()), std::set<std::string>{"taken"});
+}
+
+// A name at the file system's limit still has a temporary beside it.
+TEST_F(AtomicFileTest, LongestLegalNameCanBeWritten) {
+    const std::string name(255, 'n');
+    std::string error;
+    ASSERT_TRUE(qnworld::writeFileAtomically(path(name), "x", error)) << error;
+    EXPECT_EQ(testsupport::readFile(path(name)), "x");
+    StagedFile file(path(name));
+    ASSERT_TRUE(file.open(error)) << error;
+    EXPECT_LE(fs::path(file.temporary()).filename().string().size(), 40u);
+}
+
+TEST_F(AtomicFileTest, ASetIsRefusedWholeWhenATargetIsAFolder) {
+    testsupport::writeFile(path("a.txt"), "old a");
+    fs::create_directory(path("b.txt"));
+    {
+        std::vector<StagedFile> files;
+        std::string error;
+        for (const char* name : {"a.txt", "b.txt"}) {
+            files.emplace_back(path(name));
+            ASSERT_TRUE(files.back().open(error) && files.back().write("new", error) &&
+                        files.back().finish(error))
+                << error;
+        }
+        EXPECT_FALSE(qnworld::commitTogether(files, error));
+        EXPECT_EQ(error, path("b.txt") + ": cannot replace: it is a directory");
+    }
+    EXPECT_EQ(testsupport::readFile(path("a.txt")), "old a");
+    EXPECT_EQ(namesIn(dir_.path()), (std::set<std::string>{"a.txt", "b.txt"}));
+}
+
+TEST_F(AtomicFileTest, OnlyProvablyStaleTemporariesAreSwept) {
+    const std::string dead = std::to_string(deadProcessId());
+    const std::string self = std::to_string(::getpid());
+    const struct {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {".qnw-" + dead + "-0.tmp", true},
+        {".qnw-" + dead + "-12.tmp", true},
+        {".qnw-" + self + "-0.tmp", false},  // this process: alive
+        {".qnw-1-0.tmp", false},             // init: alive
+        {".qnw-" + dead + "-x.tmp", false},  // not our pattern
+        {".qnw-" + dead + ".tmp", false},
+        {".qnw--0.tmp", false},
+        {".qnw-" + dead + "-0.tmp.bak", false},
+        {"scan.qns.tmp", false},
+        {"out.txt", false},
+    };
+    for (const auto& c : cases) testsupport::writeFile(path(c.name), "left over");
+    // A dead owner's name, but a live process holds the writer's lock on it
+    // (a writer in another process namespace): kept.
+    const std::string locked = ".qnw-" + dead + "-99.tmp";
+    testsupport::writeFile(path(locked), "being written");
+    const int fd = ::open(path(locked).c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    // A folder with our pattern is no temporary of ours.
+    const std::string folder = ".qnw-" + dead + "-7.tmp";
+    fs::create_directory(path(folder));
+
+    EXPECT_EQ(qnworld::removeStaleTemporaries(dir_.path().string()), 2u);
+    ::close(fd);
+    const std::set<std::string> left = namesIn(dir_.path());
+    for (const auto& c : cases) EXPECT_EQ(left.count(c.name), c.removed ? 0u : 1u) << c.name;
+    EXPECT_EQ(left.count(locked), 1u);
+    EXPECT_EQ(left.count(folder), 1u);
+}
+
+TEST_F(AtomicFileTest, FirstWriteInAFolderSweepsIt) {
+    const std::string stale = ".qnw-" + std::to_string(deadProcessId()) + "-3.tmp";
+    testsupport::writeFile(path(stale), "crashed run");
+    std::string error;
+    ASSERT_TRUE(qnworld::writeFileAtomically(path("out.txt"), "x", error)) << error;
+    EXPECT_EQ(namesIn(dir_.path()), std::set<std::string>{"out.txt"});
+}
+
+// Writers racing for one target: it always holds one writer's whole text.
+TEST_F(AtomicFileTest, RacingWritersNeverMixTheirBytes) {
+    const std::string target = path("out.txt");
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 4; ++w) {
+        writers.emplace_back([&, w] {
+            const std::string text(20000, static_cast<char>('a' + w));
+            std::string error;
+            for (int i = 0; i < 25; ++i) {
+                EXPECT_TRUE(qnworld::writeFileAtomically(target, text, error)) << error;
+            }
+        });
+    }
+    for (std::thread& t : writers) t.join();
+    const std::string final = testsupport::readFile(target);
+    ASSERT_EQ(final.size(), 20000u);
+    EXPECT_EQ(final, std::string(20000, final[0]));
+    EXPECT_EQ(namesIn(dir_.path()), std::set<std::string>{"out.txt"});
+}
+
+}  // namespace
