@@ -4,11 +4,10 @@
 #include <filesystem>
 
 #include "plugin/DynamicWorld.h"
+#include "plugin/Georeferencing.h"
 #include "qns/QNSLinebyline.h"
 #include "qnstandin/ScanIO.h"
 #include "qntools/QNConvert.h"
-#include "sensors/SensorDataBase.h"
-#include "sensors/SensorExternBase.h"
 
 namespace qnworld::app {
 
@@ -25,54 +24,17 @@ namespace {
 
 constexpr std::size_t kProgressLines = 64;
 
-// A point's time in the scan's own time base from the line stamps, for
-// scans whose points no synchronised track has timed.
-class LineClock {
-public:
-    explicit LineClock(const QNSLinebyline& reader) : pixels_(reader.Pixel()) {}
-
-    void startLine(const QNSLinebyline& reader) {
-        const auto stamp = static_cast<std::uint32_t>(reader.lineAccess->lineValue());
-        const auto next = static_cast<std::uint32_t>(reader.nextLineAccess->lineValue());
-        if (!haveFirst_) {
-            firstStamp_ = stamp;
-            haveFirst_ = true;
-        }
-        lineStart_ = static_cast<std::uint32_t>(stamp - firstStamp_) / 1000.0;
-        const double nextStart = static_cast<std::uint32_t>(next - firstStamp_) / 1000.0;
-        pixelStep_ = pixels_ > 0 ? (nextStart - lineStart_) / pixels_ : 0.0;
-    }
-    double time(std::int32_t pixel) const { return pixel * pixelStep_ + lineStart_; }
-
-private:
-    std::int32_t pixels_;
-    bool haveFirst_ = false;
-    std::uint32_t firstStamp_ = 0;
-    double lineStart_ = 0.0;
-    double pixelStep_ = 0.0;
-};
-
-// The track whose state DynamicWorld's recorded-sample members describe:
-// the last one it evaluates, provided it is evaluated at all.
-const SensorExternBase* timedTrack(const DynamicWorld& world) {
-    if (world.tracks.empty()) return nullptr;
-    const SensorExternBase* track = world.tracks.back();
-    return track->use && track->sync != nullptr ? track : nullptr;
-}
-
-void summariseSensors(const DynamicWorld& world, GeorefSummary& summary) {
+void summariseSensors(const DynamicWorld& world, const TrackSummary& track,
+                      GeorefSummary& summary) {
     if (world.sensorFilePresent)
         summary.sensorFile = qnsdll::QNConvert::UTF16_to_UTF8(world.sensorFileName);
-    for (const SensorExternBase* track : world.tracks) {
-        summary.samples += static_cast<std::uint64_t>(track->sampleCount);
-    }
-    const SensorExternBase* track = timedTrack(world);
-    if (track != nullptr) {
-        summary.syncKind = world.ppsSync ? "pps" : "clock";
-        summary.syncOffset = world.trackSyncOffset;
-        if (track->sampleCount > 0) {
-            summary.sampleTime.add(track->samples[0]->time);
-            summary.sampleTime.add(track->samples[track->sampleCount - 1]->time);
+    summary.samples = static_cast<std::uint64_t>(track.sampleCount);
+    if (track.sync != SyncKind::eNone) {
+        summary.syncKind = track.sync == SyncKind::ePps ? "pps" : "clock";
+        summary.syncOffset = track.syncOffset;
+        if (track.sampleCount > 0) {
+            summary.sampleTime.add(track.firstSampleTime);
+            summary.sampleTime.add(track.lastSampleTime);
         }
     }
 }
@@ -108,20 +70,19 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
                 "214-216 with header item 18 equal to 2)";
         return false;
     }
-    world->recordSample = true;
     if (options.log && !world->logStream.is_open()) {
         warnings.push_back(scanPath + ": cannot write the plug-in's log " +
                            std::filesystem::path(scanPath).replace_extension(".log").string() +
                            "; going on without it");
     }
-    summariseSensors(*world, summary);
-    const SensorExternBase* track = timedTrack(*world);
+    const TrackSummary track = summariseTrack(*world);
+    summariseSensors(*world, track, summary);
     if (summary.sensorFile.empty()) {
         warnings.push_back(scanPath + ": no sensor position file was read (" +
                            qnsdll::QNConvert::UTF16_to_UTF8(
                                world->createSensorFileName(reader->CurrentFileNameW())) +
                            "); points are not moved by sensor samples");
-    } else if (track == nullptr) {
+    } else if (track.sync == SyncKind::eNone) {
         warnings.push_back(scanPath +
                            ": the sensor position file gives no synchronised track; "
                            "points are not moved by sensor samples");
@@ -129,14 +90,13 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
 
     points.reserve(static_cast<std::size_t>(summary.lines) *
                    static_cast<std::size_t>(summary.pointsPerLine));
-    LineClock clock(*reader);
+    PointClock clock(*world, *reader);
     for (std::int32_t line = 0; line < summary.lines; ++line) {
         const std::int32_t reached = line == 0 ? reader->SkipTo(0, false) : reader->advanceLines(1);
         if (reached != line) {
             error = scanPath + ": the reader cannot move to line " + std::to_string(line);
             return false;
         }
-        clock.startLine(*reader);
         const QNLineAccess& access = *reader->lineAccess;
         for (std::int32_t pixel = 0; pixel < access.pixels; ++pixel) {
             const float range = access.range != nullptr ? access.range[pixel] : 0.0f;
@@ -156,12 +116,12 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
             p.b = rgb.blue;
             p.line = line;
             p.pixel = pixel;
-            p.time = track != nullptr ? world->scanTime : clock.time(pixel);
-            if (track != nullptr && world->sampleIndex >= 0) {
-                const double sensorTime = track->currentTime;
-                if (sensorTime < summary.sampleTime.first) ++summary.pointsBeforeFirstSample;
-                if (sensorTime > summary.sampleTime.last) ++summary.pointsAfterLastSample;
-                const double gap = std::fabs(sensorTime - world->sampleTime);
+            const PointTiming timing = clock.lastPoint(*reader);
+            p.time = timing.scanTime;
+            if (timing.sampleIndex >= 0) {
+                if (timing.sensorTime < summary.sampleTime.first) ++summary.pointsBeforeFirstSample;
+                if (timing.sensorTime > summary.sampleTime.last) ++summary.pointsAfterLastSample;
+                const double gap = timing.sampleGap;
                 if (std::isfinite(gap) &&
                     (std::isnan(summary.largestSampleGap) || gap > summary.largestSampleGap)) {
                     summary.largestSampleGap = gap;

@@ -5,12 +5,12 @@
 
 #include "cli/Commands.h"
 #include "cli/JsonText.h"
-#include "cli/SensorFileSummary.h"
 #include "plugin/DynamicWorld.h"
+#include "plugin/Georeferencing.h"
+#include "plugin/SensorFileReport.h"
 #include "qns/QNSLinebyline.h"
 #include "qnstandin/ScanIO.h"
 #include "qntools/QNConvert.h"
-#include "sensors/SensorExternBase.h"
 
 namespace qnworld::app {
 
@@ -28,32 +28,28 @@ nlohmann::json itemValue(const QNSHeaderItem& item) {
     return item.isReal ? nlohmann::json(item.real) : nlohmann::json(item.integer);
 }
 
-nlohmann::json interval(const Interval& range) {
-    if (range.empty()) return nullptr;
-    return nlohmann::json::array({range.first, range.last});
+nlohmann::json interval(double first, double last) {
+    if (!(first <= last)) return nullptr;
+    return nlohmann::json::array({first, last});
 }
 
-// The combined track as the plug-in builds it from the file.
-struct CombinedTrack {
-    bool read = false;
-    std::uint64_t samples = 0;
-    std::string syncKind = "none";
-    double syncOffset = 0.0;
-};
-
-CombinedTrack readCombinedTrack(QNSLinebyline& reader, const QNWideString& sensorFile) {
-    CombinedTrack result;
-    DynamicWorld world(&reader, false);
-    world.InitFromQNSHeader();
-    result.read = world.ReadSensors(sensorFile, &reader, 0) && !world.tracks.empty();
-    if (!result.read) return result;
-    const SensorExternBase* track = world.tracks.back();
-    result.samples = static_cast<std::uint64_t>(track->sampleCount);
-    if (track->sync != nullptr) {
-        result.syncKind = world.ppsSync ? "pps" : "clock";
-        result.syncOffset = world.trackSyncOffset;
+const char* unitName(std::int32_t code) {
+    switch (code) {
+        case 1:
+            return "metre";
+        case 2:
+            return "millimetre";
+        case 3:
+            return "centimetre";
+        case 4:
+            return "degree";
+        case 5:
+            return "radian";
+        case 6:
+            return "flag";
+        default:
+            return "none";
     }
-    return result;
 }
 
 nlohmann::json describe(const std::string& scanPath, QNSLinebyline& reader, std::string& warning) {
@@ -83,8 +79,8 @@ nlohmann::json describe(const std::string& scanPath, QNSLinebyline& reader, std:
     }
     j["parts"] = parts;
 
-    DynamicWorld naming(&reader, false);
-    const QNWideString sensorName = naming.createSensorFileName(reader.CurrentFileNameW());
+    DynamicWorld world(&reader, false);
+    const QNWideString sensorName = world.createSensorFileName(reader.CurrentFileNameW());
     const std::string sensorPath = qnsdll::QNConvert::UTF16_to_UTF8(sensorName);
     nlohmann::json sensors;
     sensors["file"] = sensorPath;
@@ -95,23 +91,29 @@ nlohmann::json describe(const std::string& scanPath, QNSLinebyline& reader, std:
         return j;
     }
     sensors["present"] = true;
-    SensorFileSummary summary;
-    std::string error;
-    if (!summariseSensorFile(sensorPath, summary, error)) {
+    // The plug-in's own read: one read of the file, the same bounds and
+    // numbers, and the combined track it builds.
+    world.InitFromQNSHeader();
+    SensorFileReport report;
+    readSensorFile(world, sensorName, report);
+    if (report.status != SensorFileStatus::eRead) {
+        const std::string error =
+            sensorPath + ": " +
+            (report.status == SensorFileStatus::eRefused ? report.refusal : "not a readable file");
         warning = error;
         sensors["error"] = error;
         j["sensorFile"] = sensors;
         return j;
     }
     nlohmann::json list = nlohmann::json::array();
-    for (const SensorDeclaration& d : summary.sensors) {
+    for (const SensorReport& d : report.sensors) {
         nlohmann::json s = {{"id", d.id},
                             {"use", d.use},
                             {"unit", d.unit},
-                            {"unitName", d.unitName},
+                            {"unitName", unitName(d.unitCode)},
                             {"resolution", d.resolution},
                             {"samples", d.samples},
-                            {"time", interval(d.time)}};
+                            {"time", interval(d.firstTime, d.lastTime)}};
         s["sync"] = d.hasSync ? nlohmann::json{{"kind", d.syncKind},
                                                {"h", d.syncHours},
                                                {"m", d.syncMinutes},
@@ -120,19 +122,20 @@ nlohmann::json describe(const std::string& scanPath, QNSLinebyline& reader, std:
         list.push_back(s);
     }
     sensors["sensors"] = list;
-    if (summary.pps.present) {
-        const PpsDeclaration& p = summary.pps;
+    if (report.pps.present) {
+        const PpsReport& p = report.pps;
         sensors["pps"] = {{"use", p.use}, {"useTime", p.useTime}, {"show", p.show}};
         sensors["pps"]["window"] =
             p.hasWindow ? nlohmann::json::array({p.start, p.stop}) : nlohmann::json(nullptr);
     } else {
         sensors["pps"] = nullptr;
     }
-    const CombinedTrack combined = readCombinedTrack(reader, sensorName);
-    sensors["combined"] = combined.read ? nlohmann::json{{"samples", combined.samples},
-                                                         {"sync", combined.syncKind},
-                                                         {"offset", combined.syncOffset}}
-                                        : nlohmann::json(nullptr);
+    const TrackSummary combined = summariseTrack(world);
+    sensors["combined"] = {{"samples", combined.sampleCount},
+                           {"sync", combined.sync == SyncKind::ePps     ? "pps"
+                                    : combined.sync == SyncKind::eClock ? "clock"
+                                                                        : "none"},
+                           {"offset", combined.syncOffset}};
     j["sensorFile"] = sensors;
     return j;
 }

@@ -7,8 +7,9 @@ install(TARGETS qnworld qnhost EXPORT qnworldTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-install(FILES plugin/DynamicWorld.h plugin/Export.h plugin/QNWorld.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qnworld/plugin)
+install(FILES plugin/DynamicWorld.h plugin/Georeferencing.h plugin/QNWorld.h
+  plugin/SensorFileReport.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qnworld/plugin)
+install(FILES qnworld/Export.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qnworld/qnworld)
 install(FILES level/registerLevel.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qnworld/level)
 install(FILES encoder/EncoderExport.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qnworld/encoder)
 install(DIRECTORY host/include/ host/standin/include/

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "plugin/Export.h"
+#include "qnworld/Export.h"
 
 class QNSLinebyline;
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "plugin/Export.h"
 #include "qns/QNSHeader.h"
 #include "qns/QNTRMatrix.h"
+#include "qnworld/Export.h"
 
 namespace qnworld {
 

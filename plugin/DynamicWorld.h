@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "plugin/Export.h"
 #include "qns/QNBase.h"
 #include "qns/QNTRMatrix.h"
 #include "qns/QNWide.h"
 #include "qns/QNrgb.h"
+#include "qnworld/Export.h"
 
 class QNSLinebyline;
 class SensorExternBase;
@@ -22,7 +22,13 @@ class TiXmlElement;
 //
 // All members are public state shared with the host. The host may set
 // `recordSample` and `wayMatrix`; everything else is written by the plug-in.
-// One thread at a time.
+// One thread at a time. What the georeferencing did is easier to ask through
+// plugin/Georeferencing.h than through these members.
+//
+// Fixed by the host interface, not to be renamed or reordered: the class
+// name and its base, every operation's name and signature, the order of the
+// virtual operations (destructor, className, isKindOf, calculateValues),
+// and the names, types and declaration order of the data members.
 //
 // Line-record fields (recordValue10/11/56/64, encoderCount) are decoded by the
 // line hook. Reads never leave the record the reader holds, which is
@@ -43,7 +49,10 @@ public:
     // True for "DynamicWorld" and for QNBase's class name, compared exactly.
     bool isKindOf(const char* name) const override;
     // Called by ReadSensors once per used sensor, after its samples are read
-    // and before they are merged; does nothing here.
+    // and before they are merged; does nothing here. The sensor carries its
+    // settings and samples, and the syncOffset its clock gives, but no sync
+    // object: only the combined track gets a time base. It is destroyed
+    // after the call.
     virtual void calculateValues(SensorExternBase* sensor);
 
     static const char* getClassName();
@@ -58,7 +67,9 @@ public:
     QNWideString createSensorFileName(QNWideString scanName);
 
     // Reads the sensor position file into one combined track appended to
-    // `tracks`. True when read or when the name is empty.
+    // `tracks`. True when read or when the name is empty. Moves the reader
+    // when the track gets a time base (see SyncDataTime); the last argument
+    // is not used.
     bool ReadSensors(const QNWideString& fileName, QNSLinebyline* reader, std::int32_t unused);
 
     // Applies every track's nearest sample to the point, in list order.
@@ -116,8 +127,10 @@ public:
     std::ofstream logStream;
 
 protected:
-    // Appends one sample per child of `group` to `sensor`, of the class that
-    // `id` names ("PosXYZ", "Flag", "AngleZ").
+    // Appends one sample per child element of `group` to `sensor`, of the
+    // class that `id` names ("PosXYZ", "Flag", "AngleZ"), each read by its
+    // readXml; any other id is logged ("Unnown Sensor %s"). ReadSensors
+    // itself reads through the sensor core and does not call it.
     void getSensorData(TiXmlElement* group, const std::string& id, SensorExternBase* sensor);
     // Scan name with everything from the last '.' of its last path component
     // replaced by ".log".

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "plugin/Export.h"
+#include "qnworld/Export.h"
 
 // Exported for hosts that look it up; it has no behaviour.
 class QNWORLD_API QNWorld {

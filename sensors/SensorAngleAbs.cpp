@@ -18,12 +18,18 @@ bool SensorAngleAbs::readXml(const TiXmlElement* element, std::int32_t unitCode,
     if (!readTime(xmlvalue::child(element, "data_sync", "data:sync"))) {
         return false;
     }
-    xmlvalue::queryDouble(xmlvalue::child(element, "data_angle", "data:angle"), "value", angle);
+    double read = angle;
+    xmlvalue::queryDouble(xmlvalue::child(element, "data_angle", "data:angle"), "value", read);
+    setAngle(read, unitCode);
+    return true;
+}
+
+void SensorAngleAbs::setAngle(double angleAsRead, std::int32_t unitCode) {
+    angle = angleAsRead;
     unit = unitCode;
     const double theta = radians();
     const double c = std::cos(theta);
     const double s = std::sin(theta);
     const double values[16] = {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     transform.SetTRMatrix4x4(values);
-    return true;
 }

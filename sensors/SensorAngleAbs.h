@@ -14,6 +14,9 @@ public:
     // Remembers `unit`.
     bool readXml(const TiXmlElement* element, std::int32_t unit, std::int32_t kind) override;
 
+    // angle = `angleAsRead` in `unitCode`; transform as readXml sets it.
+    void setAngle(double angleAsRead, std::int32_t unitCode);
+
     // The angle in radians: `angle` converted from degrees when `unit` is
     // degree, else `angle` as it is.
     double radians() const;

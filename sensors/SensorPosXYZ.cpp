@@ -16,12 +16,19 @@ bool SensorPosXYZ::readXml(const TiXmlElement* element, std::int32_t unit, std::
     if (!readTime(xmlvalue::child(element, "data_sync", "data:sync"))) {
         return false;
     }
-    xmlvalue::queryDouble(xmlvalue::child(element, "data_x", "data:x"), "value", x);
-    xmlvalue::queryDouble(xmlvalue::child(element, "data_y", "data:y"), "value", y);
-    xmlvalue::queryDouble(xmlvalue::child(element, "data_z", "data:z"), "value", z);
-    const double divisor = positionDivisor(unit);
-    x /= divisor;
-    y /= divisor;
-    z /= divisor;
+    double xRead = x;
+    double yRead = y;
+    double zRead = z;
+    xmlvalue::queryDouble(xmlvalue::child(element, "data_x", "data:x"), "value", xRead);
+    xmlvalue::queryDouble(xmlvalue::child(element, "data_y", "data:y"), "value", yRead);
+    xmlvalue::queryDouble(xmlvalue::child(element, "data_z", "data:z"), "value", zRead);
+    setPosition(xRead, yRead, zRead, unit);
     return true;
+}
+
+void SensorPosXYZ::setPosition(double xRead, double yRead, double zRead, std::int32_t unit) {
+    const double divisor = positionDivisor(unit);
+    x = xRead / divisor;
+    y = yRead / divisor;
+    z = zRead / divisor;
 }

@@ -2,13 +2,9 @@
 
 #include "qns/QNSLinebyline.h"
 #include "sensors/LineRecordField.h"
+#include "sensors/LineTiming.h"
 
 namespace {
-
-// Seconds from `first` to `later`, counting the stamps modulo 2^32.
-double stampSeconds(std::uint32_t later, std::uint32_t first) {
-    return static_cast<std::uint32_t>(later - first) / 1000.0;
-}
 
 // a - b in 32-bit two's complement, as the clock difference is defined.
 std::int32_t wrappingDifference(std::int32_t a, std::int32_t b) {
@@ -23,23 +19,27 @@ bool modeHasPpsCountExt(std::int32_t mode) {
 
 }  // namespace
 
-SyncDataTime::SyncDataTime(QNSLinebyline* reader, std::int32_t hours, std::int32_t minutes,
-                           double seconds, bool pps) {
-    std::int32_t line = reader->SkipTo(0, false);
-    firstLineStamp = linefield::readU32(reader->lineAccess, linefield::kTimeStamp);
-
+double SyncDataTime::clockOffset(const QNSHeader* header, std::int32_t hours, std::int32_t minutes,
+                                 double seconds) {
     std::int32_t scanHours = 0;
     std::int32_t scanMinutes = 0;
     std::int32_t scanSeconds = 0;
-    if (reader->header != nullptr) {
-        scanHours = reader->header->GetLong(11333, 0);
-        scanMinutes = reader->header->GetLong(11334, 0);
-        scanSeconds = reader->header->GetLong(11335, 0);
+    if (header != nullptr) {
+        scanHours = header->GetLong(11333, 0);
+        scanMinutes = header->GetLong(11334, 0);
+        scanSeconds = header->GetLong(11335, 0);
     }
+    return wrappingDifference(scanMinutes, minutes) * 60.0 +
+           wrappingDifference(scanHours, hours) * 3600.0 + (scanSeconds - seconds);
+}
+
+SyncDataTime::SyncDataTime(QNSLinebyline* reader, std::int32_t hours, std::int32_t minutes,
+                           double seconds, bool pps) {
+    std::int32_t line = reader->SkipTo(0, false);
+    firstLineStamp = linetiming::currentStamp(*reader);
 
     if (!pps) {
-        timeOffset = wrappingDifference(scanMinutes, minutes) * 60.0 +
-                     wrappingDifference(scanHours, hours) * 3600.0 + (scanSeconds - seconds);
+        timeOffset = clockOffset(reader->header, hours, minutes, seconds);
         return;
     }
 
@@ -63,7 +63,7 @@ SyncDataTime::SyncDataTime(QNSLinebyline* reader, std::int32_t hours, std::int32
         } else if (counter != reference) {
             const std::uint32_t stamp =
                 linefield::readU32(reader->lineAccess, linefield::kTimeStamp);
-            timeOffset = seconds - stampSeconds(stamp, firstLineStamp);
+            timeOffset = seconds - linetiming::stampSeconds(stamp, firstLineStamp);
             return;
         }
         line = reader->advanceLines(1);
@@ -76,12 +76,10 @@ SyncDataTime::SyncDataTime(QNSLinebyline* reader, std::int32_t hours, std::int32
 double SyncDataTime::getTime(QNSLinebyline* reader) {
     const std::int32_t line = reader->CurrentLine();
     if (line != cachedLine) {
-        const std::uint32_t stamp = linefield::readU32(reader->lineAccess, linefield::kTimeStamp);
-        const std::uint32_t next =
-            linefield::readU32(reader->nextLineAccess, linefield::kTimeStamp);
-        lineStartTime = stampSeconds(stamp, firstLineStamp);
+        const linetiming::LineTiming timing = linetiming::of(*reader, firstLineStamp);
+        lineStartTime = timing.lineStart;
         cachedLine = line;
-        pixelStep = (stampSeconds(next, firstLineStamp) - lineStartTime) / reader->Pixel();
+        pixelStep = timing.pixelStep;
     }
     return reader->CurrentPixel() * pixelStep + lineStartTime + timeOffset;
 }

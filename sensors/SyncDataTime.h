@@ -3,6 +3,8 @@
 
 #include "sensors/SyncDataBase.h"
 
+class QNSHeader;
+
 // Time synchronisation from the line time stamps (uint32 milliseconds at
 // record offset 28; differences taken modulo 2^32).
 //
@@ -34,6 +36,11 @@ public:
     // cached one (forward or back); nothing is allocated.
     double getTime(QNSLinebyline* reader) override;
     double getOffset() override;
+
+    // The clock form's timeOffset for a scan with `header` (null: no
+    // header), without constructing a time base or moving a reader.
+    static double clockOffset(const QNSHeader* header, std::int32_t hours, std::int32_t minutes,
+                              double seconds);
 
     std::int32_t cachedLine = -1;
     double lineStartTime = -1.0;

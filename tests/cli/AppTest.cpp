@@ -318,7 +318,8 @@ TEST_F(ToolOnScan, JsonOutputsSurviveBytesThatAreNotUtf8) {
         std::string xml = clitest::fileBytes(path("scan.user.qnpos"));
         const std::size_t at = xml.find("AngleZ</sensor_id>");
         ASSERT_NE(at, std::string::npos);
-        xml.insert(at + 5, "\xff");
+        // A lone continuation byte: not UTF-8, yet no sequence cut short.
+        xml.insert(at + 5, "\x85");
         std::ofstream(dir / "scan.user.qnpos", std::ios::binary) << xml;
     }
     auto r = runTool({"info", scan, "--json"});

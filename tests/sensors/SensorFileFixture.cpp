@@ -17,6 +17,7 @@ void SpyWorld::calculateValues(SensorExternBase* sensor) {
     s.unit = sensor->unit;
     s.syncName = sensor->syncName;
     s.hasSync = sensor->sync != nullptr;
+    s.syncOffset = sensor->syncOffset;
     for (std::int32_t i = 0; i < sensor->sampleCount; ++i) {
         const SensorDataBase* sample = sensor->samples[i];
         s.times.push_back(sample->time);

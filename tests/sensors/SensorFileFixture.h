@@ -15,7 +15,8 @@ struct SeenSensor {
     std::string resolution;
     std::int32_t unit = 0;
     std::string syncName;
-    bool hasSync = false;
+    bool hasSync = false;  // it has a sync object
+    double syncOffset = 0.0;
     std::vector<double> times;
     std::vector<double> values;  // angle, x, or flag per sample
     std::vector<double> ys;      // y per position sample

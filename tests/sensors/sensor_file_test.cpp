@@ -125,7 +125,8 @@ TEST(ReadSensors, SpellingsUnderscoreFirstThenColon) {
     EXPECT_EQ(s.id, "PosXYZ");
     EXPECT_EQ(s.unit, 2);
     EXPECT_EQ(s.resolution, "9");
-    EXPECT_TRUE(s.hasSync);
+    EXPECT_EQ(s.syncName, "time");
+    EXPECT_NE(f.combined()->sync, nullptr);
     EXPECT_EQ(s.times, std::vector<double>{5.0});
     EXPECT_EQ(s.values, std::vector<double>{1.0});
 }
@@ -219,6 +220,11 @@ TEST(ReadSensors, ClockSyncOffsetReachesTheWorld) {
     EXPECT_EQ(f.combined()->syncName, "time");
     EXPECT_EQ(f.combined()->syncMinutes, 14);
     EXPECT_FALSE(f.world->ppsSync);
+    // The sensor handed to calculateValues carries the offset of its own
+    // clock, without a time base of its own.
+    ASSERT_EQ(f.world->seen.size(), 1u);
+    EXPECT_DOUBLE_EQ(f.world->seen[0].syncOffset, 60.5);
+    EXPECT_FALSE(f.world->seen[0].hasSync);
 }
 
 TEST(ReadSensors, SensorWithoutSyncIsLogged) {
@@ -246,8 +252,11 @@ TEST(ReadSensors, SyncKindOfTheFirstUsedSensor) {
                                    groupXml("AngleZ", {angleSample(0, 0)}))));
         ASSERT_EQ(f.world->seen.size(), 1u) << c.text;
         EXPECT_EQ(f.world->seen[0].syncName, c.syncName) << c.text;
-        EXPECT_EQ(f.world->seen[0].hasSync, c.timeBase) << c.text;
+        // Only the combined track gets a time base; the sensor carries the
+        // offset its clock gives.
+        EXPECT_FALSE(f.world->seen[0].hasSync) << c.text;
         EXPECT_EQ(f.combined()->sync != nullptr, c.timeBase) << c.text;
+        EXPECT_EQ(f.world->seen[0].syncOffset, f.combined()->syncOffset) << c.text;
     }
 }
 

@@ -1,9 +1,17 @@
-// DynamicWorld's per-point evaluation of its tracks. Runs for every point:
-// allocates nothing and writes no log.
+// DynamicWorld's per-point evaluation of its tracks, which runs for every
+// point (allocates nothing and writes no log), and its reader of one data
+// group.
+#include <tinyxml.h>
+
+#include <memory>
+
 #include "plugin/DynamicWorld.h"
+#include "sensors/SensorAngleAbs.h"
 #include "sensors/SensorDataBase.h"
 #include "sensors/SensorDataMatrix.h"
 #include "sensors/SensorExternBase.h"
+#include "sensors/SensorFlag.h"
+#include "sensors/SensorPosXYZ.h"
 #include "sensors/SyncDataBase.h"
 
 void DynamicWorld::sensorData(QNSLinebyline* lineReader, double& x, double& y, double& z) {
@@ -37,5 +45,39 @@ void DynamicWorld::sensorRGB(QNSLinebyline* lineReader, QNrgb& rgb) {
         if (SensorDataBase* sample = track->locate(track->sync->getTime(lineReader))) {
             sample->applyToColour(rgb);
         }
+    }
+}
+
+void DynamicWorld::getSensorData(TiXmlElement* group, const std::string& id,
+                                 SensorExternBase* sensor) {
+    enum class Kind { ePosition, eFlag, eAngle };
+    Kind kind;
+    if (id == "PosXYZ") {
+        kind = Kind::ePosition;
+    } else if (id == "Flag") {
+        kind = Kind::eFlag;
+    } else if (id == "AngleZ") {
+        kind = Kind::eAngle;
+    } else {
+        printfLog("Unnown Sensor %s", id.c_str());
+        return;
+    }
+    for (const TiXmlElement* element = group->FirstChildElement(); element != nullptr;
+         element = element->NextSiblingElement()) {
+        std::unique_ptr<SensorDataBase> sample;
+        switch (kind) {
+            case Kind::ePosition:
+                sample = std::make_unique<SensorPosXYZ>();
+                break;
+            case Kind::eFlag:
+                sample = std::make_unique<SensorFlag>();
+                break;
+            case Kind::eAngle:
+                sample = std::make_unique<SensorAngleAbs>();
+                break;
+        }
+        // A sample without time element stays in the track, time unset.
+        sample->readXml(element, sensor->unit, 0);
+        sensor->appendSample(sample.release());
     }
 }

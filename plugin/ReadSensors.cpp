@@ -1,0 +1,106 @@
+// DynamicWorld's reader of the sensor position file
+// (docs/sensor-position-file.md): the adapter between the sensor core (parse,
+// bind) and the world's host-visible state and log.
+#include "plugin/ReadSensors.h"
+
+#include <memory>
+#include <string>
+
+#include "plugin/DynamicWorld.h"
+#include "qntools/FileName.h"
+#include "sensors/BindSensorFile.h"
+#include "sensors/ParseSensorFile.h"
+#include "sensors/SensorExternBase.h"
+
+namespace qnworld {
+namespace {
+
+class WorldObserver final : public sensorfile::BindObserver {
+public:
+    explicit WorldObserver(DynamicWorld& world) : world_(world) {}
+    void logLine(const std::string& line) override { world_.printfLog("%s", line.c_str()); }
+    void sensorRead(SensorExternBase& sensor) override { world_.calculateValues(&sensor); }
+
+private:
+    DynamicWorld& world_;
+};
+
+// A failure met while the content is read; it takes the error path.
+struct ContentError {};
+
+}  // namespace
+
+bool readSensors(DynamicWorld& world, const QNWideString& fileName, QNSLinebyline* reader,
+                 bool keepContent, SensorFileRead& read) {
+    using Outcome = SensorFileRead::Outcome;
+    read = SensorFileRead();
+    world.sensorsRead = false;
+    if (fileName.empty()) {
+        world.sensorsRead = true;
+        return true;
+    }
+    std::string narrow;
+    std::string bytes;
+    sensorfile::Refusal refusal = sensorfile::Refusal::eNone;
+    bool opened = false;
+    try {
+        narrow = qnsdll::FileName(fileName).c_str();
+        opened = sensorfile::readFile(narrow.c_str(), bytes, refusal);
+    } catch (...) {
+        opened = false;
+    }
+    if (!opened) {
+        world.printfLog("Can'r read File %s", narrow.c_str());
+        read.outcome = Outcome::eCannotOpen;
+        return false;
+    }
+
+    world.sensorFilePresent = true;
+    try {
+        world.sensorFileName = fileName;
+        world.printfLog("Read xml File %s", narrow.c_str());
+        if (refusal == sensorfile::Refusal::eNone) {
+            refusal = sensorfile::parse(std::move(bytes), read.content);
+        }
+        if (refusal != sensorfile::Refusal::eNone) {
+            read.refusal = sensorfile::describe(refusal);
+            throw ContentError();
+        }
+        WorldObserver observer(world);
+        sensorfile::Binding binding = sensorfile::bind(read.content, reader, observer);
+        if (binding.track == nullptr) {
+            read.refusal = "its sensors would read their samples again too often";
+            throw ContentError();
+        }
+        if (!keepContent) {
+            read.content = sensorfile::Content();
+        }
+        if (binding.ppsRebased) {
+            world.ppsSync = true;
+        }
+        if (binding.syncConfigured) {
+            world.trackSyncOffset = binding.track->syncOffset;
+        }
+        world.tracks.push_back(binding.track.get());
+        binding.track.release();
+    } catch (...) {
+        world.printfLog("Error while reading %s file", narrow.c_str());
+        world.sensorFilePresent = false;
+        read.outcome = Outcome::eRefused;
+        if (*read.refusal == '\0') {
+            read.refusal = "not enough memory to read it";
+        }
+        return false;
+    }
+    read.outcome = Outcome::eRead;
+    world.sensorsRead = true;
+    return true;
+}
+
+}  // namespace qnworld
+
+bool DynamicWorld::ReadSensors(const QNWideString& fileName, QNSLinebyline* lineReader,
+                               std::int32_t) {
+    qnworld::SensorFileRead read;
+    return qnworld::readSensors(*this, fileName, lineReader, false, read);
+}

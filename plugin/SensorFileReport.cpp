@@ -1,0 +1,88 @@
+#include "plugin/SensorFileReport.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "plugin/DynamicWorld.h"
+#include "plugin/ReadSensors.h"
+
+namespace qnworld {
+namespace {
+
+// Count and earliest and latest set time (not -1.0, not NaN) of a group.
+template <class Sample>
+void describeGroup(const sensorfile::Group<Sample>& group, SensorReport& report) {
+    report.samples = static_cast<std::int64_t>(group.samples.size());
+    for (const Sample& s : group.samples) {
+        if (s.time == -1.0 || std::isnan(s.time)) continue;
+        if (std::isnan(report.firstTime)) {
+            report.firstTime = report.lastTime = s.time;
+        } else {
+            report.firstTime = std::min(report.firstTime, s.time);
+            report.lastTime = std::max(report.lastTime, s.time);
+        }
+    }
+}
+
+SensorReport describe(const sensorfile::Declaration& d, const sensorfile::Content& content) {
+    SensorReport r;
+    r.id = d.id;
+    r.known = d.known;
+    r.use = d.use;
+    r.resolution = d.resolution;
+    r.unit = d.unitText;
+    r.unitCode = d.unit;
+    r.hasSync = d.hasSync;
+    r.syncKind = d.syncName;
+    r.syncHours = d.syncHours;
+    r.syncMinutes = d.syncMinutes;
+    r.syncSeconds = d.syncSeconds;
+    if (d.id == "AngleZ") {
+        describeGroup(content.angles, r);
+    } else if (d.id == "PosXYZ") {
+        describeGroup(content.positions, r);
+    } else if (d.id == "Flag") {
+        describeGroup(content.flags, r);
+    }
+    return r;
+}
+
+}  // namespace
+
+bool readSensorFile(DynamicWorld& world, const QNWideString& fileName, SensorFileReport& report) {
+    report = SensorFileReport();
+    SensorFileRead read;
+    const bool result = readSensors(world, fileName, world.reader, true, read);
+    switch (read.outcome) {
+        case SensorFileRead::Outcome::eNotRead:
+            report.status = SensorFileStatus::eNotRead;
+            return result;
+        case SensorFileRead::Outcome::eCannotOpen:
+            report.status = SensorFileStatus::eCannotOpen;
+            return result;
+        case SensorFileRead::Outcome::eRefused:
+            report.status = SensorFileStatus::eRefused;
+            report.refusal = read.refusal;
+            return result;
+        case SensorFileRead::Outcome::eRead:
+            report.status = SensorFileStatus::eRead;
+            break;
+    }
+    const sensorfile::Content& content = read.content;
+    for (const sensorfile::Declaration& d : content.sensors) {
+        report.sensors.push_back(describe(d, content));
+    }
+    const sensorfile::Pps& pps = content.pps;
+    if (pps.present && pps.idIsPps) {
+        report.pps.present = true;
+        report.pps.use = pps.use;
+        report.pps.useTime = pps.useTime;
+        report.pps.show = pps.show;
+        report.pps.hasWindow = pps.hasStart && pps.hasStop;
+        report.pps.start = pps.start;
+        report.pps.stop = pps.stop;
+    }
+    return result;
+}
+
+}  // namespace qnworld

@@ -1,0 +1,67 @@
+#pragma once
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "qns/QNWide.h"
+#include "qnworld/Export.h"
+
+class DynamicWorld;
+
+// What a sensor position file declares, as the plug-in reads it, for a host
+// that wants to show it (docs/sensor-position-file.md).
+namespace qnworld {
+
+enum class SensorFileStatus {
+    eRead,        // read; the world has its combined track
+    eNotRead,     // the name is empty: nothing was read
+    eCannotOpen,  // missing, not a regular file, or no right to read it
+    eRefused,     // opened but refused; `refusal` says why
+};
+
+// One "sensor" element, in file order, whether the plug-in uses it or not.
+struct SensorReport {
+    std::string id;
+    bool known = false;  // "AngleZ", "PosXYZ" or "Flag"; other ids are passed over
+    bool use = true;
+    std::string resolution;  // the resolution text
+    std::string unit;        // the "unit" attribute as written
+    std::int32_t unitCode = 0;
+    bool hasSync = false;
+    std::string syncKind;
+    std::int32_t syncHours = 0;
+    std::int32_t syncMinutes = 0;
+    double syncSeconds = 0.0;
+    // Samples of the data group the sensor reads (0 for an unknown id or
+    // without a group), and the earliest and latest of their times that
+    // are set (NaN when none is).
+    std::int64_t samples = 0;
+    double firstTime = std::numeric_limits<double>::quiet_NaN();
+    double lastTime = std::numeric_limits<double>::quiet_NaN();
+};
+
+struct PpsReport {
+    bool present = false;  // a "sensorSync" element whose id is "PPS"
+    bool use = true;
+    bool useTime = true;
+    bool show = false;
+    bool hasWindow = false;
+    double start = 0.0;
+    double stop = 0.0;
+};
+
+struct SensorFileReport {
+    SensorFileStatus status = SensorFileStatus::eNotRead;
+    std::string refusal;  // one line, without the file name; set for eRefused
+    std::vector<SensorReport> sensors;
+    PpsReport pps;
+};
+
+// Does exactly what world.ReadSensors(fileName, world.reader, 0) does (the
+// same single read, results, state and log lines) and describes the file
+// in `report`. Returns ReadSensors' result.
+QNWORLD_API bool readSensorFile(DynamicWorld& world, const QNWideString& fileName,
+                                SensorFileReport& report);
+
+}  // namespace qnworld

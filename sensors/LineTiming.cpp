@@ -1,0 +1,24 @@
+#include "sensors/LineTiming.h"
+
+#include "qns/QNSLinebyline.h"
+#include "sensors/LineRecordField.h"
+
+namespace linetiming {
+double stampSeconds(std::uint32_t later, std::uint32_t first) {
+    return static_cast<std::uint32_t>(later - first) / 1000.0;
+}
+
+LineTiming of(const QNSLinebyline& reader, std::uint32_t firstLineStamp) {
+    const std::uint32_t stamp = linefield::readU32(reader.lineAccess, linefield::kTimeStamp);
+    const std::uint32_t next = linefield::readU32(reader.nextLineAccess, linefield::kTimeStamp);
+    LineTiming timing;
+    timing.lineStart = stampSeconds(stamp, firstLineStamp);
+    timing.pixelStep = (stampSeconds(next, firstLineStamp) - timing.lineStart) / reader.Pixel();
+    return timing;
+}
+
+std::uint32_t currentStamp(const QNSLinebyline& reader) {
+    return linefield::readU32(reader.lineAccess, linefield::kTimeStamp);
+}
+
+}  // namespace linetiming
