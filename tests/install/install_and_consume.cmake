@@ -9,6 +9,27 @@ endfunction()
 file(REMOVE_RECURSE ${PREFIX} ${WORK})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX})
 
+# The tool is a host like any other: what it includes of the plug-in and the
+# stand-in host is installed. Its own headers, the simulator's (for simulate
+# and demo) and the shared helpers' are not the plug-in's.
+file(GLOB tool_sources ${CLI_SOURCES}/*.cpp ${CLI_SOURCES}/*.h)
+set(not_installed "")
+foreach(source IN LISTS tool_sources)
+  file(STRINGS ${source} includes REGEX "^#include \"")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^#include \"([^\"]+)\".*$" "\\1" header "${line}")
+    if(header MATCHES "^(cli|simulator|common)/")
+      continue()
+    endif()
+    if(NOT EXISTS ${PREFIX}/include/qnworld/${header} AND NOT EXISTS ${PREFIX}/include/qnhost/${header})
+      string(APPEND not_installed "  ${source}: ${header}\n")
+    endif()
+  endforeach()
+endforeach()
+if(not_installed)
+  message(FATAL_ERROR "the tool includes headers that are not installed:\n${not_installed}")
+endif()
+
 # find_package
 run(${CMAKE_COMMAND} -S ${CONSUMER} -B ${WORK}/cmake -DCMAKE_PREFIX_PATH=${PREFIX}
     -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${FLAGS}")

@@ -1,11 +1,14 @@
 // Uses the installed plug-in as a host would: an in-memory profiler scan,
-// DynamicInstall on its reader, one point through the hooks.
+// DynamicInstall on its reader, one point through the hooks and the
+// georeferencing queries.
 #include <cstdio>
 #include <string>
 
 #include "encoder/EncoderExport.h"
 #include "level/registerLevel.h"
 #include "plugin/DynamicWorld.h"
+#include "plugin/Georeferencing.h"
+#include "plugin/SensorFileReport.h"
 #include "qnstandin/ScanIO.h"
 
 int main() {
@@ -21,10 +24,18 @@ int main() {
         std::fprintf(stderr, "consumer: %s\n", error.c_str());
         return 1;
     }
-    if (DynamicInstall(reader.get(), false) == nullptr) return 1;
-    reader->SkipTo(0, false);
+    DynamicWorld* world = DynamicInstall(reader.get(), false);
+    if (world == nullptr) return 1;
+    qnworld::PointClock clock(*world, *reader);
     double x = 0, y = 0, z = 0;
     if (!reader->GetXYZ(0, x, y, z) || y != 2.0) return 1;
+    if (clock.lastPoint(*reader).scanTime != 0.0) return 1;
+    if (qnworld::summariseTrack(*world).sync != qnworld::SyncKind::eNone) return 1;
+    qnworld::SensorFileReport report;
+    DynamicWorld probe(reader.get(), false);
+    if (qnworld::readSensorFile(probe, u"no-such.user.qnpos", report) ||
+        report.status != qnworld::SensorFileStatus::eCannotOpen)
+        return 1;
     qnworld::registerLevel level;
     (void)level;
     return MakeEncFile(reader.get(), "") ? 0 : 1;

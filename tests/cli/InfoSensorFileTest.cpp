@@ -1,0 +1,111 @@
+// `qnworld info` reads the sensor position file through the plug-in's own
+// reader: the sample count the plug-in uses, and the plug-in's refusal (exit
+// 1, one line) for every file the plug-in refuses.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "AppHarness.h"
+#include "simulator/Simulator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using clitest::runTool;
+
+std::string repeat(const std::string& s, std::size_t n) {
+    std::string out;
+    out.reserve(s.size() * n);
+    for (std::size_t i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+class InfoOnSensorFile : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = clitest::freshFolder("info-sensors");
+        qnsim::SimulationOptions options;
+        options.lines = 20;
+        options.pointsPerLine = 10;
+        std::string error;
+        qnsim::SimulatedFiles files;
+        ASSERT_TRUE(qnsim::simulate(options, dir_.string(), files, error)) << error;
+        scan_ = files.scan;
+        std::ifstream in(files.sensors, std::ios::binary);
+        good_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir_); }
+    static void writeSensorFile(const std::string& bytes) {
+        std::ofstream(fs::path(scan_).replace_extension(".user.qnpos"), std::ios::binary) << bytes;
+    }
+    static fs::path dir_;
+    static std::string scan_;
+    static std::string good_;
+};
+fs::path InfoOnSensorFile::dir_;
+std::string InfoOnSensorFile::scan_;
+std::string InfoOnSensorFile::good_;
+
+// Comments and processing instructions inside data groups are no samples:
+// every sensor reports the count the combined track holds.
+TEST_F(InfoOnSensorFile, CountsTheSamplesThePluginUses) {
+    std::string odd = good_;
+    for (std::size_t at = odd.find("</data>"); at != std::string::npos;
+         at = odd.find("</data>", at + 40)) {
+        odd.insert(at, "<!-- note --><?pi x?>");
+    }
+    writeSensorFile(odd);
+    const auto r = runTool({"info", scan_, "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto j = nlohmann::json::parse(r.out)["sensorFile"];
+    const int combined = j["combined"]["samples"].get<int>();
+    EXPECT_GT(combined, 0);
+    for (const auto& sensor : j["sensors"]) {
+        if (sensor["use"].get<bool>()) {
+            EXPECT_EQ(sensor["samples"].get<int>(), combined) << sensor;
+        }
+    }
+}
+
+// Files that crashed info, made it read past its buffer or took it minutes
+// and gigabytes: each is refused as the plug-in refuses it, quickly.
+TEST_F(InfoOnSensorFile, FilesThePluginRefusesAreRefused) {
+    const std::size_t rootEnd = good_.rfind("</qn>");
+    ASSERT_NE(rootEnd, std::string::npos);
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        // End tags inside a comment do not lower the nesting depth.
+        {"deep nesting after a comment",
+         "<!--" + repeat("</a>", 1000) + "-->" + good_.substr(0, rootEnd) + repeat("<a>", 60000) +
+             repeat("</a>", 60000) + "</qn>",
+         "nested more than 128 deep"},
+        {"a lead byte followed by ASCII at the end", good_ + "\xC3x", "UTF-8 sequence cut short"},
+        {"a lead byte at the very end", good_ + "\xE2\x82", "UTF-8 sequence cut short"},
+        {"many attributes on one element",
+         good_.substr(0, rootEnd) + "<a" + repeat(" a=\"1\"", 200000) + "/></qn>",
+         "more than 64 attributes"},
+        {"no sensors element", "<qn><datas/></qn>", "no \"sensors\" element"},
+    };
+    for (const auto& c : cases) {
+        writeSensorFile(c.bytes);
+        for (const bool json : {false, true}) {
+            const auto r = json ? runTool({"info", scan_, "--json"}) : runTool({"info", scan_});
+            EXPECT_EQ(r.exitCode, 1) << c.name;
+            ASSERT_EQ(r.errLines().size(), 1u) << c.name << ": " << r.err;
+            EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.name << ": " << r.err;
+            if (!json) {
+                EXPECT_NE(r.out.find("unreadable"), std::string::npos) << c.name;
+            }
+        }
+    }
+    writeSensorFile(good_);
+}
+
+}  // namespace
