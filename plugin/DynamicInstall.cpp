@@ -1,18 +1,16 @@
 #include <cstring>
 
+#include "common/ScanFields.h"
 #include "plugin/DynamicWorld.h"
 #include "qns/QNSLinebyline.h"
 
 namespace {
 
-// Record offsets and the record sizes from which the optional fields count.
-constexpr int kValue10Offset = 10;
-constexpr int kValue11Offset = 11;
-constexpr int kEncoderCountOffset = 48;
-constexpr int kValue56Offset = 56;
-constexpr int kValue64Offset = 64;
+namespace record = qnworld::record;
+
+// The record sizes from which the optional fields count.
 constexpr std::int32_t kSizeWithValue10 = 44;
-constexpr std::int32_t kSizeWithValues56And64 = 72;
+constexpr std::int32_t kSizeWithValues56And64 = record::kFullSize;
 
 // A line record together with the number of bytes it really has. Every read
 // is checked against that size, never against what a header or a member
@@ -51,7 +49,8 @@ bool qualifies(const QNSLinebyline& reader) {
         case 214:
         case 215:
         case 216:
-            return reader.header == nullptr || reader.header->GetLong(18, 0) == 2;
+            return reader.header == nullptr ||
+                   reader.header->GetLong(qnworld::headeritem::kScanKind, 0) == 2;
         default:
             return false;
     }
@@ -86,14 +85,14 @@ void DynamicLineHook(QNSLinebyline* reader, void* context, std::int32_t line) {
         world->recordValue10 = 0.0;
         world->recordValue10High = 0.0;
     } else {
-        const std::int32_t widened = record.int8At(kValue10Offset);
+        const std::int32_t widened = record.int8At(record::kValue10);
         const auto high = static_cast<std::int16_t>(static_cast<std::uint32_t>(widened) >> 16);
         world->recordValue10 = widened / 10000.0;
         world->recordValue10High = high / 10000.0;
     }
-    world->recordValue11 = record.int8At(kValue11Offset);
+    world->recordValue11 = record.int8At(record::kValue11);
     if (world->useEncoderDistance) {
-        world->encoderCount = record.int32At(kEncoderCountOffset);
+        world->encoderCount = record.int32At(record::kEncoderCount);
         world->encoderDistance =
             static_cast<double>(world->encoderCount) / world->encoderDivisor * world->encoderFactor;
     }
@@ -101,8 +100,8 @@ void DynamicLineHook(QNSLinebyline* reader, void* context, std::int32_t line) {
         world->recordValue56 = 0;
         world->recordValue64 = 0;
     } else {
-        world->recordValue56 = record.bits64At(kValue56Offset);
-        world->recordValue64 = record.bits64At(kValue64Offset);
+        world->recordValue56 = record.bits64At(record::kValue56);
+        world->recordValue64 = record.bits64At(record::kValue64);
     }
 }
 

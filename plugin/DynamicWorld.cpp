@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/ScanFields.h"
 #include "plugin/ReplaceExtension.h"
 #include "qns/QNSLinebyline.h"
 #include "sensors/SensorExternBase.h"
@@ -33,14 +34,14 @@ const QNWideChar* DynamicWorld::FileName() const { return sensorFileName.c_str()
 bool DynamicWorld::InitFromQNSHeader() {
     const QNSHeader* header = reader->header;
     if (header == nullptr) return false;
-    headerItem1 = header->GetLong(1, 0);
+    headerItem1 = header->GetLong(qnworld::headeritem::kInclinationCount, 0);
     lineRecordSize = reader->scanInfo.lineRecordSize;
     infoWord = reader->scanInfo.infoWord;
-    if (header->GetLong(23000, 0) != 0) headerItem23000 = true;
-    headerItem23001 = static_cast<double>(header->GetLong(23001, 0));
+    if (header->GetLong(qnworld::headeritem::kEncoderEnabled, 0) != 0) headerItem23000 = true;
+    headerItem23001 = static_cast<double>(header->GetLong(qnworld::headeritem::kPpsSync, 0));
     if (headerItem23001 != 0.0) ppsSync = true;
-    encoderDivisor = static_cast<double>(header->GetLong(23100, 0));
-    encoderFactor = header->GetDouble(23101, 0.0);
+    encoderDivisor = static_cast<double>(header->GetLong(qnworld::headeritem::kEncoderDivisor, 0));
+    encoderFactor = header->GetDouble(qnworld::headeritem::kEncoderFactor, 0.0);
     if (encoderDivisor != 0.0 && encoderFactor != 0.0 && !sensorFilePresent) {
         useEncoderDistance = true;
     }

@@ -4,14 +4,11 @@
 
 #include "qns/QNLineAccess.h"
 
-// Fields of a line's raw record, read in the host's byte order. A field that
+// Fields of a line's raw record (offsets in common/ScanFields.h), read in
+// the host's byte order. A field that
 // does not lie wholly inside the record the access holds (or an access
 // without record) reads as 0.
 namespace linefield {
-
-inline constexpr int kPpsCount = 8;
-inline constexpr int kTimeStamp = 28;
-inline constexpr int kPpsCountExt = 44;
 
 inline std::uint32_t readU32(const QNLineAccess* access, int offset) {
     if (access == nullptr || access->lineRecord == nullptr || offset < 0 ||

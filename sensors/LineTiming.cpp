@@ -1,5 +1,6 @@
 #include "sensors/LineTiming.h"
 
+#include "common/ScanFields.h"
 #include "qns/QNSLinebyline.h"
 #include "sensors/LineRecordField.h"
 
@@ -9,8 +10,9 @@ double stampSeconds(std::uint32_t later, std::uint32_t first) {
 }
 
 LineTiming of(const QNSLinebyline& reader, std::uint32_t firstLineStamp) {
-    const std::uint32_t stamp = linefield::readU32(reader.lineAccess, linefield::kTimeStamp);
-    const std::uint32_t next = linefield::readU32(reader.nextLineAccess, linefield::kTimeStamp);
+    const std::uint32_t stamp = linefield::readU32(reader.lineAccess, qnworld::record::kTimeStamp);
+    const std::uint32_t next =
+        linefield::readU32(reader.nextLineAccess, qnworld::record::kTimeStamp);
     LineTiming timing;
     timing.lineStart = stampSeconds(stamp, firstLineStamp);
     timing.pixelStep = (stampSeconds(next, firstLineStamp) - timing.lineStart) / reader.Pixel();
@@ -18,7 +20,7 @@ LineTiming of(const QNSLinebyline& reader, std::uint32_t firstLineStamp) {
 }
 
 std::uint32_t currentStamp(const QNSLinebyline& reader) {
-    return linefield::readU32(reader.lineAccess, linefield::kTimeStamp);
+    return linefield::readU32(reader.lineAccess, qnworld::record::kTimeStamp);
 }
 
 }  // namespace linetiming

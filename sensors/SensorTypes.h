@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "common/Angles.h"
+
 // Codes shared by the sample classes, the tracks and the sensor position
 // file reader.
 
@@ -32,7 +34,7 @@ inline constexpr double positionDivisor(std::int32_t unit) {
 }
 
 // Degrees to radians, the one constant used wherever a degree value enters.
-inline constexpr double kDegToRad = 0.017453292519943295;
+using qnworld::kDegToRad;
 
 // Value of recorded sample members and times that are not set.
 inline constexpr float kSampleUnset = -1000.0f;

@@ -1,5 +1,6 @@
 #include "sensors/SyncDataTime.h"
 
+#include "common/ScanFields.h"
 #include "qns/QNSLinebyline.h"
 #include "sensors/LineRecordField.h"
 #include "sensors/LineTiming.h"
@@ -25,9 +26,9 @@ double SyncDataTime::clockOffset(const QNSHeader* header, std::int32_t hours, st
     std::int32_t scanMinutes = 0;
     std::int32_t scanSeconds = 0;
     if (header != nullptr) {
-        scanHours = header->GetLong(11333, 0);
-        scanMinutes = header->GetLong(11334, 0);
-        scanSeconds = header->GetLong(11335, 0);
+        scanHours = header->GetLong(qnworld::headeritem::kScanHours, 0);
+        scanMinutes = header->GetLong(qnworld::headeritem::kScanMinutes, 0);
+        scanSeconds = header->GetLong(qnworld::headeritem::kScanSeconds, 0);
     }
     return wrappingDifference(scanMinutes, minutes) * 60.0 +
            wrappingDifference(scanHours, hours) * 3600.0 + (scanSeconds - seconds);
@@ -53,16 +54,16 @@ SyncDataTime::SyncDataTime(QNSLinebyline* reader, std::int32_t hours, std::int32
     std::int32_t counter = 0;
     while (line != -1) {
         if (modeHasPpsCount(mode)) {
-            counter = linefield::readI32(reader->lineAccess, linefield::kPpsCount);
+            counter = linefield::readI32(reader->lineAccess, qnworld::record::kPpsCount);
         } else if (modeHasPpsCountExt(mode)) {
-            counter = linefield::readI32(reader->lineAccess, linefield::kPpsCountExt);
+            counter = linefield::readI32(reader->lineAccess, qnworld::record::kPpsCountExt);
         }
         if (first) {
             reference = counter;
             first = false;
         } else if (counter != reference) {
             const std::uint32_t stamp =
-                linefield::readU32(reader->lineAccess, linefield::kTimeStamp);
+                linefield::readU32(reader->lineAccess, qnworld::record::kTimeStamp);
             timeOffset = seconds - linetiming::stampSeconds(stamp, firstLineStamp);
             return;
         }
