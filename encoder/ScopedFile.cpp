@@ -4,8 +4,8 @@
 
 #include "qntools/QNConvert.h"
 
-ScopedFile::ScopedFile(const qnsdll::FileName& name, std::string openMode)
-    : name(name), openMode(std::move(openMode)) {}
+ScopedFile::ScopedFile(const qnsdll::FileName& fileName, std::string mode)
+    : name(fileName), openMode(std::move(mode)) {}
 
 ScopedFile::~ScopedFile() { close(); }
 

@@ -9,8 +9,8 @@
 
 const char* const DynamicWorld::cname = "DynamicWorld";
 
-DynamicWorld::DynamicWorld(QNSLinebyline* reader, bool logEnabled)
-    : reader(reader), logEnabled(logEnabled) {}
+DynamicWorld::DynamicWorld(QNSLinebyline* scanReader, bool withLog)
+    : reader(scanReader), logEnabled(withLog) {}
 
 DynamicWorld::~DynamicWorld() {
     for (SensorExternBase* track : tracks) delete track;

@@ -324,7 +324,7 @@ TEST_F(ToolOnScan, JsonOutputsSurviveBytesThatAreNotUtf8) {
     }
     auto r = runTool({"info", scan, "--json"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NO_THROW(nlohmann::json::parse(r.out)) << r.out;
+    EXPECT_TRUE(nlohmann::json::accept(r.out)) << r.out;
 
     const std::string report = (dir / "r.json").string();
     const std::string latin1 = (dir / "caf\xe9.qns").string();

@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, CoordinateHook,
                                            OrderCase{"encoder", false, true, -1, 2.5, 3},
                                            OrderCase{"way", true, false, 0, 12, 8},
                                            OrderCase{"wayAndEncoder", true, true, -2.5, 12, 8}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 // The encoder example: items 23100 = 200 and 23101 = 0.5 with counts 1000 and
 // -40 put 2.5 m and -0.1 m in place of x, before a registration that shifts x
