@@ -1,12 +1,12 @@
-// Fuzz target for the sensor position file reader: the bytes are written to
-// a file and read by DynamicWorld::ReadSensors against a small scan with
+// Fuzz target for the sensor position file reader: the bytes are put in a
+// file and read by DynamicWorld::ReadSensors against a small scan with
 // PPS counters; whatever the reader accepts is then evaluated at every
 // point, coordinates and colour. Seeds: corpus/sensor_file/.
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "plugin/DynamicWorld.h"
@@ -35,9 +35,34 @@ std::unique_ptr<QNSLinebyline> makeScanReader() {
     return qnstandin::makeReader(std::move(scan), u"fuzz.qns", error);
 }
 
-std::string inputPath() {
-    return "/tmp/qnworld-fuzz-sensor-" + std::to_string(::getpid()) + ".user.qnpos";
-}
+// The input lives in an anonymous memory file, reached by its /proc path:
+// nothing is left on disk, however the process ends.
+class InputFile {
+public:
+    InputFile() : fd_(::memfd_create("fuzz.user.qnpos", MFD_CLOEXEC)) {}
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    // Replaces the contents with `size` bytes; false when that fails.
+    bool write(const std::uint8_t* data, std::size_t size) const {
+        if (fd_ < 0 || ::ftruncate(fd_, 0) != 0) return false;
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t got = ::pwrite(fd_, data + done, size - done, static_cast<off_t>(done));
+            if (got <= 0) return false;
+            done += static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+
+    std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+private:
+    int fd_;
+};
 
 }  // namespace
 
@@ -45,11 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A sensor file's structure shows within a few kilobytes; the reader's
     // size cap is tested elsewhere.
     if (size > (1u << 16)) return 0;
-    static const std::string path = inputPath();
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    static const InputFile input;
+    if (!input.write(data, size)) return 0;
+    static const std::string path = input.path();
 
     std::unique_ptr<QNSLinebyline> reader = makeScanReader();
     if (!reader) return 0;
