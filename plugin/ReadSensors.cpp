@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 #include "plugin/DynamicWorld.h"
 #include "qntools/FileName.h"
@@ -20,6 +21,9 @@ public:
     explicit WorldObserver(DynamicWorld& world) : world_(world) {}
     void logLine(const std::string& line) override { world_.printfLog("%s", line.c_str()); }
     void sensorRead(SensorExternBase& sensor) override { world_.calculateValues(&sensor); }
+    // DynamicWorld's own calculateValues does nothing; only a class built on
+    // it may look at the samples.
+    bool wantsSamples() const override { return typeid(world_) != typeid(DynamicWorld); }
 
 private:
     DynamicWorld& world_;
@@ -40,12 +44,12 @@ bool readSensors(DynamicWorld& world, const QNWideString& fileName, QNSLinebylin
         return true;
     }
     std::string narrow;
-    std::string bytes;
+    MappedFile file;
     sensorfile::Refusal refusal = sensorfile::Refusal::eNone;
     bool opened = false;
     try {
         narrow = qnsdll::FileName(fileName).c_str();
-        opened = sensorfile::readFile(narrow.c_str(), bytes, refusal);
+        opened = sensorfile::open(narrow.c_str(), file, refusal);
     } catch (...) {
         opened = false;
     }
@@ -60,7 +64,7 @@ bool readSensors(DynamicWorld& world, const QNWideString& fileName, QNSLinebylin
         world.sensorFileName = fileName;
         world.printfLog("Read xml File %s", narrow.c_str());
         if (refusal == sensorfile::Refusal::eNone) {
-            refusal = sensorfile::parse(std::move(bytes), read.content);
+            refusal = sensorfile::parse(file, read.content);
         }
         if (refusal != sensorfile::Refusal::eNone) {
             read.refusal = sensorfile::describe(refusal);

@@ -20,64 +20,86 @@ namespace {
 // multiply the work.
 constexpr std::int64_t kSamplesMergedAllowance = 2'000'000;
 
-void fill(SensorExternBase& sensor, const Group<AngleSample>& group) {
-    for (const AngleSample& s : group.samples) {
-        auto sample = std::make_unique<SensorAngleAbs>();
-        if (s.timed) {
-            sample->time = s.time;
-            sample->setAngle(s.angle, sensor.unit);
+// The sample of `group` at `index` as the sample class of its sensor reads
+// it, in the sensor's `unit`.
+void sampleAt(const Group<AngleSample>& group, std::size_t index, std::int32_t unit,
+              SensorAngleAbs& sample) {
+    const AngleSample& s = group.samples[index];
+    if (s.timed) {
+        sample.time = s.time;
+        sample.setAngle(s.angle, unit);
+    }
+}
+
+void sampleAt(const Group<PositionSample>& group, std::size_t index, std::int32_t unit,
+              SensorPosXYZ& sample) {
+    const PositionSample& s = group.samples[index];
+    sample.time = s.time;
+    sample.setPosition(s.x, s.y, s.z, unit);
+}
+
+void sampleAt(const Group<FlagSample>& group, std::size_t index, std::int32_t, SensorFlag& sample) {
+    const FlagSample& s = group.samples[index];
+    sample.time = s.time;
+    sample.flag = s.flag;
+}
+
+// Calls `use` with each sample of the group, in order, as a sample object
+// that lives for the call only.
+template <class Class, class Sample, class Use>
+void forEachSample(const Group<Sample>& group, std::int32_t unit, Use use) {
+    for (std::size_t i = 0; i < group.samples.size(); ++i) {
+        Class sample;
+        sampleAt(group, i, unit, sample);
+        use(static_cast<const SensorDataBase&>(sample));
+    }
+}
+
+template <class Use>
+void forEachSample(const Content& content, const std::string& id, std::int32_t unit, Use use) {
+    if (id == "AngleZ") {
+        forEachSample<SensorAngleAbs>(content.angles, unit, use);
+    } else if (id == "PosXYZ") {
+        forEachSample<SensorPosXYZ>(content.positions, unit, use);
+    } else {
+        forEachSample<SensorFlag>(content.flags, unit, use);
+    }
+}
+
+// Samples of the group the sensor `id` reads; -1 when the file has none.
+std::int64_t groupSize(const Content& content, const std::string& id) {
+    if (id == "AngleZ") {
+        return content.angles.found ? static_cast<std::int64_t>(content.angles.samples.size()) : -1;
+    }
+    if (id == "PosXYZ") {
+        return content.positions.found ? static_cast<std::int64_t>(content.positions.samples.size())
+                                       : -1;
+    }
+    return content.flags.found ? static_cast<std::int64_t>(content.flags.samples.size()) : -1;
+}
+
+// The sensor's samples as objects of its class, for the observer.
+void fillSamples(SensorExternBase& sensor, const Content& content, std::int32_t count) {
+    sensor.reserveSamples(count);
+    if (sensor.id == "AngleZ") {
+        for (std::size_t i = 0; i < content.angles.samples.size(); ++i) {
+            auto sample = std::make_unique<SensorAngleAbs>();
+            sampleAt(content.angles, i, sensor.unit, *sample);
+            sensor.appendSample(sample.release());
         }
-        sensor.appendSample(sample.release());
-    }
-}
-
-void fill(SensorExternBase& sensor, const Group<PositionSample>& group) {
-    for (const PositionSample& s : group.samples) {
-        auto sample = std::make_unique<SensorPosXYZ>();
-        sample->time = s.time;
-        sample->setPosition(s.x, s.y, s.z, sensor.unit);
-        sensor.appendSample(sample.release());
-    }
-}
-
-void fill(SensorExternBase& sensor, const Group<FlagSample>& group) {
-    for (const FlagSample& s : group.samples) {
-        auto sample = std::make_unique<SensorFlag>();
-        sample->time = s.time;
-        sample->flag = s.flag;
-        sensor.appendSample(sample.release());
-    }
-}
-
-// The samples of the group `sensor` reads; false when the file has no group
-// of its id.
-bool fillSamples(SensorExternBase& sensor, const Content& content, std::int64_t& merged,
-                 bool& refused) {
-    std::size_t count = 0;
-    if (sensor.id == "AngleZ") {
-        if (!content.angles.found) return false;
-        count = content.angles.samples.size();
     } else if (sensor.id == "PosXYZ") {
-        if (!content.positions.found) return false;
-        count = content.positions.samples.size();
+        for (std::size_t i = 0; i < content.positions.samples.size(); ++i) {
+            auto sample = std::make_unique<SensorPosXYZ>();
+            sampleAt(content.positions, i, sensor.unit, *sample);
+            sensor.appendSample(sample.release());
+        }
     } else {
-        if (!content.flags.found) return false;
-        count = content.flags.samples.size();
+        for (std::size_t i = 0; i < content.flags.samples.size(); ++i) {
+            auto sample = std::make_unique<SensorFlag>();
+            sampleAt(content.flags, i, sensor.unit, *sample);
+            sensor.appendSample(sample.release());
+        }
     }
-    merged += static_cast<std::int64_t>(count);
-    if (merged > 2 * content.sampleCount() + kSamplesMergedAllowance) {
-        refused = true;
-        return false;
-    }
-    sensor.reserveSamples(static_cast<std::int32_t>(count));
-    if (sensor.id == "AngleZ") {
-        fill(sensor, content.angles);
-    } else if (sensor.id == "PosXYZ") {
-        fill(sensor, content.positions);
-    } else {
-        fill(sensor, content.flags);
-    }
-    return true;
 }
 
 std::unique_ptr<SensorExternBase> declaredSensor(const Declaration& d,
@@ -132,32 +154,52 @@ Binding bind(const Content& content, QNSLinebyline* reader, BindObserver& observ
             observer.logLine("No sync info for sensor " + d.id);
         }
         std::unique_ptr<SensorExternBase> sensor = declaredSensor(d, reader);
-        bool refused = false;
-        fillSamples(*sensor, content, merged, refused);
-        if (refused) {
-            return Binding();
+        const std::int64_t count = groupSize(content, d.id);
+        if (count >= 0) {
+            merged += count;
+            if (merged > 2 * content.sampleCount() + kSamplesMergedAllowance) {
+                return Binding();
+            }
+        }
+        const auto sampleCount = static_cast<std::int32_t>(std::max<std::int64_t>(count, 0));
+        // The samples as objects only for an observer that looks at them;
+        // the fold itself takes each sample as it comes.
+        const bool withObjects = count >= 0 && observer.wantsSamples();
+        if (withObjects) {
+            fillSamples(*sensor, content, sampleCount);
         }
         observer.sensorRead(*sensor);
 
-        if (firstUsed == nullptr) {
-            combined->reserveSamples(sensor->sampleCount + 1);
-            for (std::int32_t i = 0; i < sensor->sampleCount; ++i) {
-                auto sample = std::make_unique<SensorDataMatrix>();
-                sample->merge(*sensor->samples[i]);
-                combined->appendSample(sample.release());
+        const auto fold = [&](auto&& foldOne) {
+            if (withObjects) {
+                for (std::int32_t i = 0; i < sensor->sampleCount; ++i) foldOne(*sensor->samples[i]);
+            } else if (count > 0) {
+                forEachSample(content, d.id, d.unit, foldOne);
             }
+        };
+        if (firstUsed == nullptr) {
+            combined->reserveSamples(sampleCount + 1);
+            fold([&](const SensorDataBase& source) {
+                auto sample = std::make_unique<SensorDataMatrix>();
+                sample->merge(source);
+                combined->appendSample(sample.release());
+            });
             sensor->freeSamples();
             firstUsed = std::move(sensor);
             continue;
         }
-        const std::int32_t shared = std::min(sensor->sampleCount, combined->sampleCount);
-        for (std::int32_t i = 0; i < shared; ++i) {
-            static_cast<SensorDataMatrix*>(combined->samples[i])->merge(*sensor->samples[i]);
-        }
-        if (sensor->sampleCount > shared) {
-            observer.logLine("Sensor " + d.id + ": " +
-                             std::to_string(sensor->sampleCount - shared) + " samples beyond the " +
-                             std::to_string(shared) + " of the combined track dropped");
+        const std::int32_t shared = std::min(sampleCount, combined->sampleCount);
+        std::int32_t i = 0;
+        fold([&](const SensorDataBase& source) {
+            if (i < shared) {
+                static_cast<SensorDataMatrix*>(combined->samples[i])->merge(source);
+            }
+            ++i;
+        });
+        if (sampleCount > shared) {
+            observer.logLine("Sensor " + d.id + ": " + std::to_string(sampleCount - shared) +
+                             " samples beyond the " + std::to_string(shared) +
+                             " of the combined track dropped");
         }
     }
 

@@ -16,12 +16,14 @@ class BindObserver {
 public:
     // One log line (the text of one entry, without line end).
     virtual void logLine(const std::string& line) = 0;
-    // A used sensor with its samples, after they are read and before they
-    // are folded into the combined track. The sensor carries its settings
-    // (id, resolution, unit, use, sync name and clock, and the syncOffset its
+    // A used sensor, after its samples are read and before they are folded
+    // into the combined track. The sensor carries its settings (id,
+    // resolution, unit, use, sync name and clock, and the syncOffset its
     // clock gives) but no sync object: only the combined track has a time
-    // base.
+    // base. It holds its samples as objects when wantsSamples is true, and
+    // none otherwise (the fold then needs no per-sensor copy of them).
     virtual void sensorRead(SensorExternBase& sensor) = 0;
+    virtual bool wantsSamples() const = 0;
 
 protected:
     ~BindObserver() = default;

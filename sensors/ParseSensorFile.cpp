@@ -2,9 +2,13 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
-#include "sensors/RegularFile.h"
+#include "sensors/MappedFile.h"
+#include "sensors/PlainSamples.h"
 #include "sensors/SensorUnitNames.h"
 #include "sensors/XmlPrescan.h"
 #include "sensors/XmlValues.h"
@@ -12,7 +16,14 @@
 namespace sensorfile {
 namespace {
 
-constexpr std::size_t kMaxFileBytes = std::size_t{1} << 30;
+// Read through the fast path the file may be of any size its samples
+// allow; read as a whole document (which holds the bytes and some 240 bytes
+// a node) it may not be larger than this.
+constexpr std::size_t kMaxMappedBytes = std::size_t{1} << 36;
+constexpr std::size_t kMaxDocumentBytes = std::size_t{1} << 30;
+// Samples held: of one data group, and of all groups read on the fast path.
+constexpr std::size_t kMaxGroupSamples = std::size_t{1} << 24;
+constexpr std::size_t kMaxSamplesHeld = std::size_t{1} << 25;
 
 // The document's first child element named "qn", else its first child node
 // when that is an element; null when there is neither.
@@ -113,24 +124,30 @@ void readGroup(const TiXmlElement* group, Group<Sample>& into, Read read) {
     }
 }
 
-void readGroups(const TiXmlElement* datas, Content& content) {
-    if (datas == nullptr) {
-        return;
-    }
+// The last data group of each known id among the children of `datas`.
+struct LastGroups {
     const TiXmlElement* angle = nullptr;
     const TiXmlElement* position = nullptr;
     const TiXmlElement* flag = nullptr;
-    for (const TiXmlElement* group = datas->FirstChildElement(); group != nullptr;
-         group = group->NextSiblingElement()) {
-        const char* id = group->Attribute("id");
-        if (id == nullptr) continue;
-        if (std::strcmp(id, "AngleZ") == 0) angle = group;
-        if (std::strcmp(id, "PosXYZ") == 0) position = group;
-        if (std::strcmp(id, "Flag") == 0) flag = group;
+
+    explicit LastGroups(const TiXmlElement* datas) {
+        if (datas == nullptr) return;
+        for (const TiXmlElement* group = datas->FirstChildElement(); group != nullptr;
+             group = group->NextSiblingElement()) {
+            const char* id = group->Attribute("id");
+            if (id == nullptr) continue;
+            if (std::strcmp(id, "AngleZ") == 0) angle = group;
+            if (std::strcmp(id, "PosXYZ") == 0) position = group;
+            if (std::strcmp(id, "Flag") == 0) flag = group;
+        }
     }
-    readGroup(angle, content.angles, readAngle);
-    readGroup(position, content.positions, readPosition);
-    readGroup(flag, content.flags, readFlag);
+};
+
+void readGroups(const TiXmlElement* datas, Content& content) {
+    const LastGroups last(datas);
+    readGroup(last.angle, content.angles, readAngle);
+    readGroup(last.position, content.positions, readPosition);
+    readGroup(last.flag, content.flags, readFlag);
 }
 
 // The PPS element's integer switch: its value when present, else `absent`.
@@ -184,7 +201,7 @@ const char* describe(Refusal refusal) {
         case Refusal::eNone:
             return "";
         case Refusal::eTooLarge:
-            return "larger than 1 GiB";
+            return "too large to read";
         case Refusal::eReadError:
             return "reading it failed";
         case Refusal::eNulByte:
@@ -199,39 +216,19 @@ const char* describe(Refusal refusal) {
             return "more than 16 million nodes";
         case Refusal::eNoSensors:
             return "no \"sensors\" element under the root";
+        case Refusal::eTooManySamples:
+            return "more samples than can be held";
     }
     return "";
 }
 
-bool readFile(const char* path, std::string& bytes, Refusal& refusal) {
-    refusal = Refusal::eNone;
-    switch (regularfile::readWhole(path, kMaxFileBytes, bytes)) {
-        case regularfile::ReadResult::eRead:
-            return true;
-        case regularfile::ReadResult::eCannotOpen:
-            return false;
-        case regularfile::ReadResult::eTooLarge:
-            refusal = Refusal::eTooLarge;
-            return true;
-        case regularfile::ReadResult::eReadError:
-            refusal = Refusal::eReadError;
-            return true;
-    }
-    return false;
-}
+namespace {
 
-Refusal parse(std::string&& bytes, Content& content) {
-    content = Content();
-    const Refusal untrusted = refusalOf(xmlprescan::check(bytes));
-    if (untrusted != Refusal::eNone) {
-        return untrusted;
-    }
-    xmlprescan::normaliseLineEnds(bytes);
-    TiXmlDocument document;
-    // Load errors are not reported: what the parser kept is read.
-    document.Parse(bytes.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-    std::string().swap(bytes);
-
+// What both paths do with the parsed document; `groups` reads the data
+// groups that count. False when a group reader says the document must be
+// read otherwise.
+template <class ReadGroups>
+Refusal readDocument(const TiXmlDocument& document, Content& content, ReadGroups readGroups) {
     const TiXmlElement* root = findRoot(document);
     const TiXmlElement* sensors = xmlvalue::child(root, "sensors");
     if (sensors == nullptr) {
@@ -244,6 +241,224 @@ Refusal parse(std::string&& bytes, Content& content) {
     readPps(xmlvalue::child(sensors, "sensorSync"), content.pps);
     readGroups(xmlvalue::child(root, "datas"), content);
     return Refusal::eNone;
+}
+
+// The samples of the data groups, read on the fast path, by group in file
+// order.
+struct Run {
+    plainsamples::Kind kind = plainsamples::Kind::eOther;
+    Group<AngleSample> angles;
+    Group<PositionSample> positions;
+    Group<FlagSample> flags;
+};
+
+// Builds the skeleton of the document: its bytes with the content of every
+// data group (an element whose parent, a child of a top-level element, is
+// named "datas") read on the fast path and replaced by one marker element
+// <r n="k"/> naming its run. The parser then reads the skeleton exactly as
+// it reads the document, since a plain group content is well formed and
+// parses to the elements the run holds.
+class Skeleton final : public xmlprescan::Visitor {
+public:
+    Skeleton(const char* data, std::size_t size, MappedFile* file)
+        : data_(data), end_(data + size), copied_(data), file_(file) {}
+
+    const char* enter(std::int32_t depth, const char* name, std::size_t nameLength,
+                      const char* content) override {
+        if (depth == 2) {
+            inDatas_ = nameLength == 5 && std::memcmp(name, "datas", 5) == 0;
+            return nullptr;
+        }
+        if (depth != 3 || !inDatas_ || stopped()) {
+            return nullptr;
+        }
+        const char* id = nullptr;
+        std::size_t idLength = 0;
+        if (!plainsamples::groupId(name + nameLength, content - 1, id, idLength)) {
+            return stop(Stop::eNotPlain);
+        }
+        Run run;
+        run.kind = plainsamples::kindOf(id, idLength);
+        plainsamples::Sink sink;
+        sink.angles = &run.angles;
+        sink.positions = &run.positions;
+        sink.flags = &run.flags;
+        sink.limit = std::min(kMaxGroupSamples, kMaxSamplesHeld - held_);
+        const char* after = nullptr;
+        std::size_t count = 0;
+        switch (plainsamples::read(content, end_, name, nameLength, run.kind, sink, after, count)) {
+            case plainsamples::Result::eRead:
+                break;
+            case plainsamples::Result::eNotPlain:
+                return stop(Stop::eNotPlain);
+            case plainsamples::Result::eTooManySamples:
+                return stop(Stop::eTooManySamples);
+        }
+        if (run.kind != plainsamples::Kind::eOther) {
+            held_ += count;
+        }
+        skeleton_.append(copied_, content);
+        skeleton_ += "<r n=\"" + std::to_string(runs_.size()) + "\"/></";
+        skeleton_.append(name, nameLength);
+        skeleton_ += '>';
+        copied_ = after;
+        runs_.push_back(std::move(run));
+        if (file_ != nullptr) {
+            file_->release(static_cast<std::size_t>(after - data_));
+        }
+        return after;
+    }
+    void leave(std::int32_t depth) override {
+        if (depth == 2) inDatas_ = false;
+    }
+
+    enum class Stop { eNone, eNotPlain, eTooManySamples };
+    bool stopped() const { return stop_ != Stop::eNone; }
+    Stop stopReason() const { return stop_; }
+
+    // The skeleton, once the check has run over the whole document.
+    std::string& finish() {
+        skeleton_.append(copied_, end_);
+        copied_ = end_;
+        return skeleton_;
+    }
+
+    // The samples of the group whose content the marker `marker` replaced,
+    // when it is of `kind`; null otherwise.
+    Run* runOf(const TiXmlElement* marker, plainsamples::Kind kind) {
+        const char* n = marker != nullptr ? marker->Attribute("n") : nullptr;
+        if (n == nullptr) return nullptr;
+        const unsigned long index = std::strtoul(n, nullptr, 10);
+        if (index >= runs_.size() || runs_[index].kind != kind) return nullptr;
+        return &runs_[index];
+    }
+
+private:
+    const char* stop(Stop why) {
+        stop_ = why;
+        return end_;
+    }
+
+    const char* data_;
+    const char* end_;
+    const char* copied_;
+    MappedFile* file_;
+    bool inDatas_ = false;
+    std::size_t held_ = 0;
+    Stop stop_ = Stop::eNone;
+    std::string skeleton_;
+    std::vector<Run> runs_;
+};
+
+// A group of the skeleton: its samples are its marker's run (none for an
+// empty group).
+template <class Sample>
+bool takeRun(const TiXmlElement* group, Group<Sample>& into, Group<Sample> Run::*samples,
+             plainsamples::Kind kind, Skeleton& skeleton) {
+    if (group == nullptr) return true;
+    into.found = true;
+    const TiXmlElement* marker = group->FirstChildElement();
+    if (marker == nullptr) return true;
+    Run* run = skeleton.runOf(marker, kind);
+    if (run == nullptr || marker->NextSiblingElement() != nullptr) return false;
+    into.samples = std::move((run->*samples).samples);
+    return true;
+}
+
+Refusal parseWhole(const char* data, std::size_t size, Content& content, MappedFile* file) {
+    if (size > kMaxDocumentBytes) {
+        return Refusal::eTooLarge;
+    }
+    std::string bytes(data, size);
+    if (file != nullptr) file->releaseAll();
+    return parseWholeDocument(std::move(bytes), content);
+}
+
+}  // namespace
+
+Refusal parseWholeDocument(std::string&& bytes, Content& content) {
+    content = Content();
+    const Refusal untrusted = refusalOf(xmlprescan::check(bytes));
+    if (untrusted != Refusal::eNone) {
+        return untrusted;
+    }
+    xmlprescan::normaliseLineEnds(bytes);
+    TiXmlDocument document;
+    // Load errors are not reported: what the parser kept is read.
+    document.Parse(bytes.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    std::string().swap(bytes);
+    return readDocument(document, content, readGroups);
+}
+
+Refusal parse(const char* data, std::size_t size, Content& content, MappedFile* file,
+              ReadPath* path) {
+    content = Content();
+    if (path != nullptr) *path = ReadPath::eFast;
+    const Refusal encoding = refusalOf(xmlprescan::checkEncoding(data, size));
+    if (encoding != Refusal::eNone) {
+        return encoding;
+    }
+    if (file != nullptr) file->releaseAll();
+    Skeleton skeleton(data, size, file);
+    const Refusal structure =
+        refusalOf(xmlprescan::checkStructure(data, size, xmlprescan::Limits(), &skeleton));
+    if (skeleton.stopReason() == Skeleton::Stop::eTooManySamples) {
+        return Refusal::eTooManySamples;
+    }
+    if (skeleton.stopReason() == Skeleton::Stop::eNotPlain) {
+        if (path != nullptr) *path = ReadPath::eWholeDocument;
+        return parseWhole(data, size, content, file);
+    }
+    if (structure != Refusal::eNone) {
+        return structure;
+    }
+    std::string& bytes = skeleton.finish();
+    if (bytes.size() > kMaxDocumentBytes) {
+        return Refusal::eTooLarge;
+    }
+    xmlprescan::normaliseLineEnds(bytes);
+    TiXmlDocument document;
+    document.Parse(bytes.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    std::string().swap(bytes);
+    bool plain = true;
+    const Refusal refusal =
+        readDocument(document, content, [&](const TiXmlElement* datas, Content& into) {
+            const LastGroups last(datas);
+            plain =
+                takeRun(last.angle, into.angles, &Run::angles, plainsamples::Kind::eAngle,
+                        skeleton) &&
+                takeRun(last.position, into.positions, &Run::positions,
+                        plainsamples::Kind::ePosition, skeleton) &&
+                takeRun(last.flag, into.flags, &Run::flags, plainsamples::Kind::eFlag, skeleton);
+        });
+    if (!plain) {
+        // A marker the skeleton does not account for: never expected, but
+        // the whole document gives the answer.
+        if (path != nullptr) *path = ReadPath::eWholeDocument;
+        return parseWhole(data, size, content, file);
+    }
+    return refusal;
+}
+
+bool open(const char* path, MappedFile& file, Refusal& refusal) {
+    refusal = Refusal::eNone;
+    switch (file.open(path, kMaxMappedBytes)) {
+        case MappedFile::Open::eOpened:
+            return true;
+        case MappedFile::Open::eCannotOpen:
+            return false;
+        case MappedFile::Open::eTooLarge:
+            refusal = Refusal::eTooLarge;
+            return true;
+        case MappedFile::Open::eReadError:
+            refusal = Refusal::eReadError;
+            return true;
+    }
+    return false;
+}
+
+Refusal parse(MappedFile& file, Content& content) {
+    return parse(file.data(), file.size(), content, &file, nullptr);
 }
 
 }  // namespace sensorfile

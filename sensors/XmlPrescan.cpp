@@ -20,8 +20,7 @@ int sequenceLength(unsigned char lead) {
     return 4;
 }
 
-Verdict checkBytes(const std::string& bytes) {
-    const std::size_t n = bytes.size();
+Verdict checkBytes(const char* bytes, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
         if (b == 0) {
@@ -57,8 +56,8 @@ bool isSpace(unsigned char c) {
 
 class Scanner {
 public:
-    Scanner(const std::string& bytes, const Limits& limits)
-        : p_(bytes.data()), end_(bytes.data() + bytes.size()), limits_(limits) {}
+    Scanner(const char* data, std::size_t size, const Limits& limits, Visitor* visitor)
+        : p_(data), end_(data + size), limits_(limits), visitor_(visitor) {}
 
     Verdict run() {
         for (;;) {
@@ -91,6 +90,9 @@ public:
             } else if (startsWith("<![CDATA[")) {
                 step = skipPast("]]>", 9);
             } else if (endTag) {
+                if (visitor_ != nullptr) {
+                    visitor_->leave(depth_);
+                }
                 --depth_;
                 step = skipPast(">", 2);
             } else if (p_ + 1 < end_ && isNameStart(static_cast<unsigned char>(p_[1]))) {
@@ -279,9 +281,11 @@ private:
 
     Step element() {
         ++p_;
+        const char* name = p_;
         while (p_ < end_ && isNameChar(static_cast<unsigned char>(*p_))) {
             ++p_;
         }
+        const auto nameLength = static_cast<std::size_t>(p_ - name);
         std::int32_t attributes = 0;
         for (;;) {
             skipSpace();
@@ -301,6 +305,12 @@ private:
                 if (++depth_ > limits_.maxDepth) {
                     verdict_ = Verdict::eTooDeep;
                     return Step::eReject;
+                }
+                if (visitor_ != nullptr) {
+                    if (const char* after = visitor_->enter(depth_, name, nameLength, p_)) {
+                        p_ = after;
+                        --depth_;
+                    }
                 }
                 return Step::eGoOn;
             }
@@ -350,6 +360,7 @@ private:
     const char* p_;
     const char* end_;
     const Limits& limits_;
+    Visitor* visitor_;
     std::int32_t depth_ = 0;
     std::int64_t nodes_ = 0;
     Verdict verdict_ = Verdict::eTrusted;
@@ -358,11 +369,17 @@ private:
 }  // namespace
 
 Verdict check(const std::string& bytes, const Limits& limits) {
-    const Verdict encoding = checkBytes(bytes);
+    const Verdict encoding = checkEncoding(bytes.data(), bytes.size());
     if (encoding != Verdict::eTrusted) {
         return encoding;
     }
-    return Scanner(bytes, limits).run();
+    return checkStructure(bytes.data(), bytes.size(), limits, nullptr);
+}
+
+Verdict checkEncoding(const char* data, std::size_t size) { return checkBytes(data, size); }
+
+Verdict checkStructure(const char* data, std::size_t size, const Limits& limits, Visitor* visitor) {
+    return Scanner(data, size, limits, visitor).run();
 }
 
 void normaliseLineEnds(std::string& bytes) {

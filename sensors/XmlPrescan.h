@@ -34,6 +34,31 @@ enum class Verdict {
 
 Verdict check(const std::string& bytes, const Limits& limits = Limits());
 
+// Told of the elements as the check finds them; may take over an element's
+// content.
+class Visitor {
+public:
+    // An element's start tag `<name ...>` (not an empty-element tag) ends
+    // just before `content`; `depth` counts it (1 for a top-level element).
+    // Returns null to let the check go on inside the element, or the byte
+    // just past the element's end tag when the visitor has read the content
+    // and the end tag itself: the check then goes on from there, the element
+    // closed, none of its content counted.
+    virtual const char* enter(std::int32_t depth, const char* name, std::size_t nameLength,
+                              const char* content) = 0;
+    // An end tag closes the element at `depth`.
+    virtual void leave(std::int32_t depth) = 0;
+
+protected:
+    ~Visitor() = default;
+};
+
+// The two halves of check over `size` bytes at `data`: the encoding (NUL
+// bytes, UTF-8 sequences cut short), then the structure (depth, attributes,
+// nodes), telling `visitor` (may be null) of the elements.
+Verdict checkEncoding(const char* data, std::size_t size);
+Verdict checkStructure(const char* data, std::size_t size, const Limits& limits, Visitor* visitor);
+
 // Turns "\r\n" and a lone "\r" into "\n", as the parser's own file loading
 // does.
 void normaliseLineEnds(std::string& bytes);

@@ -63,6 +63,10 @@ double textToDouble(const char* text) {
     return value;
 }
 
+bool valueToInt(const char* value, std::int32_t& target) { return parseInt(value, target); }
+
+bool valueToDouble(const char* value, double& target) { return parseDouble(value, target); }
+
 void queryInt(const TiXmlElement* element, const char* name, std::int32_t& target) {
     const char* value = element != nullptr ? element->Attribute(name) : nullptr;
     if (value != nullptr) {

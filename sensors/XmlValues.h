@@ -20,6 +20,11 @@ namespace xmlvalue {
 std::int32_t textToInt(const char* text);
 double textToDouble(const char* text);
 
+// An attribute value's number prefix into `target`; false, and `target`
+// unchanged, when the value does not begin with a number.
+bool valueToInt(const char* value, std::int32_t& target);
+bool valueToDouble(const char* value, double& target);
+
 void queryInt(const TiXmlElement* element, const char* name, std::int32_t& target);
 void queryDouble(const TiXmlElement* element, const char* name, double& target);
 

@@ -19,7 +19,8 @@ std::string repeat(const std::string& s, int n) {
 
 sensorfile::Content parsed(const std::string& xml) {
     sensorfile::Content content;
-    EXPECT_EQ(sensorfile::parse(std::string(xml), content), sensorfile::Refusal::eNone);
+    EXPECT_EQ(sensorfile::parse(xml.data(), xml.size(), content, nullptr, nullptr),
+              sensorfile::Refusal::eNone);
     return content;
 }
 
@@ -93,7 +94,10 @@ TEST(ParseSensorFile, Refusals) {
     };
     for (const auto& c : cases) {
         sensorfile::Content content;
-        EXPECT_EQ(sensorfile::parse(std::string(c.xml), content), c.refusal) << c.name;
+        EXPECT_EQ(sensorfile::parse(c.xml.data(), c.xml.size(), content, nullptr, nullptr),
+                  c.refusal)
+            << c.name;
+        EXPECT_EQ(sensorfile::parseWholeDocument(std::string(c.xml), content), c.refusal) << c.name;
         if (c.refusal != Refusal::eNone) {
             EXPECT_NE(*sensorfile::describe(c.refusal), '\0') << c.name;
         }
