@@ -49,6 +49,12 @@ SensorReport describe(const sensorfile::Declaration& d, const sensorfile::Conten
 
 }  // namespace
 
+SensorFileStatus sensorFileStatus(const DynamicWorld& world) {
+    if (world.sensorFilePresent) return SensorFileStatus::eRead;
+    if (!world.sensorFileName.empty()) return SensorFileStatus::eRefused;
+    return world.sensorsRead ? SensorFileStatus::eNotRead : SensorFileStatus::eCannotOpen;
+}
+
 bool readSensorFile(DynamicWorld& world, const QNWideString& fileName, SensorFileReport& report) {
     report = SensorFileReport();
     SensorFileRead read;

@@ -58,6 +58,13 @@ struct SensorFileReport {
     PpsReport pps;
 };
 
+// What became of the sensor position file of an installed world, from its
+// state after ReadSensors: eRead (sensorFilePresent), eRefused (opened but
+// refused: sensorFileName is set, sensorFilePresent is not), eNotRead (an
+// empty name) or eCannotOpen. The reason of a refusal is what
+// readSensorFile reports for the same name.
+QNWORLD_API SensorFileStatus sensorFileStatus(const DynamicWorld& world);
+
 // Does exactly what world.ReadSensors(fileName, world.reader, 0) does (the
 // same single read, results, state and log lines) and describes the file
 // in `report`. Returns ReadSensors' result.

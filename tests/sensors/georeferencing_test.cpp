@@ -9,6 +9,7 @@
 
 #include "SensorFileFixture.h"
 #include "plugin/DynamicWorld.h"
+#include "plugin/SensorFileReport.h"
 
 namespace {
 
@@ -128,6 +129,34 @@ TEST(PointClock, TimedPointsReportTheirSample) {
         EXPECT_EQ(t.sampleTime, 10.0 + p.sample) << p.line << "/" << p.pixel;
         EXPECT_DOUBLE_EQ(t.sampleGap, p.gap) << p.line << "/" << p.pixel;
     }
+}
+
+// What became of the file, as the world's state tells it, and the reason
+// of a refusal from the same read done again.
+TEST(SensorFileStatus, ReadRefusedOrMissing) {
+    using qnworld::SensorFileStatus;
+    const struct {
+        const char* name;
+        std::string xml;
+        SensorFileStatus status;
+    } cases[] = {
+        {"read", angleFile("h=\"0\" m=\"0\" s=\"0\""), SensorFileStatus::eRead},
+        {"refused", "<qn><datas/></qn>", SensorFileStatus::eRefused},
+        {"missing", "", SensorFileStatus::eCannotOpen},
+    };
+    for (const auto& c : cases) {
+        InstalledScan s(c.xml);
+        ASSERT_NE(s.world, nullptr) << c.name;
+        EXPECT_EQ(qnworld::sensorFileStatus(*s.world), c.status) << c.name;
+        DynamicWorld again(s.reader.get(), false);
+        qnworld::SensorFileReport report;
+        qnworld::readSensorFile(again, s.dir.file("scan.user.qnpos"), report);
+        EXPECT_EQ(report.status, c.status) << c.name;
+        EXPECT_EQ(report.refusal.empty(), c.status != SensorFileStatus::eRefused) << c.name;
+    }
+    DynamicWorld unnamed(nullptr, false);
+    EXPECT_TRUE(unnamed.ReadSensors(u"", nullptr, 0));
+    EXPECT_EQ(qnworld::sensorFileStatus(unnamed), SensorFileStatus::eNotRead);
 }
 
 }  // namespace
