@@ -1,0 +1,301 @@
+// Reading the sensor position file of a long recording: the plug-in's
+// ReadSensors (through DynamicInstall on a reader) beside TinyXML's own
+// LoadFile and pugixml's load_file of the same file, a file as the
+// simulator writes it (heading, position and flag samples at 100 Hz).
+//
+// The recordings are 1 hour long; QNWORLD_BENCH_SENSOR_HOURS takes a comma
+// list of lengths instead ("1,8": an 8-hour file is about 900 MB and its
+// TinyXML document alone takes several GB).
+//
+// Every read runs in a fresh run of this program, so that neither its time
+// nor its memory depends on what ran before in this process: the row's time
+// is the read alone (set-up and the release of what was read lie outside
+// it; the CPU column is this process's own, which only waits), "peak_MiB" is
+// that run's peak resident memory and "x_file" that peak over the file's
+// size. The ReadSensors row also runs LoadFile and load_file in the same
+// iterations, for the paired ratios "x_loadfile" and "x_pugixml", and counts
+// the combined samples that reached the track ("samples"; 0 when the file
+// was refused).
+#include <benchmark/benchmark.h>
+#include <tinyxml.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <pugixml.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "plugin/DynamicWorld.h"
+#include "qnstandin/ScanIO.h"
+#include "qntools/QNConvert.h"
+#include "simulator/SensorFileWriter.h"
+
+namespace {
+
+constexpr double kSampleRate = 100.0;
+constexpr const char* kPeakFlag = "--peak-memory-of";
+
+// Defined before `cleanup`, which removes it at exit. A measuring run is
+// handed its parent's folder instead.
+std::filesystem::path gWorkDir = std::filesystem::temp_directory_path() /
+                                 ("qnworld-bench-sensors-" + std::to_string(::getpid()));
+
+std::filesystem::path scanPathFor(int hours) {
+    return gWorkDir / ("day" + std::to_string(hours) + ".qns");
+}
+
+std::filesystem::path sensorPathFor(int hours) {
+    return gWorkDir / ("day" + std::to_string(hours) + ".user.qnpos");
+}
+
+// A platform driving a slow curve at 3 m/s, with the clock starting at
+// 00:00:00 and the PPS window over the recording's first minute.
+void writeRecording(const std::filesystem::path& path, int hours) {
+    qnsim::SensorFileContent content;
+    content.windowStart = 0.0;
+    content.windowStop = 60.0;
+    const long samples = std::lround(hours * 3600.0 * kSampleRate) + 1;
+    for (long i = 0; i < samples; ++i) {
+        const double t = static_cast<double>(i) / kSampleRate;
+        content.times.push_back(t);
+        content.angles.push_back(0.4 * std::sin(t / 90.0) + t * 1e-3);
+        content.positions.emplace_back(3.0 * t, 40.0 * std::sin(t / 200.0), 0.01 * t);
+        content.flags.push_back(t <= 60.0 ? 1 : 0);
+    }
+    std::ofstream(path, std::ios::binary) << qnsim::sensorFileText(content);
+}
+
+const std::filesystem::path& recording(int hours) {
+    static std::map<int, std::filesystem::path> written;
+    auto found = written.find(hours);
+    if (found == written.end()) {
+        std::filesystem::create_directories(gWorkDir);
+        writeRecording(sensorPathFor(hours), hours);
+        found = written.emplace(hours, sensorPathFor(hours)).first;
+    }
+    return found->second;
+}
+
+// A two-line scan named so that the recording lies beside it, its clock
+// 10 s past the recording's end: every point's nearest sample is the last.
+std::unique_ptr<QNSLinebyline> scanBeside(int hours) {
+    qnstandin::ScanData scan;
+    scan.description.lineCount = 2;
+    scan.description.pixelsPerLine = 1;
+    scan.model.angleStep = 0.01;
+    scan.allocate(false, false);
+    for (int i = 0; i < 2; ++i) {
+        qnstandin::putU32(scan.recordOf(i), scan.description.lineRecordSize,
+                          qnstandin::record::kTimeStamp, static_cast<std::uint32_t>(i * 10));
+    }
+    scan.header.SetLong(11333, hours);
+    scan.header.SetLong(11335, 10);
+    QNWideString name;
+    qnsdll::QNConvert::UTF8_to_UTF16(scanPathFor(hours).string(), name);
+    std::string error;
+    return qnstandin::makeReader(std::move(scan), name, error);
+}
+
+// The samples the track holds: one more than the index of the last one,
+// which the scan's last point is moved by.
+long samplesRead(QNSLinebyline& reader, DynamicWorld& world) {
+    world.recordSample = true;
+    reader.SkipTo(1, false);
+    double x, y, z;
+    reader.GetXYZ(0, x, y, z);
+    world.recordSample = false;
+    return world.sampleIndex + 1L;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point begin) {
+    return std::chrono::duration<double>(Clock::now() - begin).count();
+}
+
+// One read of the recording of `hours` by one reader, timed alone; what was
+// read is released after the timed span. False when it could not read.
+struct Read {
+    double seconds = 0.0;
+    long samples = 0;  // ReadSensors only
+};
+
+bool readSensors(int hours, Read& read) {
+    auto reader = scanBeside(hours);
+    if (!reader) return false;
+    const auto begin = Clock::now();
+    DynamicWorld* world = DynamicInstall(reader.get(), false);
+    read.seconds = since(begin);
+    if (world == nullptr) return false;
+    read.samples = samplesRead(*reader, *world);
+    return true;
+}
+
+bool tinyXmlLoadFile(int hours, Read& read) {
+    auto document = std::make_unique<TiXmlDocument>();
+    const std::string path = sensorPathFor(hours).string();
+    const auto begin = Clock::now();
+    const bool loaded = document->LoadFile(path.c_str());
+    read.seconds = since(begin);
+    return loaded;
+}
+
+bool pugixmlLoadFile(int hours, Read& read) {
+    auto document = std::make_unique<pugi::xml_document>();
+    const std::string path = sensorPathFor(hours).string();
+    const auto begin = Clock::now();
+    const bool loaded = static_cast<bool>(document->load_file(path.c_str()));
+    read.seconds = since(begin);
+    return loaded;
+}
+
+// The peak resident memory of this process so far, in KiB; -1 unknown.
+long ownPeakKibibytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    }
+    return -1;
+}
+
+// The measuring run's part: one read, then "seconds samples peak-KiB".
+int measureOnce(const std::string& reader, int hours) {
+    Read read;
+    const bool done = reader == "ReadSensors"       ? readSensors(hours, read)
+                      : reader == "TinyXmlLoadFile" ? tinyXmlLoadFile(hours, read)
+                                                    : pugixmlLoadFile(hours, read);
+    if (!done) return 1;
+    std::printf("%.9f %ld %ld\n", read.seconds, read.samples, ownPeakKibibytes());
+    return 0;
+}
+
+// What one read in a fresh run of this program gave.
+struct Measured {
+    double seconds = 0.0;
+    long samples = 0;
+    double peakMebibytes = 0.0;
+};
+
+// Runs this program again to do only one read by `reader`, so that neither
+// its time nor its peak memory depends on what ran before in this process.
+bool measure(const std::string& reader, int hours, Measured& out) {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return false;
+    const std::string command = "'" + self.string() + "' " + kPeakFlag + " " + reader + " " +
+                                std::to_string(hours) + " '" + gWorkDir.string() + "'";
+    FILE* run = ::popen(command.c_str(), "r");
+    if (run == nullptr) return false;
+    long kibibytes = -1;
+    const bool parsed =
+        std::fscanf(run, "%lf %ld %ld", &out.seconds, &out.samples, &kibibytes) == 3;
+    if (::pclose(run) != 0 || !parsed || kibibytes < 0) return false;
+    out.peakMebibytes = static_cast<double>(kibibytes) / 1024.0;
+    return true;
+}
+
+void setMemoryCounters(benchmark::State& state, double peak, int hours) {
+    const double file =
+        static_cast<double>(std::filesystem::file_size(sensorPathFor(hours))) / (1 << 20);
+    state.counters["peak_MiB"] = peak;
+    state.counters["file_MiB"] = file;
+    state.counters["x_file"] = peak / file;
+}
+
+void BM_ReadSensors(benchmark::State& state, int hours) {
+    recording(hours);
+    double own = 0.0, tinyXml = 0.0, pugixml = 0.0, peak = 0.0;
+    long samples = 0;
+    for (auto _ : state) {
+        Measured plugin, document, pugi;
+        if (!measure("ReadSensors", hours, plugin) ||
+            !measure("TinyXmlLoadFile", hours, document) ||
+            !measure("PugixmlLoadFile", hours, pugi)) {
+            state.SkipWithError("the recording could not be read");
+            return;
+        }
+        own += plugin.seconds;
+        tinyXml += document.seconds;
+        pugixml += pugi.seconds;
+        peak = std::max(peak, plugin.peakMebibytes);
+        samples = plugin.samples;
+        state.SetIterationTime(plugin.seconds);
+    }
+    state.counters["samples"] = static_cast<double>(samples);
+    state.counters["x_loadfile"] = own / tinyXml;
+    state.counters["x_pugixml"] = own / pugixml;
+    setMemoryCounters(state, peak, hours);
+}
+
+void BM_Document(benchmark::State& state, int hours, const std::string& reader) {
+    recording(hours);
+    double peak = 0.0;
+    for (auto _ : state) {
+        Measured read;
+        if (!measure(reader, hours, read)) {
+            state.SkipWithError("the recording could not be read");
+            return;
+        }
+        peak = std::max(peak, read.peakMebibytes);
+        state.SetIterationTime(read.seconds);
+    }
+    setMemoryCounters(state, peak, hours);
+}
+
+std::vector<int> recordingHours() {
+    std::vector<int> hours;
+    const char* list = std::getenv("QNWORLD_BENCH_SENSOR_HOURS");
+    std::stringstream in(list != nullptr && *list != '\0' ? list : "1");
+    for (std::string item; std::getline(in, item, ',');) {
+        const int h = std::atoi(item.c_str());
+        if (h > 0) hours.push_back(h);
+    }
+    return hours;
+}
+
+struct Cleanup {
+    bool owner = true;
+    ~Cleanup() {
+        std::error_code ignored;
+        if (owner) std::filesystem::remove_all(gWorkDir, ignored);
+    }
+} cleanup;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 5 && std::strcmp(argv[1], kPeakFlag) == 0) {
+        // A measuring run: the parent's files, which the parent removes.
+        cleanup.owner = false;
+        gWorkDir = argv[4];
+        return measureOnce(argv[2], std::atoi(argv[3]));
+    }
+    for (const int hours : recordingHours()) {
+        const std::string suffix = "/hours:" + std::to_string(hours);
+        benchmark::RegisterBenchmark(("BM_ReadSensors" + suffix).c_str(), BM_ReadSensors, hours)
+            ->Iterations(3)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+        for (const std::string reader : {"TinyXmlLoadFile", "PugixmlLoadFile"}) {
+            benchmark::RegisterBenchmark(("BM_" + reader + suffix).c_str(), BM_Document, hours,
+                                         reader)
+                ->Iterations(3)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
