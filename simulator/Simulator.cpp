@@ -54,7 +54,7 @@ bool checkOptions(const SimulationOptions& o, std::string& error) {
     if (o.lines < 2 || o.lines > 10000000) return fail("lines must be 2 .. 10000000");
     if (o.pointsPerLine < 1 || o.pointsPerLine > 100000)
         return fail("points per line must be 1 .. 100000");
-    if (static_cast<double>(o.lines) * o.pointsPerLine > 5e7) return fail("more than 5e7 points");
+    if (static_cast<double>(o.lines) * o.pointsPerLine > 2e8) return fail("more than 2e8 points");
     if (!(o.speed > 0.0 && o.speed <= 100.0)) return fail("speed must be in (0, 100] m/s");
     if (!(o.lineRate > 0.0 && o.lineRate <= 1000.0))
         return fail("line rate must be in (0, 1000] Hz");
