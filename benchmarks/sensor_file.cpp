@@ -5,7 +5,7 @@
 //
 // The recordings are 1 hour long; QNWORLD_BENCH_SENSOR_HOURS takes a comma
 // list of lengths instead ("1,8": an 8-hour file is about 900 MB and its
-// TinyXML document alone takes several GB).
+// TinyXML document alone takes about 10 GiB).
 //
 // Every read runs in a fresh run of this program, so that neither its time
 // nor its memory depends on what ran before in this process: the row's time

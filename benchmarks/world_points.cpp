@@ -12,7 +12,8 @@
 //
 // Each iteration runs the real path and both kernels in turn, so their
 // ratios ("x_bare", "x_bare_pixel") are paired against the same machine
-// state. The row's time is the real path's; the *_ns counters are per point.
+// state. The row's time is the real path's (the CPU column covers all three
+// passes); the *_ns counters are per point.
 // A kernel whose checksum disagrees with the real path's ends the row with
 // an error instead of a ratio.
 #include <benchmark/benchmark.h>
