@@ -13,9 +13,13 @@
 #include "simulator/GroundTruth.h"
 #include "simulator/Random.h"
 #include "simulator/Scene.h"
-#include "simulator/SensorFileWriter.h"
+#include "trajectory/SensorFileWriter.h"
 
 namespace qnsim {
+
+using qnworld::trajectory::SensorFileContent;
+using qnworld::trajectory::sensorFileText;
+
 namespace {
 
 using qnworld::kPi;
