@@ -115,6 +115,9 @@ int runApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     bool demoQuiet = false;
     demoCommand->add_flag("--no-progress", demoQuiet, "No progress bar");
 
+    TrajectoryArgs trajectory;
+    CLI::App* trajectoryCommand = addTrajectoryCommand(app, trajectory);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -139,6 +142,7 @@ int runApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         if (*encCommand) code = runEnc(enc, console);
         if (*infoCommand) code = runInfo(info, console);
         if (*demoCommand) code = runDemo(demo, console);
+        if (*trajectoryCommand) code = runTrajectory(trajectory, console);
     } catch (const std::bad_alloc&) {
         console.finishProgress();
         console.message("qnworld: not enough memory");

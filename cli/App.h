@@ -4,7 +4,7 @@
 namespace qnworld::app {
 
 // The qnworld program: `qnworld COMMAND [options] ARGS...`, with the
-// commands simulate, georef, level, enc, info and demo, plus --help and
+// commands simulate, georef, level, enc, info, demo and trajectory, plus --help and
 // --version. Results go to `out`, messages and progress to `err` (a
 // progress bar only when `errIsTerminal`). Returns the exit code: 0
 // success, 1 data or I/O error, 2 usage error.

@@ -6,6 +6,10 @@
 #include "cli/Console.h"
 #include "simulator/Simulator.h"
 
+namespace CLI {
+class App;
+}
+
 namespace qnworld::app {
 
 // Exit codes of every command.
@@ -50,6 +54,25 @@ struct DemoArgs {
     bool progress = true;
 };
 
+// The options of `trajectory` as given; runTrajectory checks them together.
+// Empty column texts take the defaults named in --help.
+struct TrajectoryArgs {
+    std::string csv;
+    std::string output;
+    std::string delimiter = ",";
+    bool noHeader = false;
+    std::string time, heading, x, y, z, lat, lon, height, flag;
+    std::string unit = "m";
+    std::string angleUnit = "deg";
+    std::string headingKind = "azimuth";
+    std::string north;  // empty: true with --from, else grid
+    std::string from, to;
+    std::string clock = "00:00:00";
+    std::vector<double> pps;  // START STOP; empty: no PPS element
+    bool ppsShow = false;
+    bool ppsMarkOnly = false;
+};
+
 // Each command prints its result on the console's out stream and its
 // messages, one line each prefixed "qnworld <command>: ", on the err stream;
 // it returns an ExitCode.
@@ -59,5 +82,9 @@ int runLevel(const LevelArgs& args, Console& console);
 int runEnc(const EncArgs& args, Console& console);
 int runInfo(const InfoArgs& args, Console& console);
 int runDemo(const DemoArgs& args, Console& console);
+int runTrajectory(const TrajectoryArgs& args, Console& console);
+
+// Adds the `trajectory` command with its options, bound to `args`.
+CLI::App* addTrajectoryCommand(CLI::App& app, TrajectoryArgs& args);
 
 }  // namespace qnworld::app

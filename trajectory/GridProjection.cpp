@@ -1,0 +1,205 @@
+#include "trajectory/GridProjection.h"
+
+#include <proj.h>
+
+#include <cmath>
+
+namespace qnworld::trajectory {
+
+struct GridProjection::Handles {
+    PJ_CONTEXT* context = nullptr;
+    PJ* from = nullptr;
+    PJ* to = nullptr;
+    PJ* projected = nullptr;  // the horizontal, projected part of `to`: gives the factors
+    PJ* forward = nullptr;    // from -> to, longitude and easting first
+    PJ* toBase = nullptr;     // from -> the geographic CRS `projected` is based on
+    std::string lastError;    // PROJ's last error message
+
+    Handles() {
+        context = proj_context_create();
+        if (!context) return;
+        // PROJ's messages would go to standard error; keep its errors for ours.
+        proj_log_level(context, PJ_LOG_ERROR);
+        proj_log_func(context, this, [](void* self, int level, const char* message) {
+            if (level == PJ_LOG_ERROR && message) static_cast<Handles*>(self)->lastError = message;
+        });
+    }
+    ~Handles() {
+        for (PJ* p : {toBase, forward, projected, to, from}) proj_destroy(p);
+        if (context) proj_context_destroy(context);
+    }
+    Handles(const Handles&) = delete;
+    Handles& operator=(const Handles&) = delete;
+
+    // PROJ's reason for the last failure, without the name of the PROJ call.
+    std::string reason(int errorCode) {
+        std::string text = lastError;
+        lastError.clear();
+        if (text.empty() && errorCode != 0) {
+            if (const char* known = proj_context_errno_string(context, errorCode)) text = known;
+        }
+        if (text.rfind("proj_", 0) == 0) {
+            const std::size_t colon = text.find(": ");
+            if (colon != std::string::npos) text.erase(0, colon + 2);
+        }
+        return text.empty() ? "no reason given" : text;
+    }
+};
+
+namespace {
+
+const char* kindName(PJ_TYPE type) {
+    switch (type) {
+        case PJ_TYPE_GEOGRAPHIC_2D_CRS:
+            return "a geographic 2D CRS";
+        case PJ_TYPE_GEOGRAPHIC_3D_CRS:
+            return "a geographic 3D CRS";
+        case PJ_TYPE_GEOCENTRIC_CRS:
+            return "a geocentric CRS";
+        case PJ_TYPE_PROJECTED_CRS:
+            return "a projected CRS";
+        case PJ_TYPE_VERTICAL_CRS:
+            return "a vertical CRS";
+        case PJ_TYPE_COMPOUND_CRS:
+            return "a compound CRS";
+        case PJ_TYPE_ENGINEERING_CRS:
+            return "an engineering CRS";
+        case PJ_TYPE_CONVERSION:
+        case PJ_TYPE_TRANSFORMATION:
+        case PJ_TYPE_CONCATENATED_OPERATION:
+        case PJ_TYPE_OTHER_COORDINATE_OPERATION:
+            return "a coordinate operation, not a CRS (a PROJ string needs +type=crs)";
+        default:
+            return "not a CRS this tool can use";
+    }
+}
+
+// A CRS bound to WGS 84 by transformation parameters (+towgs84) is of the
+// kind of the CRS it wraps.
+PJ_TYPE kindOf(PJ_CONTEXT* context, const PJ* crs) {
+    const PJ_TYPE type = proj_get_type(crs);
+    if (type != PJ_TYPE_BOUND_CRS) return type;
+    PJ* source = proj_get_source_crs(context, crs);
+    const PJ_TYPE inner = source ? proj_get_type(source) : PJ_TYPE_UNKNOWN;
+    proj_destroy(source);
+    return inner;
+}
+
+// The projected CRS inside `crs` (itself, the one a bound CRS wraps, or the
+// horizontal part of a compound CRS), or null.
+PJ* projectedPart(PJ_CONTEXT* context, const PJ* crs) {
+    const PJ_TYPE type = proj_get_type(crs);
+    if (type == PJ_TYPE_PROJECTED_CRS) return proj_clone(context, crs);
+    PJ* inner = nullptr;
+    if (type == PJ_TYPE_BOUND_CRS) inner = proj_get_source_crs(context, crs);
+    if (type == PJ_TYPE_COMPOUND_CRS) inner = proj_crs_get_sub_crs(context, crs, 0);
+    if (!inner) return nullptr;
+    PJ* found = projectedPart(context, inner);
+    proj_destroy(inner);
+    return found;
+}
+
+PJ* lonLatFirst(PJ_CONTEXT* context, PJ* operation) {
+    if (!operation) return nullptr;
+    PJ* normalised = proj_normalize_for_visualization(context, operation);
+    proj_destroy(operation);
+    return normalised;
+}
+
+}  // namespace
+
+GridProjection::GridProjection(std::unique_ptr<Handles> handles) : handles_(std::move(handles)) {}
+
+GridProjection::~GridProjection() = default;
+
+std::unique_ptr<GridProjection> GridProjection::create(const std::string& from,
+                                                       const std::string& to, std::string& error) {
+    auto h = std::make_unique<Handles>();
+    if (!h->context) {
+        error = "PROJ cannot start (no memory for its context)";
+        return nullptr;
+    }
+    PJ_CONTEXT* c = h->context;
+    const auto fail = [&](const std::string& option, const std::string& text,
+                          const std::string& what) {
+        error = option + " " + text + ": " + what;
+        return nullptr;
+    };
+
+    h->from = proj_create(c, from.c_str());
+    if (!h->from)
+        return fail(
+            "--from", from,
+            "unknown coordinate reference system (" + h->reason(proj_context_errno(c)) + ")");
+    const PJ_TYPE fromKind = kindOf(c, h->from);
+    if (fromKind != PJ_TYPE_GEOGRAPHIC_2D_CRS && fromKind != PJ_TYPE_GEOGRAPHIC_3D_CRS)
+        return fail("--from", from,
+                    std::string("not a geographic CRS (latitude, longitude, height): it is ") +
+                        kindName(fromKind));
+
+    h->to = proj_create(c, to.c_str());
+    if (!h->to)
+        return fail(
+            "--to", to,
+            "unknown coordinate reference system (" + h->reason(proj_context_errno(c)) + ")");
+    h->projected = projectedPart(c, h->to);
+    if (!h->projected)
+        return fail("--to", to,
+                    std::string("not a projected CRS: it is ") + kindName(kindOf(c, h->to)));
+
+    h->forward =
+        lonLatFirst(c, proj_create_crs_to_crs_from_pj(c, h->from, h->to, nullptr, nullptr));
+    PJ* base = proj_crs_get_geodetic_crs(c, h->projected);
+    if (base) {
+        h->toBase =
+            lonLatFirst(c, proj_create_crs_to_crs_from_pj(c, h->from, base, nullptr, nullptr));
+        proj_destroy(base);
+    }
+    if (!h->forward || !h->toBase)
+        return fail(
+            "--to", to,
+            "no transformation from " + from + " (" + h->reason(proj_context_errno(c)) + ")");
+
+    auto projection = std::unique_ptr<GridProjection>(new GridProjection(std::move(h)));
+    const char* fromName = proj_get_name(projection->handles_->from);
+    const char* toName = proj_get_name(projection->handles_->to);
+    projection->fromName_ = fromName ? fromName : from;
+    projection->toName_ = toName ? toName : to;
+    return projection;
+}
+
+bool GridProjection::project(double latitude, double longitude, double height, Place& place,
+                             std::string& error) {
+    Handles& h = *handles_;
+    const auto fail = [&](int code) {
+        error = h.reason(code);
+        return false;
+    };
+    proj_errno_reset(h.forward);
+    const PJ_COORD grid =
+        proj_trans(h.forward, PJ_FWD, proj_coord(longitude, latitude, height, HUGE_VAL));
+    if (const int code = proj_errno(h.forward)) return fail(code);
+    if (!std::isfinite(grid.xyz.x) || !std::isfinite(grid.xyz.y) || !std::isfinite(grid.xyz.z)) {
+        error = "the result is not finite";
+        return false;
+    }
+    proj_errno_reset(h.toBase);
+    const PJ_COORD base =
+        proj_trans(h.toBase, PJ_FWD, proj_coord(longitude, latitude, height, HUGE_VAL));
+    if (const int code = proj_errno(h.toBase)) return fail(code);
+    constexpr double kRadiansPerDegree = 0.017453292519943295;
+    proj_errno_reset(h.projected);
+    const PJ_FACTORS factors = proj_factors(
+        h.projected,
+        proj_coord(base.lp.lam * kRadiansPerDegree, base.lp.phi * kRadiansPerDegree, 0.0, 0.0));
+    if (const int code = proj_errno(h.projected)) return fail(code);
+    if (!std::isfinite(factors.meridian_convergence)) {
+        error = "no meridian convergence at this place";
+        return false;
+    }
+    place.grid = Eigen::Vector3d(grid.xyz.x, grid.xyz.y, grid.xyz.z);
+    place.convergence = factors.meridian_convergence;
+    return true;
+}
+
+}  // namespace qnworld::trajectory
