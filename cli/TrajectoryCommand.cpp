@@ -202,9 +202,14 @@ std::vector<std::string> summaryLines(const TrajectoryArgs& args, const Plan& pl
                 (c.ppsShow ? " shown" : " not shown");
     lines.push_back("  samples " + std::to_string(s.samples) + ", time " + fixed(s.firstTime, 3) +
                     " .. " + fixed(s.lastTime, 3) + " s, " + sync);
-    if (plan.projection)
+    if (plan.projection) {
         lines.push_back("  positions " + args.from + " (" + plan.projection->fromName() + ") -> " +
                         args.to + " (" + plan.projection->toName() + ")");
+        const traj::GridProjection::Operation& used = plan.projection->firstOperation();
+        lines.push_back(
+            "  transformation \"" + used.name + "\", accuracy " +
+            (used.accuracy < 0.0 ? std::string("unknown") : fixed(used.accuracy, 3) + " m"));
+    }
     const traj::ImportOptions& o = plan.import;
     std::string heading = std::string("  heading ") +
                           (o.headingKind == traj::HeadingKind::eAzimuth ? "azimuth" : "yaw");
@@ -327,6 +332,11 @@ int runTrajectory(const TrajectoryArgs& args, Console& console) {
     if (plan.import.flag && plan.content.pps)
         console.message(kPrefix + "warning: the PPS window sets every sample's flag anew (1 " +
                         "inside, 0 outside); the plug-in does not use the flag column's values");
+    if (plan.projection && plan.projection->firstOperation().ballpark)
+        console.message(kPrefix + "warning: PROJ has only a ballpark transformation from " +
+                        args.from + " to " + args.to +
+                        " (a datum shift or height correction left out): positions or heights "
+                        "may be off by metres");
     console.messages(summaryLines(args, plan, summary));
     console.out() << "sensors " << args.output << '\n';
     return kExitOk;

@@ -41,7 +41,7 @@ public:
             std::string field;
             if (at('"')) {
                 if (!quoted(field, error)) return false;
-                skipBlanks();
+                if (delimiter_ != Delimiter::eSpace) skipBlanks();
                 if (!atEnd() && !atSeparator()) {
                     error = "text after a closing quote";
                     return false;

@@ -175,6 +175,7 @@ bool GridProjection::project(double latitude, double longitude, double height, P
         error = h.reason(code);
         return false;
     };
+    h.lastError.clear();
     proj_errno_reset(h.forward);
     const PJ_COORD grid =
         proj_trans(h.forward, PJ_FWD, proj_coord(longitude, latitude, height, HUGE_VAL));
@@ -182,6 +183,16 @@ bool GridProjection::project(double latitude, double longitude, double height, P
     if (!std::isfinite(grid.xyz.x) || !std::isfinite(grid.xyz.y) || !std::isfinite(grid.xyz.z)) {
         error = "the result is not finite";
         return false;
+    }
+    if (firstOperation_.name.empty()) {
+        if (PJ* used = proj_trans_get_last_used_operation(h.forward)) {
+            const char* name = proj_get_name(used);
+            firstOperation_.name = name ? name : "unnamed";
+            firstOperation_.accuracy = proj_coordoperation_get_accuracy(h.context, used);
+            firstOperation_.ballpark =
+                proj_coordoperation_has_ballpark_transformation(h.context, used) == 1;
+            proj_destroy(used);
+        }
     }
     proj_errno_reset(h.toBase);
     const PJ_COORD base =

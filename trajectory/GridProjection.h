@@ -27,6 +27,16 @@ public:
     const std::string& fromName() const { return fromName_; }
     const std::string& toName() const { return toName_; }
 
+    // The operation PROJ chose for the first position projected: its name,
+    // its accuracy in metres (negative: unknown), and whether it is a
+    // ballpark one (datum or height shifts left out). Empty name before.
+    struct Operation {
+        std::string name;
+        double accuracy = -1.0;
+        bool ballpark = false;
+    };
+    const Operation& firstOperation() const { return firstOperation_; }
+
     struct Place {
         Eigen::Vector3d grid;  // easting, northing, height in `to`, metres
         // Azimuth of grid north, clockwise from true north, radians: a
@@ -47,6 +57,7 @@ private:
 
     std::unique_ptr<Handles> handles_;
     std::string fromName_, toName_;
+    Operation firstOperation_;
 };
 
 }  // namespace qnworld::trajectory

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <future>
+
+#include "support/TestSupport.h"
+#include "trajectory/DelimitedText.h"
+
+namespace qnworld::trajectory {
+namespace {
+
+using Fields = std::vector<std::string>;
+
+// Every line of `text` that is not blank, as (line number, fields).
+std::vector<std::pair<long, Fields>> allLines(const std::string& text, Delimiter delimiter) {
+    DelimitedLines lines(text, delimiter);
+    std::vector<std::pair<long, Fields>> result;
+    Fields fields;
+    std::string error;
+    while (lines.next(fields, error)) result.emplace_back(lines.lineNumber(), fields);
+    EXPECT_EQ(error, "") << text;
+    return result;
+}
+
+TEST(DelimitedLines, SplitsFieldsByEachDelimiter) {
+    struct Case {
+        const char* line;
+        Delimiter delimiter;
+        Fields fields;
+    };
+    const Case cases[] = {
+        {"1,2.5,-3", Delimiter::eComma, {"1", "2.5", "-3"}},
+        {" 1 , 2 ,3 ", Delimiter::eComma, {"1", "2", "3"}},
+        {"1,,3,", Delimiter::eComma, {"1", "", "3", ""}},
+        {"1;2,5;3", Delimiter::eSemicolon, {"1", "2,5", "3"}},
+        {"1\t\t3", Delimiter::eTab, {"1", "", "3"}},
+        {" a b\t\t c  ", Delimiter::eSpace, {"a", "b", "c"}},
+        {"\"x, y\",\"say \"\"hi\"\"\", \"\" ", Delimiter::eComma, {"x, y", "say \"hi\"", ""}},
+        {"\"a b\" c", Delimiter::eSpace, {"a b", "c"}},
+    };
+    for (const Case& c : cases) {
+        const auto lines = allLines(c.line, c.delimiter);
+        ASSERT_EQ(lines.size(), 1u) << c.line;
+        EXPECT_EQ(lines[0].second, c.fields) << c.line;
+    }
+}
+
+TEST(DelimitedLines, CountsLinesPastBlankOnesAndDropsMarkAndCarriageReturns) {
+    const auto lines = allLines("\xEF\xBB\xBFtime,x\r\n\r\n  \t \n1,2\r\n3,4", Delimiter::eComma);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], (std::pair<long, Fields>{1, {"time", "x"}}));
+    EXPECT_EQ(lines[1], (std::pair<long, Fields>{4, {"1", "2"}}));
+    EXPECT_EQ(lines[2], (std::pair<long, Fields>{5, {"3", "4"}}));
+}
+
+TEST(DelimitedLines, BrokenQuotesStopWithTheirLine) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"1,2\n\"open,3\n4,5", "a quoted field is not closed"},
+        {"1,2\n\"a\"b,3", "text after a closing quote"},
+    };
+    for (const auto& c : cases) {
+        DelimitedLines lines(c.text, Delimiter::eComma);
+        Fields fields;
+        std::string error;
+        ASSERT_TRUE(lines.next(fields, error));
+        EXPECT_FALSE(lines.next(fields, error)) << c.text;
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(lines.lineNumber(), 2);
+    }
+}
+
+TEST(ReadTextFile, ReadsRegularFilesOnlyAndWithinTheLimit) {
+    testsupport::TempDir dir;
+    const std::string file = (dir.path() / "t.csv").string();
+    testsupport::writeFile(file, "time,x\n1,2\n");
+    std::string bytes, error;
+    ASSERT_TRUE(readTextFile(file, 100, bytes, error)) << error;
+    EXPECT_EQ(bytes, "time,x\n1,2\n");
+
+    EXPECT_FALSE(readTextFile(file, 5, bytes, error));
+    EXPECT_EQ(error, file + ": cannot read: larger than 5 bytes");
+    EXPECT_FALSE(readTextFile(dir.path().string(), 100, bytes, error));
+    EXPECT_EQ(error, dir.path().string() + ": cannot read: it is a folder");
+    EXPECT_FALSE(readTextFile(file + ".none", 100, bytes, error));
+    EXPECT_EQ(error, file + ".none: cannot read: No such file or directory");
+
+    // A FIFO without a writer would block an ordinary open for good.
+    const std::string fifo = (dir.path() / "pipe.csv").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto read = std::async(std::launch::async, [&] {
+        std::string b, e;
+        readTextFile(fifo, 100, b, e);
+        return e;
+    });
+    ASSERT_EQ(read.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(read.get(), fifo + ": cannot read: not a regular file");
+}
+
+}  // namespace
+}  // namespace qnworld::trajectory

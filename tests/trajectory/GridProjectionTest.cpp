@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+#include <proj.h>
+
+#include <cmath>
+
+#include "trajectory/GridProjection.h"
+
+namespace qnworld::trajectory {
+namespace {
+
+constexpr double kDegree = 0.017453292519943295;
+
+std::unique_ptr<GridProjection> utm32() {
+    std::string error;
+    auto projection = GridProjection::create("EPSG:4979", "EPSG:25832", error);
+    EXPECT_TRUE(projection) << error;
+    return projection;
+}
+
+// GRS 80, the ellipsoid of ETRS89.
+constexpr double kA = 6378137.0;
+constexpr double kF = 1.0 / 298.257222101;
+constexpr double kE2 = kF * (2.0 - kF);
+
+// Meridian convergence of a transverse Mercator, closed-form series in the
+// longitude from the central meridian (good to 1e-10 rad within a zone).
+double tmConvergence(double latitude, double longitude, double centralMeridian) {
+    const double phi = latitude * kDegree, l = (longitude - centralMeridian) * kDegree;
+    const double c2 = std::cos(phi) * std::cos(phi), t2 = std::tan(phi) * std::tan(phi);
+    const double eta2 = kE2 / (1.0 - kE2) * c2;
+    return l * std::sin(phi) *
+           (1.0 + l * l * c2 / 3.0 * (1.0 + 3.0 * eta2 + 2.0 * eta2 * eta2) +
+            std::pow(l, 4) * c2 * c2 / 15.0 * (2.0 - t2));
+}
+
+// Meridian arc from the equator (Helmert's series to e^6).
+double meridianArc(double latitude) {
+    const double phi = latitude * kDegree, e4 = kE2 * kE2, e6 = e4 * kE2;
+    return kA * ((1 - kE2 / 4 - 3 * e4 / 64 - 5 * e6 / 256) * phi -
+                 (3 * kE2 / 8 + 3 * e4 / 32 + 45 * e6 / 1024) * std::sin(2 * phi) +
+                 (15 * e4 / 256 + 45 * e6 / 1024) * std::sin(4 * phi) -
+                 35 * e6 / 3072 * std::sin(6 * phi));
+}
+
+TEST(GridProjection, ConvergenceMatchesTheTransverseMercatorSeriesWithItsSign) {
+    auto projection = utm32();
+    ASSERT_TRUE(projection);
+    const struct {
+        double latitude, longitude;
+    } places[] = {{50.0, 11.0}, {50.0, 7.0}, {-33.0, 12.0}, {70.0, 9.5}, {47.3, 9.0}};
+    for (const auto& p : places) {
+        GridProjection::Place place;
+        std::string error;
+        ASSERT_TRUE(projection->project(p.latitude, p.longitude, 100.0, place, error)) << error;
+        EXPECT_NEAR(place.convergence, tmConvergence(p.latitude, p.longitude, 9.0), 2e-9)
+            << p.latitude << " " << p.longitude;
+    }
+    // East of the central meridian in the north, grid north lies east of
+    // true north: a step due north on the ground runs to the grid's west.
+    GridProjection::Place here, north;
+    std::string error;
+    ASSERT_TRUE(projection->project(50.0, 11.0, 0.0, here, error));
+    ASSERT_TRUE(projection->project(50.0 + 1e-5, 11.0, 0.0, north, error));
+    const double gridAzimuthOfTrueNorth =
+        std::atan2(north.grid.x() - here.grid.x(), north.grid.y() - here.grid.y());
+    EXPECT_GT(here.convergence, 0.02);
+    EXPECT_NEAR(gridAzimuthOfTrueNorth, -here.convergence, 1e-7);
+}
+
+TEST(GridProjection, CentralMeridianPointLiesOnTheScaledMeridianArc) {
+    auto projection = utm32();
+    ASSERT_TRUE(projection);
+    GridProjection::Place place;
+    std::string error;
+    ASSERT_TRUE(projection->project(50.0, 9.0, 123.25, place, error)) << error;
+    EXPECT_NEAR(place.grid.x(), 500000.0, 1e-6);
+    EXPECT_NEAR(place.grid.y(), 0.9996 * meridianArc(50.0), 1e-3);
+    EXPECT_EQ(place.grid.z(), 123.25);
+    EXPECT_NEAR(place.convergence, 0.0, 1e-15);
+    EXPECT_EQ(projection->fromName(), "WGS 84");
+    EXPECT_EQ(projection->toName(), "ETRS89 / UTM zone 32N");
+}
+
+TEST(GridProjection, OtherDefinitionsPROJAcceptsGiveTheSameGrid) {
+    auto reference = utm32();
+    ASSERT_TRUE(reference);
+    GridProjection::Place expected;
+    std::string error;
+    ASSERT_TRUE(reference->project(48.1, 11.6, 500.0, expected, error));
+    EXPECT_EQ(reference->firstOperation().accuracy, 1.0);
+    EXPECT_FALSE(reference->firstOperation().ballpark);
+    const struct {
+        const char* definition;
+        bool heightChanges;
+    } cases[] = {
+        {"+proj=utm +zone=32 +ellps=GRS80 +units=m +type=crs", false},
+        // Compound, with geoid heights from the grid proj-data ships: the
+        // horizontal part is projected, the height is the height above the geoid.
+        {"EPSG:32632+5773", true},
+    };
+    for (const auto& c : cases) {
+        auto projection = GridProjection::create("EPSG:4979", c.definition, error);
+        ASSERT_TRUE(projection) << c.definition << ": " << error;
+        GridProjection::Place place;
+        ASSERT_TRUE(projection->project(48.1, 11.6, 500.0, place, error)) << error;
+        EXPECT_NEAR(place.grid.x(), expected.grid.x(), 1e-3) << c.definition;
+        EXPECT_NEAR(place.grid.y(), expected.grid.y(), 1e-3) << c.definition;
+        EXPECT_NEAR(place.convergence, expected.convergence, 1e-12) << c.definition;
+        if (c.heightChanges) {
+            EXPECT_NEAR(place.grid.z(), 500.0 - 47.0, 5.0) << "geoid undulation near Munich";
+            EXPECT_NE(projection->firstOperation().name.find("EGM96"), std::string::npos);
+        } else {
+            EXPECT_EQ(place.grid.z(), 500.0);
+        }
+    }
+}
+
+TEST(GridProjection, RefusesWhatIsNotAGeographicToProjectedPair) {
+    const struct {
+        const char* from;
+        const char* to;
+        const char* error;
+    } cases[] = {
+        {"EPSG:99999", "EPSG:25832",
+         "--from EPSG:99999: unknown coordinate reference system (crs not found)"},
+        {"EPSG:4979", "EPSG:99999",
+         "--to EPSG:99999: unknown coordinate reference system (crs not found)"},
+        {"EPSG:25832", "EPSG:25832",
+         "--from EPSG:25832: not a geographic CRS (latitude, longitude, height): it is a "
+         "projected CRS"},
+        {"EPSG:4979", "EPSG:4326",
+         "--to EPSG:4326: not a projected CRS: it is a geographic 2D CRS"},
+        {"EPSG:4979", "+proj=utm +zone=32 +ellps=GRS80",
+         "--to +proj=utm +zone=32 +ellps=GRS80: not a projected CRS: it is a coordinate "
+         "operation, not a CRS (a PROJ string needs +type=crs)"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(GridProjection::create(c.from, c.to, error)) << c.from << " " << c.to;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST(GridProjection, PositionsPROJCannotTransformGiveItsReason) {
+    auto projection = utm32();
+    ASSERT_TRUE(projection);
+    GridProjection::Place place;
+    std::string error;
+    EXPECT_FALSE(projection->project(95.0, 9.0, 0.0, place, error));
+    EXPECT_EQ(error, "utm: Invalid latitude");
+    // The projection is usable again after a failure.
+    EXPECT_TRUE(projection->project(50.0, 9.0, 0.0, place, error)) << error;
+}
+
+}  // namespace
+}  // namespace qnworld::trajectory
