@@ -2,6 +2,7 @@
 
 #include <proj.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qnworld::trajectory {
@@ -10,10 +11,8 @@ struct GridProjection::Handles {
     PJ_CONTEXT* context = nullptr;
     PJ* from = nullptr;
     PJ* to = nullptr;
-    PJ* projected = nullptr;  // the horizontal, projected part of `to`: gives the factors
-    PJ* forward = nullptr;    // from -> to, longitude and easting first
-    PJ* toBase = nullptr;     // from -> the geographic CRS `projected` is based on
-    std::string lastError;    // PROJ's last error message
+    PJ* forward = nullptr;  // from -> to, longitude and easting first
+    std::string lastError;  // PROJ's last error message
 
     Handles() {
         context = proj_context_create();
@@ -25,7 +24,7 @@ struct GridProjection::Handles {
         });
     }
     ~Handles() {
-        for (PJ* p : {toBase, forward, projected, to, from}) proj_destroy(p);
+        for (PJ* p : {forward, to, from}) proj_destroy(p);
         if (context) proj_context_destroy(context);
     }
     Handles(const Handles&) = delete;
@@ -85,16 +84,16 @@ PJ_TYPE kindOf(PJ_CONTEXT* context, const PJ* crs) {
     return inner;
 }
 
-// The projected CRS inside `crs` (itself, the one a bound CRS wraps, or the
-// horizontal part of a compound CRS), or null.
-PJ* projectedPart(PJ_CONTEXT* context, const PJ* crs) {
+// `crs` is a projected CRS, wraps one (a bound CRS) or has one as its
+// horizontal part (a compound CRS).
+bool hasProjectedPart(PJ_CONTEXT* context, const PJ* crs) {
     const PJ_TYPE type = proj_get_type(crs);
-    if (type == PJ_TYPE_PROJECTED_CRS) return proj_clone(context, crs);
+    if (type == PJ_TYPE_PROJECTED_CRS) return true;
     PJ* inner = nullptr;
     if (type == PJ_TYPE_BOUND_CRS) inner = proj_get_source_crs(context, crs);
     if (type == PJ_TYPE_COMPOUND_CRS) inner = proj_crs_get_sub_crs(context, crs, 0);
-    if (!inner) return nullptr;
-    PJ* found = projectedPart(context, inner);
+    if (!inner) return false;
+    const bool found = hasProjectedPart(context, inner);
     proj_destroy(inner);
     return found;
 }
@@ -142,20 +141,13 @@ std::unique_ptr<GridProjection> GridProjection::create(const std::string& from,
         return fail(
             "--to", to,
             "unknown coordinate reference system (" + h->reason(proj_context_errno(c)) + ")");
-    h->projected = projectedPart(c, h->to);
-    if (!h->projected)
+    if (!hasProjectedPart(c, h->to))
         return fail("--to", to,
                     std::string("not a projected CRS: it is ") + kindName(kindOf(c, h->to)));
 
     h->forward =
         lonLatFirst(c, proj_create_crs_to_crs_from_pj(c, h->from, h->to, nullptr, nullptr));
-    PJ* base = proj_crs_get_geodetic_crs(c, h->projected);
-    if (base) {
-        h->toBase =
-            lonLatFirst(c, proj_create_crs_to_crs_from_pj(c, h->from, base, nullptr, nullptr));
-        proj_destroy(base);
-    }
-    if (!h->forward || !h->toBase)
+    if (!h->forward)
         return fail(
             "--to", to,
             "no transformation from " + from + " (" + h->reason(proj_context_errno(c)) + ")");
@@ -171,19 +163,23 @@ std::unique_ptr<GridProjection> GridProjection::create(const std::string& from,
 bool GridProjection::project(double latitude, double longitude, double height, Place& place,
                              std::string& error) {
     Handles& h = *handles_;
-    const auto fail = [&](int code) {
-        error = h.reason(code);
-        return false;
-    };
     h.lastError.clear();
-    proj_errno_reset(h.forward);
-    const PJ_COORD grid =
-        proj_trans(h.forward, PJ_FWD, proj_coord(longitude, latitude, height, HUGE_VAL));
-    if (const int code = proj_errno(h.forward)) return fail(code);
-    if (!std::isfinite(grid.xyz.x) || !std::isfinite(grid.xyz.y) || !std::isfinite(grid.xyz.z)) {
-        error = "the result is not finite";
-        return false;
-    }
+    const auto toGrid = [&](double lat, PJ_COORD& grid) {
+        proj_errno_reset(h.forward);
+        grid = proj_trans(h.forward, PJ_FWD, proj_coord(longitude, lat, height, HUGE_VAL));
+        if (const int code = proj_errno(h.forward)) {
+            error = h.reason(code);
+            return false;
+        }
+        if (!std::isfinite(grid.xyz.x) || !std::isfinite(grid.xyz.y) ||
+            !std::isfinite(grid.xyz.z)) {
+            error = "the result is not finite";
+            return false;
+        }
+        return true;
+    };
+    PJ_COORD grid;
+    if (!toGrid(latitude, grid)) return false;
     if (firstOperation_.name.empty()) {
         if (PJ* used = proj_trans_get_last_used_operation(h.forward)) {
             const char* name = proj_get_name(used);
@@ -194,22 +190,16 @@ bool GridProjection::project(double latitude, double longitude, double height, P
             proj_destroy(used);
         }
     }
-    proj_errno_reset(h.toBase);
-    const PJ_COORD base =
-        proj_trans(h.toBase, PJ_FWD, proj_coord(longitude, latitude, height, HUGE_VAL));
-    if (const int code = proj_errno(h.toBase)) return fail(code);
-    constexpr double kRadiansPerDegree = 0.017453292519943295;
-    proj_errno_reset(h.projected);
-    const PJ_FACTORS factors = proj_factors(
-        h.projected,
-        proj_coord(base.lp.lam * kRadiansPerDegree, base.lp.phi * kRadiansPerDegree, 0.0, 0.0));
-    if (const int code = proj_errno(h.projected)) return fail(code);
-    if (!std::isfinite(factors.meridian_convergence)) {
-        error = "no meridian convergence at this place";
+    // The meridian through the place, a metre each way, as the grid shows
+    // it: its grid azimuth is that of true north, through whatever datum
+    // shift and projection the transformation makes.
+    constexpr double kStep = 1e-5;  // degrees
+    PJ_COORD north, south;
+    if (!toGrid(std::min(latitude + kStep, 90.0), north) ||
+        !toGrid(std::max(latitude - kStep, -90.0), south))
         return false;
-    }
     place.grid = Eigen::Vector3d(grid.xyz.x, grid.xyz.y, grid.xyz.z);
-    place.convergence = factors.meridian_convergence;
+    place.convergence = -std::atan2(north.xy.x - south.xy.x, north.xy.y - south.xy.y);
     return true;
 }
 

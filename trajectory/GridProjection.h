@@ -39,10 +39,12 @@ public:
 
     struct Place {
         Eigen::Vector3d grid;  // easting, northing, height in `to`, metres
-        // Azimuth of grid north, clockwise from true north, radians: a
-        // direction's grid azimuth is its true azimuth minus this. Positive
-        // east of a transverse Mercator's central meridian in the northern
-        // hemisphere.
+        // Meridian convergence: the azimuth of grid north (the y axis),
+        // clockwise from true north, radians; a direction's grid azimuth is
+        // its true azimuth minus this. Positive east of a transverse
+        // Mercator's central meridian in the northern hemisphere. Taken from
+        // the grid image of the meridian a metre north and south of the
+        // place, so it holds for any projection and datum shift.
         double convergence = 0.0;
     };
     // Projects latitude and longitude (degrees) and height (metres). False

@@ -3,12 +3,11 @@
 
 #include <cmath>
 
+#include "TransverseMercator.h"
 #include "trajectory/GridProjection.h"
 
 namespace qnworld::trajectory {
 namespace {
-
-constexpr double kDegree = 0.017453292519943295;
 
 std::unique_ptr<GridProjection> utm32() {
     std::string error;
@@ -17,34 +16,13 @@ std::unique_ptr<GridProjection> utm32() {
     return projection;
 }
 
-// GRS 80, the ellipsoid of ETRS89.
-constexpr double kA = 6378137.0;
-constexpr double kF = 1.0 / 298.257222101;
-constexpr double kE2 = kF * (2.0 - kF);
-
-// Meridian convergence of a transverse Mercator, closed-form series in the
-// longitude from the central meridian (good to 1e-10 rad within a zone).
-double tmConvergence(double latitude, double longitude, double centralMeridian) {
-    const double phi = latitude * kDegree, l = (longitude - centralMeridian) * kDegree;
-    const double c2 = std::cos(phi) * std::cos(phi), t2 = std::tan(phi) * std::tan(phi);
-    const double eta2 = kE2 / (1.0 - kE2) * c2;
-    return l * std::sin(phi) *
-           (1.0 + l * l * c2 / 3.0 * (1.0 + 3.0 * eta2 + 2.0 * eta2 * eta2) +
-            std::pow(l, 4) * c2 * c2 / 15.0 * (2.0 - t2));
-}
-
-// Meridian arc from the equator (Helmert's series to e^6).
-double meridianArc(double latitude) {
-    const double phi = latitude * kDegree, e4 = kE2 * kE2, e6 = e4 * kE2;
-    return kA * ((1 - kE2 / 4 - 3 * e4 / 64 - 5 * e6 / 256) * phi -
-                 (3 * kE2 / 8 + 3 * e4 / 32 + 45 * e6 / 1024) * std::sin(2 * phi) +
-                 (15 * e4 / 256 + 45 * e6 / 1024) * std::sin(4 * phi) -
-                 35 * e6 / 3072 * std::sin(6 * phi));
-}
-
-TEST(GridProjection, ConvergenceMatchesTheTransverseMercatorSeriesWithItsSign) {
+// Two values found another way: the closed form, and PROJ's own factors of
+// the projected CRS.
+TEST(GridProjection, ConvergenceMatchesTheSeriesAndPROJsFactorsWithItsSign) {
     auto projection = utm32();
     ASSERT_TRUE(projection);
+    PJ_CONTEXT* context = proj_context_create();
+    PJ* utm = proj_create(context, "EPSG:25832");
     const struct {
         double latitude, longitude;
     } places[] = {{50.0, 11.0}, {50.0, 7.0}, {-33.0, 12.0}, {70.0, 9.5}, {47.3, 9.0}};
@@ -52,9 +30,15 @@ TEST(GridProjection, ConvergenceMatchesTheTransverseMercatorSeriesWithItsSign) {
         GridProjection::Place place;
         std::string error;
         ASSERT_TRUE(projection->project(p.latitude, p.longitude, 100.0, place, error)) << error;
-        EXPECT_NEAR(place.convergence, tmConvergence(p.latitude, p.longitude, 9.0), 2e-9)
+        EXPECT_NEAR(place.convergence, tmtest::convergence(p.latitude, p.longitude, 9.0), 2e-9)
+            << p.latitude << " " << p.longitude;
+        const PJ_FACTORS factors = proj_factors(
+            utm, proj_coord(p.longitude * tmtest::kDegree, p.latitude * tmtest::kDegree, 0.0, 0.0));
+        EXPECT_NEAR(place.convergence, factors.meridian_convergence, 2e-9)
             << p.latitude << " " << p.longitude;
     }
+    proj_destroy(utm);
+    proj_context_destroy(context);
     // East of the central meridian in the north, grid north lies east of
     // true north: a step due north on the ground runs to the grid's west.
     GridProjection::Place here, north;
@@ -74,7 +58,7 @@ TEST(GridProjection, CentralMeridianPointLiesOnTheScaledMeridianArc) {
     std::string error;
     ASSERT_TRUE(projection->project(50.0, 9.0, 123.25, place, error)) << error;
     EXPECT_NEAR(place.grid.x(), 500000.0, 1e-6);
-    EXPECT_NEAR(place.grid.y(), 0.9996 * meridianArc(50.0), 1e-3);
+    EXPECT_NEAR(place.grid.y(), 0.9996 * tmtest::meridianArc(50.0), 1e-3);
     EXPECT_EQ(place.grid.z(), 123.25);
     EXPECT_NEAR(place.convergence, 0.0, 1e-15);
     EXPECT_EQ(projection->fromName(), "WGS 84");
