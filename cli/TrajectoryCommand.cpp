@@ -137,9 +137,10 @@ bool makePlan(const TrajectoryArgs& args, Plan& plan, std::string& error) {
     }
     o.headerRow = !args.noHeader;
     static const std::map<std::string, traj::Delimiter> delimiters = {
-        {",", traj::Delimiter::eComma},     {";", traj::Delimiter::eSemicolon},
-        {"tab", traj::Delimiter::eTab},     {"\t", traj::Delimiter::eTab},
-        {"space", traj::Delimiter::eSpace}, {" ", traj::Delimiter::eSpace}};
+        {",", traj::Delimiter::eComma},
+        {";", traj::Delimiter::eSemicolon},
+        {"tab", traj::Delimiter::eTab},
+        {"space", traj::Delimiter::eSpace}};
     o.delimiter = delimiters.at(args.delimiter);
     static const std::map<std::string, traj::LengthUnit> lengths = {
         {"m", traj::LengthUnit::eMetre},
@@ -237,8 +238,14 @@ CLI::App* addTrajectoryCommand(CLI::App& app, TrajectoryArgs& args) {
     command->add_option("-o,--output", args.output, "Sensor position file to write")
         ->required()
         ->type_name("OUT");
-    command->add_option("--delimiter", args.delimiter, "Between columns: ',' ';' tab space")
-        ->check(CLI::IsMember({",", ";", "tab", "\t", "space", " "}))
+    command->add_option("--delimiter", args.delimiter, "Between columns: , ; tab space")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                if (text == "," || text == ";" || text == "tab" || text == "space") return {};
+                return text + " is not one of , ; tab space";
+            },
+            ""))
+        ->type_name("D")
         ->capture_default_str();
     command->add_flag("--no-header", args.noHeader,
                       "The first line holds data; columns are chosen by position");

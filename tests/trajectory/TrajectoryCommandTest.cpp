@@ -140,6 +140,14 @@ TEST(TrajectoryCommand, ClockAndPpsWindowGoIntoTheSyncElements) {
         EXPECT_EQ(xml.find("sensorSync") != std::string::npos,
                   !c.options.empty() && c.options[0] == "--pps");
     }
+    // The window sets every sample's flag anew: the column's values are lost.
+    writeFile(csv, "time,x,y,z,heading,f\n13,0,0,0,0,1\n");
+    const auto run = runTool({"trajectory", csv, "-o", out, "--flag", "f", "--pps", "13", "14"});
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_EQ(
+        run.errLines().front(),
+        "qnworld trajectory: warning: the PPS window sets every sample's flag anew (1 inside, "
+        "0 outside); the plug-in does not use the flag column's values");
 }
 
 // Every refusal: one line on standard error naming what is wrong, the exit
@@ -234,6 +242,10 @@ TEST(TrajectoryCommand, BadInputIsRefusedWithOneLineAndNothingWritten) {
          {"--no-header"},
          2,
          "--no-header: choose the columns by position (--time N)"},
+        {header + "1,0,0,0,0\n",
+         {"--delimiter", "|"},
+         2,
+         "--delimiter: | is not one of , ; tab space (see qnworld trajectory --help)"},
         {header + "1,0,0,0,0\n",
          {"--time", "0"},
          2,
