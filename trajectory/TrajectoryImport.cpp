@@ -76,8 +76,13 @@ struct Role {
     const char* what;
     const Column* column;
     std::size_t index = 0;
+    std::string name;   // in the header row, or `what` without one
     std::string label;  // "column 3 (x)"
 };
+
+// The roles in the order lines are read: time, the three position values
+// in their axis order, heading, and the flag when there is one.
+enum Slot : std::size_t { kTime = 0, kFirst = 1, kSecond = 2, kThird = 3, kHeading = 4, kFlag = 5 };
 
 std::string listOf(const std::vector<std::string>& names) {
     constexpr std::size_t kListed = 12;
@@ -126,11 +131,180 @@ bool resolve(Role& role, const std::vector<std::string>* header, const std::stri
         }
         role.index = found.front();
     }
-    const std::string name =
+    role.name =
         header && role.index < header->size() ? (*header)[role.index] : std::string(role.what);
-    role.label = "column " + std::to_string(role.index + 1) + " (" + name + ")";
+    role.label = "column " + std::to_string(role.index + 1) + " (" + role.name + ")";
     return true;
 }
+
+// Reads the table line by line into the samples of a SensorFileContent.
+class TableReader {
+public:
+    TableReader(const std::string& path, const ImportOptions& options, GridProjection* projection,
+                SensorFileContent& content, ImportSummary& summary)
+        : path_(path),
+          options_(options),
+          projection_(projection),
+          content_(content),
+          summary_(summary),
+          lengthDivisor_(lengthScale(options.lengthUnit)),
+          angleFactor_(options.angleUnit == AngleUnit::eDegree ? kRadiansPerDegree : 1.0) {}
+
+    bool read(const std::string& bytes, std::string& error) {
+        DelimitedLines lines(bytes, options_.delimiter);
+        std::string splitError;
+        if (!header(lines, splitError, error)) return false;
+        const std::size_t limit = maxSamples(options_.flag.has_value());
+        while (lines.next(fields_, splitError)) {
+            const long line = lines.lineNumber();
+            if (content_.times.size() == limit) {
+                error = at(line) + ": more than " + std::to_string(limit) +
+                        " samples, the most the plug-in reads from one sensor position file";
+                return false;
+            }
+            if (!sample(line, error)) return false;
+        }
+        if (!splitError.empty()) {
+            error = at(lines.lineNumber()) + ": " + splitError;
+            return false;
+        }
+        if (content_.times.empty()) {
+            error = path_ + (options_.headerRow ? ": no samples after the header row"
+                                                : ": no samples (the file is empty)");
+            return false;
+        }
+        return true;
+    }
+
+private:
+    std::string at(long line) const { return path_ + ": line " + std::to_string(line); }
+
+    bool header(DelimitedLines& lines, std::string& splitError, std::string& error) {
+        std::vector<std::string> names;
+        if (options_.headerRow) {
+            if (!lines.next(names, splitError)) {
+                error = splitError.empty() ? path_ + ": no header row (the file is empty)"
+                                           : at(lines.lineNumber()) + ": " + splitError;
+                return false;
+            }
+        }
+        const bool geographic = projection_ != nullptr;
+        roles_ = {{"time", &options_.time}};
+        if (geographic) {
+            roles_.push_back({"latitude", &options_.latitude});
+            roles_.push_back({"longitude", &options_.longitude});
+            roles_.push_back({"height", &options_.height});
+        } else {
+            roles_.push_back({"x", &options_.x});
+            roles_.push_back({"y", &options_.y});
+            roles_.push_back({"z", &options_.z});
+        }
+        roles_.push_back({"heading", &options_.heading});
+        if (options_.flag) roles_.push_back({"flag", &*options_.flag});
+        for (Role& role : roles_)
+            if (!resolve(role, options_.headerRow ? &names : nullptr, at(lines.lineNumber()), path_,
+                         error))
+                return false;
+        return true;
+    }
+
+    // The values of one line, checked, converted and appended.
+    bool sample(long line, std::string& error) {
+        double values[kFlag] = {};
+        int flag = 0;
+        for (std::size_t r = 0; r < roles_.size(); ++r) {
+            const Role& role = roles_[r];
+            if (role.index >= fields_.size()) {
+                error = at(line) + ", " + role.label + ": missing, the line has " +
+                        std::to_string(fields_.size()) + " columns";
+                return false;
+            }
+            const std::string& text = fields_[role.index];
+            const bool parsed = r == kFlag ? parseWhole(text, flag) : parseNumber(text, values[r]);
+            if (!parsed) {
+                error = at(line) + ", " + role.label + ": " + quoted(text) +
+                        (r == kFlag ? " is not a whole number" : " is not a number");
+                return false;
+            }
+        }
+        const std::string& timeText = fields_[roles_[kTime].index];
+        const double time = values[kTime];
+        if (!content_.times.empty() && !(time > content_.times.back())) {
+            error = at(line) + ", " + roles_[kTime].label + ": time " + quoted(timeText) +
+                    (time == content_.times.back() ? " repeats the time "
+                                                   : " is earlier than the time ") +
+                    quoted(previousTime_) + " of line " + std::to_string(previousLine_) +
+                    "; times must ascend";
+            return false;
+        }
+        previousTime_ = timeText;
+        previousLine_ = line;
+
+        double heading = values[kHeading] * angleFactor_;
+        Eigen::Vector3d position =
+            Eigen::Vector3d(values[kFirst], values[kSecond], values[kThird]) / lengthDivisor_;
+        if (projection_ && !project(line, values, position, heading, error)) return false;
+        content_.times.push_back(time);
+        content_.angles.push_back(options_.headingKind == HeadingKind::eAzimuth ? heading - kHalfPi
+                                                                                : -heading);
+        content_.positions.push_back(position);
+        if (options_.flag) {
+            content_.flags.push_back(flag);
+            if (flag == 1) ++summary_.flagged;
+        }
+        return true;
+    }
+
+    // Latitude and longitude (degrees) and the height already in metres in
+    // `position` become the grid position; a true heading turns to grid north.
+    bool project(long line, const double* values, Eigen::Vector3d& position, double& heading,
+                 std::string& error) {
+        const double latitude = values[kFirst], longitude = values[kSecond];
+        const bool badLatitude = std::abs(latitude) > 90.0;
+        if (badLatitude || std::abs(longitude) > 180.0) {
+            const Role& role = roles_[badLatitude ? kFirst : kSecond];
+            error = at(line) + ", " + role.label + ": " + quoted(fields_[role.index]) +
+                    " is not a " + role.what + " in degrees (" +
+                    (badLatitude ? "-90 .. 90" : "-180 .. 180") + ")";
+            return false;
+        }
+        GridProjection::Place place;
+        std::string reason;
+        if (!projection_->project(latitude, longitude, position.z(), place, reason)) {
+            const Role& lat = roles_[kFirst];
+            const Role& lon = roles_[kSecond];
+            error = at(line) + ", columns " + std::to_string(lat.index + 1) + ", " +
+                    std::to_string(lon.index + 1) + " (" + lat.name + ", " + lon.name +
+                    "): PROJ cannot transform " + fields_[lat.index] + ", " + fields_[lon.index] +
+                    ": " + reason;
+            return false;
+        }
+        position = place.grid;
+        if (options_.north == North::eTrue) {
+            // Grid azimuth = true azimuth - convergence; a yaw turns the other way.
+            heading += options_.headingKind == HeadingKind::eAzimuth ? -place.convergence
+                                                                     : place.convergence;
+            if (!summary_.convergenceApplied || place.convergence < summary_.minConvergence)
+                summary_.minConvergence = place.convergence;
+            if (!summary_.convergenceApplied || place.convergence > summary_.maxConvergence)
+                summary_.maxConvergence = place.convergence;
+            summary_.convergenceApplied = true;
+        }
+        return true;
+    }
+
+    const std::string& path_;
+    const ImportOptions& options_;
+    GridProjection* projection_;
+    SensorFileContent& content_;
+    ImportSummary& summary_;
+    const double lengthDivisor_;
+    const double angleFactor_;
+    std::vector<Role> roles_;
+    std::vector<std::string> fields_;
+    std::string previousTime_;
+    long previousLine_ = 0;
+};
 
 }  // namespace
 
@@ -147,40 +321,6 @@ bool importTrajectory(const std::string& path, const ImportOptions& options,
     }
     std::string bytes;
     if (!readTextFile(path, kMaxFileBytes, bytes, error)) return false;
-    DelimitedLines lines(bytes, options.delimiter);
-    const auto at = [&](long line) { return path + ": line " + std::to_string(line); };
-    std::vector<std::string> fields;
-    std::string splitError;
-
-    std::vector<std::string> header;
-    if (options.headerRow) {
-        if (!lines.next(fields, splitError)) {
-            error = splitError.empty() ? path + ": no header row (the file is empty)"
-                                       : at(lines.lineNumber()) + ": " + splitError;
-            return false;
-        }
-        header = fields;
-    }
-    const bool geographic = projection != nullptr;
-    // Time first, then the position in its axis order, the heading, the flag.
-    std::vector<Role> roles = {{"time", &options.time}};
-    if (geographic) {
-        roles.push_back({"latitude", &options.latitude});
-        roles.push_back({"longitude", &options.longitude});
-        roles.push_back({"height", &options.height});
-    } else {
-        roles.push_back({"x", &options.x});
-        roles.push_back({"y", &options.y});
-        roles.push_back({"z", &options.z});
-    }
-    roles.push_back({"heading", &options.heading});
-    const bool withFlags = options.flag.has_value();
-    if (withFlags) roles.push_back({"flag", &*options.flag});
-    for (Role& role : roles)
-        if (!resolve(role, options.headerRow ? &header : nullptr, at(lines.lineNumber()), path,
-                     error))
-            return false;
-
     content.times.clear();
     content.angles.clear();
     content.positions.clear();
@@ -188,104 +328,7 @@ bool importTrajectory(const std::string& path, const ImportOptions& options,
     content.timeDecimals = content.angleDecimals = content.positionDecimals =
         SensorFileContent::kShortest;
     summary = ImportSummary{};
-    const std::size_t limit = maxSamples(withFlags);
-    const double lengthDivisor = lengthScale(options.lengthUnit);
-    const double angleFactor = options.angleUnit == AngleUnit::eDegree ? kRadiansPerDegree : 1.0;
-    std::string previousTime;
-    long previousLine = 0;
-    double values[5] = {};
-    while (lines.next(fields, splitError)) {
-        const long line = lines.lineNumber();
-        if (content.times.size() == limit) {
-            error = at(line) + ": more than " + std::to_string(limit) +
-                    " samples, the most the plug-in reads from one sensor position file";
-            return false;
-        }
-        for (std::size_t r = 0; r < roles.size(); ++r) {
-            const Role& role = roles[r];
-            if (role.index >= fields.size()) {
-                error = at(line) + ", " + role.label + ": missing, the line has " +
-                        std::to_string(fields.size()) + " columns";
-                return false;
-            }
-            const std::string& text = fields[role.index];
-            if (withFlags && r + 1 == roles.size()) {
-                int flag = 0;
-                if (!parseWhole(text, flag)) {
-                    error = at(line) + ", " + role.label + ": " + quoted(text) +
-                            " is not a whole number";
-                    return false;
-                }
-                content.flags.push_back(flag);
-                if (flag == 1) ++summary.flagged;
-            } else if (!parseNumber(text, values[r])) {
-                error = at(line) + ", " + role.label + ": " + quoted(text) + " is not a number";
-                return false;
-            }
-        }
-        const double time = values[0];
-        if (!content.times.empty() && !(time > content.times.back())) {
-            error = at(line) + ", " + roles[0].label + ": time " + quoted(fields[roles[0].index]) +
-                    (time == content.times.back() ? " repeats the time "
-                                                  : " is earlier than the time ") +
-                    quoted(previousTime) + " of line " + std::to_string(previousLine) +
-                    "; times must ascend";
-            return false;
-        }
-        previousTime = fields[roles[0].index];
-        previousLine = line;
-
-        double heading = values[4] * angleFactor;
-        Eigen::Vector3d position(values[1], values[2], values[3]);
-        if (geographic) {
-            const double latitude = values[1], longitude = values[2];
-            const bool badLatitude = std::abs(latitude) > 90.0;
-            if (badLatitude || std::abs(longitude) > 180.0) {
-                const Role& role = badLatitude ? roles[1] : roles[2];
-                error = at(line) + ", " + role.label + ": " + quoted(fields[role.index]) +
-                        " is not a " + role.what + " in degrees (" +
-                        (badLatitude ? "-90 .. 90" : "-180 .. 180") + ")";
-                return false;
-            }
-            GridProjection::Place place;
-            std::string reason;
-            if (!projection->project(latitude, longitude, values[3] / lengthDivisor, place,
-                                     reason)) {
-                error = at(line) + ", columns " + std::to_string(roles[1].index + 1) + ", " +
-                        std::to_string(roles[2].index + 1) +
-                        " (latitude, longitude): PROJ cannot transform " + fields[roles[1].index] +
-                        ", " + fields[roles[2].index] + ": " + reason;
-                return false;
-            }
-            position = place.grid;
-            if (options.north == North::eTrue) {
-                // Grid azimuth = true azimuth - convergence; a yaw turns the
-                // other way.
-                heading += options.headingKind == HeadingKind::eAzimuth ? -place.convergence
-                                                                        : place.convergence;
-                if (!summary.convergenceApplied || place.convergence < summary.minConvergence)
-                    summary.minConvergence = place.convergence;
-                if (!summary.convergenceApplied || place.convergence > summary.maxConvergence)
-                    summary.maxConvergence = place.convergence;
-                summary.convergenceApplied = true;
-            }
-        } else {
-            position /= lengthDivisor;
-        }
-        content.times.push_back(time);
-        content.angles.push_back(options.headingKind == HeadingKind::eAzimuth ? heading - kHalfPi
-                                                                              : -heading);
-        content.positions.push_back(position);
-    }
-    if (!splitError.empty()) {
-        error = at(lines.lineNumber()) + ": " + splitError;
-        return false;
-    }
-    if (content.times.empty()) {
-        error = path + (options.headerRow ? ": no samples after the header row"
-                                          : ": no samples (the file is empty)");
-        return false;
-    }
+    if (!TableReader(path, options, projection, content, summary).read(bytes, error)) return false;
     summary.samples = content.times.size();
     summary.firstTime = content.times.front();
     summary.lastTime = content.times.back();

@@ -206,7 +206,7 @@ TEST(TrajectoryCommand, BadInputIsRefusedWithOneLineAndNothingWritten) {
         {geoHeader + "-50,-171,0,1,0\n",
          {"--from", "EPSG:4979", "--to", "+proj=ortho +lat_0=50 +lon_0=9 +ellps=GRS80 +type=crs"},
          1,
-         "$: line 2, columns 1, 2 (latitude, longitude): PROJ cannot transform -50, -171: Point "
+         "$: line 2, columns 1, 2 (lat, lon): PROJ cannot transform -50, -171: Point "
          "outside of projection domain"},
         {geoHeader + "50,9,0,1,0\n",
          {"--from", "EPSG:4979", "--to", "EPSG:99999"},
