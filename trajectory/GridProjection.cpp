@@ -3,9 +3,31 @@
 #include <proj.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace qnworld::trajectory {
+
+namespace {
+
+// A text that is not a code, WKT, PROJJSON or PROJ string: PROJ looks it up
+// by name and takes the nearest match, so "foo" would give "Amersfoort".
+bool isNameLookup(const std::string& text) {
+    return text.find_first_of(":[{") == std::string::npos && text.rfind('+', 0) != 0 &&
+           text.find("proj=") == std::string::npos;
+}
+
+bool sameName(const char* name, const std::string& text) {
+    if (!name) return false;
+    const std::string found = name;
+    return found.size() == text.size() &&
+           std::equal(found.begin(), found.end(), text.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+}  // namespace
 
 struct GridProjection::Handles {
     PJ_CONTEXT* context = nullptr;
@@ -42,6 +64,25 @@ struct GridProjection::Handles {
             if (colon != std::string::npos) text.erase(0, colon + 2);
         }
         return text.empty() ? "no reason given" : text;
+    }
+
+    // The CRS `text` defines, or null with the reason in `what`.
+    PJ* createCrs(const std::string& text, std::string& what) {
+        PJ* crs = proj_create(context, text.c_str());
+        if (!crs) {
+            what =
+                "unknown coordinate reference system (" + reason(proj_context_errno(context)) + ")";
+            return nullptr;
+        }
+        if (isNameLookup(text) && !sameName(proj_get_name(crs), text)) {
+            const char* nearest = proj_get_name(crs);
+            what =
+                std::string("no coordinate reference system of that name (PROJ's nearest is \"") +
+                (nearest ? nearest : "") + "\"); give its exact name or an authority code";
+            proj_destroy(crs);
+            return nullptr;
+        }
+        return crs;
     }
 };
 
@@ -125,22 +166,17 @@ std::unique_ptr<GridProjection> GridProjection::create(const std::string& from,
         return nullptr;
     };
 
-    h->from = proj_create(c, from.c_str());
-    if (!h->from)
-        return fail(
-            "--from", from,
-            "unknown coordinate reference system (" + h->reason(proj_context_errno(c)) + ")");
+    std::string what;
+    h->from = h->createCrs(from, what);
+    if (!h->from) return fail("--from", from, what);
     const PJ_TYPE fromKind = kindOf(c, h->from);
     if (fromKind != PJ_TYPE_GEOGRAPHIC_2D_CRS && fromKind != PJ_TYPE_GEOGRAPHIC_3D_CRS)
         return fail("--from", from,
                     std::string("not a geographic CRS (latitude, longitude, height): it is ") +
                         kindName(fromKind));
 
-    h->to = proj_create(c, to.c_str());
-    if (!h->to)
-        return fail(
-            "--to", to,
-            "unknown coordinate reference system (" + h->reason(proj_context_errno(c)) + ")");
+    h->to = h->createCrs(to, what);
+    if (!h->to) return fail("--to", to, what);
     if (!hasProjectedPart(c, h->to))
         return fail("--to", to,
                     std::string("not a projected CRS: it is ") + kindName(kindOf(c, h->to)));

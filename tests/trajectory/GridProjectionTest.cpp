@@ -78,6 +78,7 @@ TEST(GridProjection, OtherDefinitionsPROJAcceptsGiveTheSameGrid) {
         bool heightChanges;
     } cases[] = {
         {"+proj=utm +zone=32 +ellps=GRS80 +units=m +type=crs", false},
+        {"etrs89 / utm zone 32n", false},  // a name, exact but for case
         // Compound, with geoid heights from the grid proj-data ships: the
         // horizontal part is projected, the height is the height above the geoid.
         {"EPSG:32632+5773", true},
@@ -107,6 +108,10 @@ TEST(GridProjection, RefusesWhatIsNotAGeographicToProjectedPair) {
     } cases[] = {
         {"EPSG:99999", "EPSG:25832",
          "--from EPSG:99999: unknown coordinate reference system (crs not found)"},
+        // A bare name is looked up, and PROJ would take the nearest match.
+        {"foo", "EPSG:25832",
+         "--from foo: no coordinate reference system of that name (PROJ's nearest is "
+         "\"Amersfoort\"); give its exact name or an authority code"},
         {"EPSG:4979", "EPSG:99999",
          "--to EPSG:99999: unknown coordinate reference system (crs not found)"},
         {"EPSG:25832", "EPSG:25832",
