@@ -53,7 +53,7 @@ int runApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                      "Folder for scan.qns, "
                      "scan.user.qnpos, scan.truth.json")
         ->required();
-    addSimulationFlags(*simulateCommand, simulate.simulation);
+    addSimulationFlags(*simulateCommand, simulate.simulation, simulate.staticScan);
 
     GeorefArgs georef;
     CLI::App* georefCommand = app.add_subcommand(
@@ -94,6 +94,20 @@ int runApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     levelCommand->add_option("--zshift", level.zShift, "Centre of rotation at z = -ZSHIFT, metres")
         ->capture_default_str();
     levelCommand->add_flag("--json", level.json, "Print JSON");
+    levelCommand
+        ->add_option("--matrix", level.matrix,
+                     "Write the 4x4 levelling transform to FILE: JSON for .json, else text")
+        ->type_name("FILE");
+    levelCommand
+        ->add_option("--matrix-format", level.matrixFormat,
+                     "Format of the --matrix file whatever its extension: text or json")
+        ->check(CLI::IsMember({"text", "json"}))
+        ->type_name("FORMAT");
+    levelCommand
+        ->add_option("-o,--output", level.output,
+                     "Write the levelled cloud (the points as georef reads them, through "
+                     "horizPnt); format from the extension: .ply, .las, .csv, .xyz")
+        ->type_name("OUT");
 
     EncArgs enc;
     CLI::App* encCommand =
@@ -111,7 +125,7 @@ int runApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     CLI::App* demoCommand = app.add_subcommand(
         "demo", "Simulate, georeference, write cloud and preview, check the accuracy");
     demoCommand->add_option("OUTDIR", demo.outDir, "Output folder")->capture_default_str();
-    addSimulationFlags(*demoCommand, demo.simulation);
+    addSimulationFlags(*demoCommand, demo.simulation, demo.staticScan);
     bool demoQuiet = false;
     demoCommand->add_flag("--no-progress", demoQuiet, "No progress bar");
 

@@ -5,6 +5,7 @@
 #include "cli/CloudWriter.h"
 #include "cli/Console.h"
 #include "simulator/Simulator.h"
+#include "simulator/StaticSimulator.h"
 
 namespace CLI {
 class App;
@@ -15,9 +16,16 @@ namespace qnworld::app {
 // Exit codes of every command.
 enum ExitCode { kExitOk = 0, kExitDataError = 1, kExitUsage = 2 };
 
+// --static: a static scan of a room instead of the tunnel run.
+struct StaticScanArgs {
+    bool enabled = false;
+    qnsim::StaticOptions options;
+};
+
 struct SimulateArgs {
     std::string outDir;
     qnsim::SimulationOptions simulation;
+    StaticScanArgs staticScan;
 };
 
 struct GeorefArgs {
@@ -36,6 +44,9 @@ struct LevelArgs {
     bool force = false;
     double zShift = 0.0;
     bool json = false;
+    std::string matrix;        // file for the transform; empty: none
+    std::string matrixFormat;  // "text" or "json"; empty: by the file's extension
+    std::string output;        // levelled cloud; empty: none
 };
 
 struct EncArgs {
@@ -51,6 +62,7 @@ struct InfoArgs {
 struct DemoArgs {
     std::string outDir = "out/demo";
     qnsim::SimulationOptions simulation;
+    StaticScanArgs staticScan;
     bool progress = true;
 };
 
@@ -86,5 +98,7 @@ int runTrajectory(const TrajectoryArgs& args, Console& console);
 
 // Adds the `trajectory` command with its options, bound to `args`.
 CLI::App* addTrajectoryCommand(CLI::App& app, TrajectoryArgs& args);
+// demo --static: simulate a static scan, level it, check the floor.
+int runStaticDemo(const DemoArgs& args, Console& console);
 
 }  // namespace qnworld::app

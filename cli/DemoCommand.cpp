@@ -22,6 +22,7 @@ int fail(Console& console, const std::string& error) {
 }  // namespace
 
 int runDemo(const DemoArgs& args, Console& console) {
+    if (args.staticScan.enabled) return runStaticDemo(args, console);
     namespace fs = std::filesystem;
     std::string error;
     if (!qnsim::checkSimulationOptions(args.simulation, error)) {

@@ -1,104 +1,116 @@
-#include <cmath>
-#include <cstdio>
-#include <nlohmann/json.hpp>
+#include <filesystem>
+#include <system_error>
 
 #include "cli/Commands.h"
+#include "cli/Georeference.h"
 #include "cli/JsonText.h"
-#include "level/registerLevel.h"
-#include "qns/QNSLinebyline.h"
-#include "qnstandin/ScanIO.h"
+#include "cli/Levelling.h"
+#include "common/AtomicFile.h"
 
 namespace qnworld::app {
 
 namespace {
 
 const std::string kPrefix = "qnworld level: ";
-constexpr double kDegreesPerRadian = 57.29577951308232;
 
-const char* codeName(qnworld::registerLevel::eErrorCode code) {
-    using L = qnworld::registerLevel;
-    switch (code) {
-        case L::eLevelOk:
-            return "eLevelOk";
-        case L::eLevelWarning:
-            return "eLevelWarning";
-        case L::eNoHeader:
-            return "eNoHeader";
-        case L::eTiltOutOfRange:
-            return "eTiltOutOfRange";
-        case L::eNoInclination:
-            return "eNoInclination";
-        case L::eUnsupportedDevice:
-            return "eUnsupportedDevice";
-    }
-    return "unknown";
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code ignored;
+    return std::filesystem::equivalent(a, b, ignored) ||
+           std::filesystem::absolute(a, ignored) == std::filesystem::absolute(b, ignored);
 }
 
-const char* codeMeaning(qnworld::registerLevel::eErrorCode code) {
-    using L = qnworld::registerLevel;
-    switch (code) {
-        case L::eLevelOk:
-            return "levelled";
-        case L::eLevelWarning:
-            return "levelled, with a warning (older device or tilt beyond 0.5 deg)";
-        case L::eNoHeader:
-            return "the scan has no header";
-        case L::eTiltOutOfRange:
-            return "roll or pitch of set 0 beyond the tilt limit";
-        case L::eNoInclination:
-            return "the header holds no inclination values";
-        case L::eUnsupportedDevice:
-            return "device older than item 1 = 200; use --force";
+bool matrixAsJson(const LevelArgs& args) {
+    if (!args.matrixFormat.empty()) return args.matrixFormat == "json";
+    std::string extension = std::filesystem::path(args.matrix).extension().string();
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return extension == ".json";
+}
+
+// Usage errors of the output names, found before any work is done.
+bool checkOutputNames(const LevelArgs& args, Console& console) {
+    CloudFormat format;
+    if (!args.output.empty() && !cloudFormatFromPath(args.output, format)) {
+        console.message(kPrefix + args.output +
+                        ": unknown output format (expected .ply, .las, .csv or .xyz)");
+        return false;
     }
-    return "unknown result";
+    for (const std::string* name : {&args.output, &args.matrix}) {
+        if (!name->empty() && sameFile(*name, args.scan)) {
+            console.message(kPrefix + *name + ": the output would replace the scan");
+            return false;
+        }
+    }
+    if (!args.output.empty() && !args.matrix.empty() && sameFile(args.output, args.matrix)) {
+        console.message(kPrefix + args.matrix + ": the matrix and the cloud would be one file");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 int runLevel(const LevelArgs& args, Console& console) {
+    if (!checkOutputNames(args, console)) return kExitUsage;
     std::string error;
-    std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(args.scan, error);
-    if (!reader) {
+    for (const std::string* name : {&args.output, &args.matrix}) {
+        if (!name->empty() && !qnworld::checkOutputFolder(*name, error)) {
+            console.message(kPrefix + error);
+            return kExitDataError;
+        }
+    }
+    LevelResult result;
+    if (!levelScan(args.scan, args.force, args.zShift, args.mode, result, error)) {
         console.message(kPrefix + error);
         return kExitDataError;
     }
-    qnworld::registerLevel level;
-    const auto code = level.init(reader->header, args.force, args.zShift, args.mode);
-    const bool computed =
-        code == qnworld::registerLevel::eLevelOk || code == qnworld::registerLevel::eLevelWarning;
+    // The cloud is read before anything is printed or written, so that a
+    // scan the plug-in cannot read leaves no matrix file behind.
+    std::vector<WorldPoint> points;
+    if (result.computed() && !args.output.empty()) {
+        GeorefSummary summary;
+        std::vector<std::string> warnings;
+        const bool read =
+            georeferenceScan(args.scan, GeorefOptions{}, points, summary, warnings, error);
+        for (const std::string& warning : warnings) console.message(kPrefix + warning);
+        if (!read) {
+            console.message(kPrefix + error);
+            return kExitDataError;
+        }
+        levelPoints(result, points);
+    }
+
     if (args.json) {
-        nlohmann::json j = {{"scan", args.scan},
-                            {"mode", args.mode},
-                            {"result", codeName(code)},
-                            {"code", static_cast<int>(code)},
-                            {"meaning", codeMeaning(code)}};
-        if (computed) {
-            j["rollDeg"] = level.roll * kDegreesPerRadian;
-            j["pitchDeg"] = level.pitch * kDegreesPerRadian;
-            j["yawDeg"] = level.yaw * kDegreesPerRadian;
-            if (args.mode == 0 || args.mode == 2)
-                j["meanAxis"] = {level.meanAxis.x, level.meanAxis.y, level.meanAxis.z};
+        nlohmann::json j = levelJson(result, args.scan);
+        if (result.computed() && !args.matrix.empty()) j["matrixFile"] = args.matrix;
+        if (result.computed() && !args.output.empty()) {
+            j["cloud"] = args.output;
+            j["points"] = points.size();
         }
         console.out() << jsonText(j, 2) << '\n';
     } else {
-        console.out() << "result " << codeName(code) << " (" << static_cast<int>(code)
-                      << "): " << codeMeaning(code) << '\n';
-        if (computed) {
-            char line[256];
-            std::snprintf(line, sizeof line, "roll %.6f deg, pitch %.6f deg, yaw %.6f deg\n",
-                          level.roll * kDegreesPerRadian, level.pitch * kDegreesPerRadian,
-                          level.yaw * kDegreesPerRadian);
-            console.out() << line;
-            if (args.mode == 0 || args.mode == 2) {
-                std::snprintf(line, sizeof line, "mean axis %.9f %.9f %.9f\n", level.meanAxis.x,
-                              level.meanAxis.y, level.meanAxis.z);
-                console.out() << line;
-            }
-        }
+        console.out() << levelText(result);
     }
-    if (!computed) {
-        console.message(kPrefix + args.scan + ": " + codeMeaning(code));
+    if (!result.computed()) {
+        console.message(kPrefix + args.scan + ": " + levelCodeMeaning(result.code));
         return kExitDataError;
+    }
+    if (!args.matrix.empty()) {
+        const std::string text = matrixFileText(result, args.scan, matrixAsJson(args));
+        const bool written = qnworld::writeFileAtomically(args.matrix, text, error);
+        if (!written) {
+            console.message(kPrefix + error);
+            return kExitDataError;
+        }
+        if (!args.json) console.out() << "matrix " << args.matrix << "\n";
+    }
+    if (!args.output.empty()) {
+        if (!writeCloud(args.output, points, error)) {
+            console.message(kPrefix + error);
+            return kExitDataError;
+        }
+        if (!args.json)
+            console.out() << "cloud " << args.output << " (" << points.size() << " points)\n";
     }
     return kExitOk;
 }

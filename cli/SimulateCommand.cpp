@@ -7,7 +7,10 @@ namespace qnworld::app {
 
 int runSimulate(const SimulateArgs& args, Console& console) {
     std::string error;
-    if (!qnsim::checkSimulationOptions(args.simulation, error)) {
+    const bool valid = args.staticScan.enabled
+                           ? qnsim::checkStaticOptions(args.staticScan.options, error)
+                           : qnsim::checkSimulationOptions(args.simulation, error);
+    if (!valid) {
         console.message("qnworld simulate: " + error);
         return kExitUsage;
     }
@@ -18,7 +21,11 @@ int runSimulate(const SimulateArgs& args, Console& console) {
         return kExitDataError;
     }
     qnsim::SimulatedFiles files;
-    if (!qnsim::simulate(args.simulation, args.outDir, files, error)) {
+    const bool written =
+        args.staticScan.enabled
+            ? qnsim::simulateStatic(args.staticScan.options, args.outDir, files, error)
+            : qnsim::simulate(args.simulation, args.outDir, files, error);
+    if (!written) {
         console.message("qnworld simulate: " + error);
         return kExitDataError;
     }

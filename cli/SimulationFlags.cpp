@@ -43,22 +43,29 @@ CLI::Validator seedNumber() {
 
 }  // namespace
 
-void addSimulationFlags(CLI::App& command, qnsim::SimulationOptions& options) {
-    command.add_option("--lines", options.lines, "Scan lines (profiles)")
+void addSimulationFlags(CLI::App& command, qnsim::SimulationOptions& options,
+                        StaticScanArgs& staticScan) {
+    CLI::Option* isStatic = command.add_flag(
+        "--static", staticScan.enabled,
+        "A static scan of a room by a tilted instrument, for `level`, instead of the tunnel");
+    command.add_option("--lines", options.lines, "Scan lines (profiles); static scan: 1200")
         ->check(finiteNumber(false))
         ->capture_default_str();
-    command.add_option("--points", options.pointsPerLine, "Points per line")
+    command.add_option("--points", options.pointsPerLine, "Points per line; static scan: 720")
         ->check(finiteNumber(false))
         ->capture_default_str();
     command.add_option("--speed", options.speed, "Platform speed, m/s")
         ->check(finiteNumber(false))
-        ->capture_default_str();
+        ->capture_default_str()
+        ->excludes(isStatic);
     command.add_option("--line-rate", options.lineRate, "Profiles per second")
         ->check(finiteNumber(false))
-        ->capture_default_str();
+        ->capture_default_str()
+        ->excludes(isStatic);
     command.add_option("--sample-rate", options.sampleRate, "Sensor samples per second")
         ->check(finiteNumber(false))
-        ->capture_default_str();
+        ->capture_default_str()
+        ->excludes(isStatic);
     // Named choices go through a checked text option so that a wrong value
     // is reported with the names, not with enumeration numbers.
     command
@@ -70,36 +77,100 @@ void addSimulationFlags(CLI::App& command, qnsim::SimulationOptions& options) {
             "Synchronisation of sensor and scan: clock or pps")
         ->check(CLI::IsMember({"clock", "pps"}))
         ->type_name("KIND")
-        ->default_str("clock");
+        ->default_str("clock")
+        ->excludes(isStatic);
     command
         .add_option("--clock-offset", options.clockOffset,
                     "Seconds between scanner clock and sensor clock")
-        ->capture_default_str();
-    command.add_flag("--encoder", options.encoder, "Record the encoder distance in the lines");
+        ->capture_default_str()
+        ->excludes(isStatic);
+    command.add_flag("--encoder", options.encoder, "Record the encoder distance in the lines")
+        ->excludes(isStatic);
     command.add_option("--range-noise", options.rangeNoise, "Range noise, metres (1 sigma)")
         ->check(finiteNumber(true))
         ->capture_default_str();
     command.add_option("--seed", options.seed, "Random seed")
         ->check(seedNumber())
         ->capture_default_str();
+    static const std::map<std::string, qnsim::Fault> kFaults{
+        {"none", qnsim::Fault::None},
+        {"clock-offset", qnsim::Fault::SensorClockOffset},
+        {"heading-sign", qnsim::Fault::HeadingSignFlipped},
+        {"pps-late", qnsim::Fault::PpsEdgeLate},
+        {"encoder-factor", qnsim::Fault::EncoderFactor}};
+    static const std::map<std::string, qnsim::StaticFault> kStaticFaults{
+        {"none", qnsim::StaticFault::None},
+        {"yaw-offset", qnsim::StaticFault::YawOffsetSign},
+        {"tilt-sign", qnsim::StaticFault::TiltSign}};
+    CLI::Option* fault =
+        command
+            .add_option_function<std::string>(
+                "--fault",
+                [&options, &staticScan](const std::string& name) {
+                    const auto tunnel = kFaults.find(name);
+                    options.fault = tunnel != kFaults.end() ? tunnel->second : qnsim::Fault::None;
+                    const auto still = kStaticFaults.find(name);
+                    staticScan.options.fault =
+                        still != kStaticFaults.end() ? still->second : qnsim::StaticFault::None;
+                },
+                "Inject a fault to check the accuracy check: none, clock-offset, heading-sign, "
+                "pps-late, encoder-factor; static scan: yaw-offset, tilt-sign")
+            ->check(CLI::IsMember({"none", "clock-offset", "heading-sign", "pps-late",
+                                   "encoder-factor", "yaw-offset", "tilt-sign"}))
+            ->type_name("FAULT")
+            ->default_str("none");
+
+    qnsim::StaticOptions& s = staticScan.options;
+    command.add_option("--tilt", s.tiltDeg, "Static scan: the instrument's tilt, degrees")
+        ->check(finiteNumber(true))
+        ->capture_default_str()
+        ->needs(isStatic);
     command
-        .add_option_function<std::string>(
-            "--fault",
-            [&options](const std::string& name) {
-                static const std::map<std::string, qnsim::Fault> kFaults{
-                    {"none", qnsim::Fault::None},
-                    {"clock-offset", qnsim::Fault::SensorClockOffset},
-                    {"heading-sign", qnsim::Fault::HeadingSignFlipped},
-                    {"pps-late", qnsim::Fault::PpsEdgeLate},
-                    {"encoder-factor", qnsim::Fault::EncoderFactor}};
-                options.fault = kFaults.at(name);
-            },
-            "Inject a fault to check the accuracy check: none, clock-offset, heading-sign, "
-            "pps-late, encoder-factor")
-        ->check(
-            CLI::IsMember({"none", "clock-offset", "heading-sign", "pps-late", "encoder-factor"}))
-        ->type_name("FAULT")
-        ->default_str("none");
+        .add_option("--tilt-azimuth", s.tiltAzimuthDeg,
+                    "Static scan: azimuth of the axis the instrument is tilted about, degrees")
+        ->capture_default_str()
+        ->needs(isStatic);
+    command
+        .add_option("--tilt-noise", s.tiltNoiseDeg,
+                    "Static scan: inclination sensor noise, degrees (1 sigma per axis reading)")
+        ->check(finiteNumber(true))
+        ->capture_default_str()
+        ->needs(isStatic);
+    command
+        .add_option("--axis-angle", s.axisAngleDeg,
+                    "Static scan: angle between the sensor's axes, degrees (header item 22960)")
+        ->capture_default_str()
+        ->needs(isStatic);
+    command
+        .add_option("--yaw-offset", s.yawOffsetDeg,
+                    "Static scan: the sensor's yaw offset, degrees (header item 22961)")
+        ->capture_default_str()
+        ->needs(isStatic);
+    CLI::Option* twoSetsFlag =
+        command.add_flag("--two-sets", "Static scan: write sets 0 and 1 only, no set 2")
+            ->needs(isStatic);
+
+    // The options both kinds share are bound to the tunnel's; a static scan
+    // takes the ones given, keeping its own defaults otherwise.
+    command.parse_complete_callback([&command, &options, &staticScan, fault, twoSetsFlag] {
+        if (!staticScan.enabled) {
+            if (fault->count() > 0 && kFaults.count(fault->as<std::string>()) == 0)
+                throw CLI::ValidationError(
+                    "--fault",
+                    fault->as<std::string>() + " is a fault of a static scan: add --static");
+            return;
+        }
+        if (fault->count() > 0 && kStaticFaults.count(fault->as<std::string>()) == 0)
+            throw CLI::ValidationError(
+                "--fault", fault->as<std::string>() +
+                               " is not a fault of a static scan (none, yaw-offset, tilt-sign)");
+        qnsim::StaticOptions& o = staticScan.options;
+        if (command.count("--lines") > 0) o.lines = options.lines;
+        if (command.count("--points") > 0) o.pointsPerLine = options.pointsPerLine;
+        if (command.count("--range-noise") > 0) o.rangeNoise = options.rangeNoise;
+        if (command.count("--seed") > 0) o.seed = options.seed;
+        o.thirdSet = twoSetsFlag->count() == 0;
+    });
 }
 
 }  // namespace qnworld::app

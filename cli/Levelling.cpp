@@ -1,0 +1,163 @@
+#include "cli/Levelling.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "cli/JsonText.h"
+#include "common/Angles.h"
+#include "common/NumberText.h"
+#include "qns/QNSLinebyline.h"
+#include "qnstandin/ScanIO.h"
+
+namespace qnworld::app {
+
+namespace {
+
+constexpr double kDegreesPerRadian = 1.0 / qnworld::kDegToRad;
+
+nlohmann::json matrixRows(const std::array<double, 16>& m) {
+    nlohmann::json rows = nlohmann::json::array();
+    for (int i = 0; i < 4; ++i)
+        rows.push_back({m[4 * i], m[4 * i + 1], m[4 * i + 2], m[4 * i + 3]});
+    return rows;
+}
+
+}  // namespace
+
+bool LevelResult::computed() const {
+    return code == qnworld::registerLevel::eLevelOk ||
+           code == qnworld::registerLevel::eLevelWarning;
+}
+
+bool levelScan(const std::string& scan, bool force, double zShift, int mode, LevelResult& result,
+               std::string& error) {
+    std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(scan, error);
+    if (!reader) return false;
+    result.mode = mode;
+    result.zShift = zShift;
+    result.code = result.level.init(reader->header, force, zShift, mode);
+    return true;
+}
+
+const char* levelCodeName(qnworld::registerLevel::eErrorCode code) {
+    using L = qnworld::registerLevel;
+    switch (code) {
+        case L::eLevelOk:
+            return "eLevelOk";
+        case L::eLevelWarning:
+            return "eLevelWarning";
+        case L::eNoHeader:
+            return "eNoHeader";
+        case L::eTiltOutOfRange:
+            return "eTiltOutOfRange";
+        case L::eNoInclination:
+            return "eNoInclination";
+        case L::eUnsupportedDevice:
+            return "eUnsupportedDevice";
+    }
+    return "unknown";
+}
+
+const char* levelCodeMeaning(qnworld::registerLevel::eErrorCode code) {
+    using L = qnworld::registerLevel;
+    switch (code) {
+        case L::eLevelOk:
+            return "levelled";
+        case L::eLevelWarning:
+            return "levelled, with a warning (older device or tilt beyond 0.5 deg)";
+        case L::eNoHeader:
+            return "the scan has no header";
+        case L::eTiltOutOfRange:
+            return "roll or pitch of set 0 beyond the tilt limit";
+        case L::eNoInclination:
+            return "the header holds no inclination values";
+        case L::eUnsupportedDevice:
+            return "device older than item 1 = 200; use --force";
+    }
+    return "unknown result";
+}
+
+std::array<double, 16> levelMatrix(const LevelResult& result) {
+    std::array<double, 16> m{};
+    result.level.levelTransform.GetTRMatrix4x4(m.data());
+    return m;
+}
+
+std::array<double, 9> levelRotation(const LevelResult& result) {
+    const std::array<double, 16> m = levelMatrix(result);
+    return {m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]};
+}
+
+std::string levelText(const LevelResult& result) {
+    const qnworld::registerLevel& level = result.level;
+    std::string text = std::string("result ") + levelCodeName(result.code) + " (" +
+                       std::to_string(static_cast<int>(result.code)) +
+                       "): " + levelCodeMeaning(result.code) + "\n";
+    if (!result.computed()) return text;
+    char line[256];
+    std::snprintf(line, sizeof line, "roll %.6f deg, pitch %.6f deg, yaw %.6f deg\n",
+                  level.roll * kDegreesPerRadian, level.pitch * kDegreesPerRadian,
+                  level.yaw * kDegreesPerRadian);
+    text += line;
+    if (result.mode == 0 || result.mode == 2) {
+        std::snprintf(line, sizeof line, "mean axis %.9f %.9f %.9f\n", level.meanAxis.x,
+                      level.meanAxis.y, level.meanAxis.z);
+        text += line;
+    }
+    text += "transform, scanner to level (p' = M p):\n";
+    const std::array<double, 16> m = levelMatrix(result);
+    for (int i = 0; i < 4; ++i) {
+        std::snprintf(line, sizeof line, "  %13.9f %13.9f %13.9f %13.9f\n", m[4 * i], m[4 * i + 1],
+                      m[4 * i + 2], m[4 * i + 3]);
+        text += line;
+    }
+    return text;
+}
+
+nlohmann::json levelJson(const LevelResult& result, const std::string& scan) {
+    const qnworld::registerLevel& level = result.level;
+    nlohmann::json j = {{"scan", scan},
+                        {"mode", result.mode},
+                        {"result", levelCodeName(result.code)},
+                        {"code", static_cast<int>(result.code)},
+                        {"meaning", levelCodeMeaning(result.code)}};
+    if (result.computed()) {
+        j["rollDeg"] = level.roll * kDegreesPerRadian;
+        j["pitchDeg"] = level.pitch * kDegreesPerRadian;
+        j["yawDeg"] = level.yaw * kDegreesPerRadian;
+        if (result.mode == 0 || result.mode == 2)
+            j["meanAxis"] = {level.meanAxis.x, level.meanAxis.y, level.meanAxis.z};
+        j["matrix"] = matrixRows(levelMatrix(result));
+    }
+    return j;
+}
+
+std::string matrixFileText(const LevelResult& result, const std::string& scan, bool json) {
+    const std::array<double, 16> m = levelMatrix(result);
+    if (json) {
+        const qnworld::registerLevel& level = result.level;
+        const nlohmann::json j = {{"scan", scan},
+                                  {"from", "scanner"},
+                                  {"to", "level"},
+                                  {"rowMajor", true},
+                                  {"matrix", matrixRows(m)},
+                                  {"mode", result.mode},
+                                  {"zShift", result.zShift},
+                                  {"rollDeg", level.roll * kDegreesPerRadian},
+                                  {"pitchDeg", level.pitch * kDegreesPerRadian},
+                                  {"yawDeg", level.yaw * kDegreesPerRadian}};
+        return jsonText(j, 2) + "\n";
+    }
+    std::string text;
+    for (int i = 0; i < 16; ++i) {
+        qnworld::appendFixed(text, m[static_cast<std::size_t>(i)], 15);
+        text += i % 4 == 3 ? "\n" : " ";
+    }
+    return text;
+}
+
+void levelPoints(const LevelResult& result, std::vector<qnworld::WorldPoint>& points) {
+    for (qnworld::WorldPoint& p : points) result.level.horizPnt(p.x, p.y, p.z, p.x, p.y, p.z);
+}
+
+}  // namespace qnworld::app

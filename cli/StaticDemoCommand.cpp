@@ -1,0 +1,99 @@
+#include <Eigen/Core>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "cli/Commands.h"
+#include "cli/GeorefSummary.h"
+#include "cli/Levelling.h"
+#include "common/Angles.h"
+#include "simulator/LevelAccuracy.h"
+#include "simulator/StaticTruth.h"
+
+namespace qnworld::app {
+
+namespace {
+
+const std::string kPrefix = "qnworld demo: ";
+constexpr double kDegreesPerRadian = 1.0 / qnworld::kDegToRad;
+
+int fail(Console& console, const std::string& error) {
+    console.message(kPrefix + error);
+    return kExitDataError;
+}
+
+}  // namespace
+
+int runStaticDemo(const DemoArgs& args, Console& console) {
+    namespace fs = std::filesystem;
+    const qnsim::StaticOptions& options = args.staticScan.options;
+    std::string error;
+    if (!qnsim::checkStaticOptions(options, error)) {
+        console.message(kPrefix + error);
+        return kExitUsage;
+    }
+    std::error_code ec;
+    fs::create_directories(args.outDir, ec);
+    if (ec) return fail(console, "cannot create " + args.outDir + ": " + ec.message());
+
+    console.message(kPrefix + "simulating a static scan of " + std::to_string(options.lines) +
+                    " lines of " + std::to_string(options.pointsPerLine) + " points into " +
+                    args.outDir);
+    qnsim::SimulatedFiles files;
+    if (!qnsim::simulateStatic(options, args.outDir, files, error)) return fail(console, error);
+
+    // The plug-in turns each profile by the head angle: the points in the
+    // scanner frame, ready for levelling.
+    std::vector<WorldPoint> points;
+    GeorefSummary summary;
+    std::vector<std::string> warnings;
+    console.startProgress(static_cast<std::size_t>(options.lines), args.progress);
+    std::size_t reported = 0;
+    const bool read = georeferenceScan(files.scan, GeorefOptions{}, points, summary, warnings,
+                                       error, [&](std::size_t done, std::size_t) {
+                                           console.addProgress(done - reported);
+                                           reported = done;
+                                       });
+    console.finishProgress();
+    for (const std::string& warning : warnings) console.message(kPrefix + warning);
+    if (!read) return fail(console, error);
+
+    LevelResult level;
+    if (!levelScan(files.scan, false, 0.0, 0, level, error)) return fail(console, error);
+    console.out() << levelText(level);
+    if (!level.computed()) return fail(console, files.scan + ": " + levelCodeMeaning(level.code));
+    levelPoints(level, points);
+
+    const std::string cloud = (fs::path(args.outDir) / "levelled.ply").string();
+    if (!writeCloud(cloud, points, error)) return fail(console, error);
+    summary.output = cloud;
+    summary.bounds = Bounds{};
+    for (const WorldPoint& p : points) {
+        summary.bounds.x.add(p.x);
+        summary.bounds.y.add(p.y);
+        summary.bounds.z.add(p.z);
+    }
+    for (const std::string& line : summaryLines(summary)) console.message(line);
+
+    qnsim::StaticTruth truth;
+    if (!qnsim::StaticTruth::load(files.truth, truth, error)) return fail(console, error);
+    const std::array<double, 9> r = levelRotation(level);
+    Eigen::Matrix3d rotation;
+    rotation << r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8];
+    const double levellingError = qnsim::levellingError(truth, rotation);
+    const qnsim::FloorReport floor = qnsim::assessFloor(truth, points);
+    char tilt[256], flat[256];
+    std::snprintf(tilt, sizeof tilt,
+                  "tilt: true %.4f deg, left after levelling %.4f deg (bound %.4f deg)\n",
+                  truth.tiltAngle * kDegreesPerRadian, levellingError * kDegreesPerRadian,
+                  qnsim::levellingErrorBound(truth) * kDegreesPerRadian);
+    std::snprintf(
+        flat, sizeof flat,
+        "floor: %zu points, RMS %.4f m, max %.4f m off z = %.3f m, tolerance %.4f m: %s\n",
+        floor.floorPoints, floor.rms, floor.max, truth.scene.floorLevel(), floor.tolerance,
+        floor.pass ? "PASS" : "FAIL");
+    console.out() << "cloud " << cloud << "\n" << tilt << flat;
+    return floor.pass ? kExitOk : kExitDataError;
+}
+
+}  // namespace qnworld::app

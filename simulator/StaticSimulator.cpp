@@ -1,0 +1,224 @@
+#include "simulator/StaticSimulator.h"
+
+#include <Eigen/Geometry>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "common/Angles.h"
+#include "common/AtomicFile.h"
+#include "common/ScanFields.h"
+#include "qnstandin/ScanData.h"
+#include "qnstandin/ScanIO.h"
+#include "simulator/Inclinometer.h"
+#include "simulator/SensorFileWriter.h"
+#include "simulator/StaticTruth.h"
+
+namespace qnsim {
+namespace {
+
+using qnworld::kPi;
+constexpr double kDeg = qnworld::kDegToRad;
+constexpr std::uint32_t kLineMilliseconds = 10;
+constexpr std::uint32_t kFirstStamp = 1000;
+constexpr int kHeaderClock[3] = {9, 40, 0};  // scanner clock at the first line
+constexpr double kClockOffset = 12.5;        // s: sensor time = scan time + offset
+constexpr long kDeviceNumber = 201;          // header item 1: the 0.9 degree limit
+constexpr int kFirstSetItem[3] = {qnworld::headeritem::kInclinationSet0,
+                                  qnworld::headeritem::kInclinationSet1,
+                                  qnworld::headeritem::kInclinationSet2};
+constexpr double kSetHead[3] = {0.0, kPi, 0.0};  // head angle of each set
+
+QNrgb surfaceColour(RoomSurface surface) {
+    switch (surface) {
+        case RoomSurface::Wall:
+            return {205, 200, 190};
+        case RoomSurface::Floor:
+            return {120, 95, 70};
+        case RoomSurface::Ceiling:
+            return {235, 235, 230};
+        case RoomSurface::Furniture:
+            return {90, 110, 140};
+    }
+    return {128, 128, 128};
+}
+
+bool writeAll(const std::string& base, const qnstandin::ScanData& scan, const std::string& xml,
+              const std::string& truth, SimulatedFiles& files, std::string& error) {
+    SimulatedFiles out{base + ".qns", base + ".user.qnpos", base + ".truth.json"};
+    if (!qnstandin::writeScan(out.scan, scan, error)) return false;
+    if (!qnworld::writeFileAtomically(out.sensors, xml, error)) {
+        std::remove(out.scan.c_str());
+        return false;
+    }
+    if (!qnworld::writeFileAtomically(out.truth, truth, error)) {
+        std::remove(out.scan.c_str());
+        std::remove(out.sensors.c_str());
+        return false;
+    }
+    files = out;
+    return true;
+}
+
+}  // namespace
+
+const char* staticFaultName(StaticFault fault) {
+    switch (fault) {
+        case StaticFault::None:
+            return "none";
+        case StaticFault::YawOffsetSign:
+            return "yaw-offset";
+        case StaticFault::TiltSign:
+            return "tilt-sign";
+    }
+    return "none";
+}
+
+bool checkStaticOptions(const StaticOptions& o, std::string& error) {
+    const auto fail = [&](const std::string& text) {
+        error = "bad simulation option: " + text;
+        return false;
+    };
+    if (o.lines < 2 || o.lines > 100000) return fail("lines must be 2 .. 100000 for a static scan");
+    if (o.pointsPerLine < 4 || o.pointsPerLine > 100000)
+        return fail("points per line must be 4 .. 100000 for a static scan");
+    if (static_cast<double>(o.lines) * o.pointsPerLine > 5e7) return fail("more than 5e7 points");
+    if (!(o.tiltDeg >= 0.0 && o.tiltDeg <= 5.0)) return fail("tilt must be in [0, 5] degrees");
+    if (!std::isfinite(o.tiltAzimuthDeg)) return fail("tilt azimuth must be a finite number");
+    if (!(o.tiltNoiseDeg >= 0.0 && o.tiltNoiseDeg <= 0.1))
+        return fail("tilt noise must be in [0, 0.1] degrees");
+    if (!(o.axisAngleDeg >= 80.0 && o.axisAngleDeg <= 100.0))
+        return fail("axis angle must be in [80, 100] degrees");
+    if (!(std::abs(o.yawOffsetDeg) <= 180.0))
+        return fail("yaw offset must be within +-180 degrees");
+    if (!(o.rangeNoise >= 0.0 && o.rangeNoise <= 0.1))
+        return fail("range noise must be in [0, 0.1] m for a static scan");
+    return true;
+}
+
+bool simulateStatic(const StaticOptions& o, const std::string& outDir, SimulatedFiles& files,
+                    std::string& error, const std::string& name) {
+    if (!checkStaticOptions(o, error)) return false;
+    const int lines = o.lines, pixels = o.pointsPerLine;
+    const StaticScene room = makeDefaultRoom();
+    Inclinometer sensor;
+    sensor.tilt = tiltAbout(o.tiltAzimuthDeg * kDeg, o.tiltDeg * kDeg);
+    sensor.noise = o.tiltNoiseDeg * kDeg;
+    sensor.axisAngleDeg = o.axisAngleDeg;
+    sensor.yawOffsetDeg = o.yawOffsetDeg;
+    Random random(o.seed);
+
+    qnstandin::ScanData scan;
+    scan.description.typeWord = 16u;
+    scan.description.acquisitionMode = 16;
+    scan.description.pixelsPerLine = pixels;
+    scan.description.lineCount = lines;
+    scan.description.lineRecordSize = qnstandin::record::kDefaultSize;
+    scan.modelName = qnstandin::kProfilerModelName;
+    scan.model.startAngle = -0.5 * kPi;
+    scan.model.angleStep = 2.0 * kPi / pixels;
+    scan.model.wayStep = 0.0;
+    scan.header.SetLong(qnworld::headeritem::kInclinationCount, kDeviceNumber);
+    scan.header.SetLong(qnworld::headeritem::kScanHours, kHeaderClock[0]);
+    scan.header.SetLong(qnworld::headeritem::kScanMinutes, kHeaderClock[1]);
+    scan.header.SetLong(qnworld::headeritem::kScanSeconds, kHeaderClock[2]);
+    // The sets are read before the scan starts (sets 0 and 1) and after it.
+    const int sets = o.thirdSet ? 3 : 2;
+    for (int s = 0; s < sets; ++s) {
+        const Eigen::Vector3d angles = sensor.reading(kSetHead[s], random);
+        for (int k = 0; k < 3; ++k) {
+            // The header holds the negated reading in degrees.
+            const bool keepSign = o.fault == StaticFault::TiltSign && k < 2;
+            scan.header.SetDouble(kFirstSetItem[s] + k, (keepSign ? 1.0 : -1.0) * angles[k] / kDeg);
+        }
+    }
+    scan.header.SetDouble(qnworld::headeritem::kAxisAngle, o.axisAngleDeg);
+    scan.header.SetDouble(qnworld::headeritem::kYawOffset,
+                          o.fault == StaticFault::YawOffsetSign ? -o.yawOffsetDeg : o.yawOffsetDeg);
+    scan.allocate(true, true);
+
+    // Line k is one profile with the head at pi * k / lines; the profile's
+    // point j leaves the scanner at angle a in its y-z plane.
+    const auto headAngle = [&](long k) { return kPi * static_cast<double>(k) / lines; };
+    const std::int32_t size = scan.description.lineRecordSize;
+    for (int k = 0; k < lines; ++k) {
+        qnstandin::putU32(scan.recordOf(k), size, qnstandin::record::kTimeStamp,
+                          kFirstStamp + kLineMilliseconds * static_cast<std::uint32_t>(k));
+        const Eigen::Matrix3d toLevel =
+            sensor.tilt * Eigen::AngleAxisd(headAngle(k), Eigen::Vector3d::UnitZ());
+        for (int j = 0; j < pixels; ++j) {
+            const double a = scan.model.startAngle + j * scan.model.angleStep;
+            RoomSurface surface = RoomSurface::Wall;
+            double range =
+                room.castRay(toLevel * Eigen::Vector3d(0.0, std::cos(a), std::sin(a)), surface);
+            if (o.rangeNoise > 0.0) range += o.rangeNoise * random.normal();
+            const std::size_t index =
+                static_cast<std::size_t>(k) * static_cast<std::size_t>(pixels) +
+                static_cast<std::size_t>(j);
+            scan.range[index] = static_cast<float>(range);
+            scan.colour[index] = surfaceColour(surface);
+            scan.intensity[index] = scan.colour[index].red / 255.0f;
+        }
+    }
+
+    // One AngleZ sample a line, at the middle of its points' times, so that
+    // every point of the line takes it as its nearest; one more on either
+    // side, so that no point lies outside the samples' span. The plug-in
+    // turns a profile by -AngleZ about z: AngleZ is minus the head angle.
+    SensorFileContent samples;
+    const double sensorClock =
+        kHeaderClock[0] * 3600.0 + kHeaderClock[1] * 60.0 + kHeaderClock[2] - kClockOffset;
+    samples.hours = static_cast<int>(std::floor(sensorClock / 3600.0));
+    samples.minutes = static_cast<int>(std::floor((sensorClock - samples.hours * 3600.0) / 60.0));
+    samples.seconds = sensorClock - samples.hours * 3600.0 - samples.minutes * 60.0;
+    const double lineSeconds = kLineMilliseconds / 1000.0;
+    const double middle = 0.5 * lineSeconds * (pixels - 1) / pixels;
+    for (long k = -1; k <= lines; ++k) {
+        samples.times.push_back(kClockOffset + static_cast<double>(k) * lineSeconds + middle);
+        samples.angles.push_back(-headAngle(k));
+        samples.positions.push_back(Eigen::Vector3d::Zero());
+        samples.flags.push_back(0);
+    }
+
+    StaticTruth truth;
+    truth.scene = room;
+    truth.tilt = sensor.tilt;
+    truth.tiltAngle = o.tiltDeg * kDeg;
+    truth.tiltAzimuth = o.tiltAzimuthDeg * kDeg;
+    truth.inclinometerNoise = sensor.noise;
+    truth.axisAngle = o.axisAngleDeg * kDeg;
+    truth.yawOffset = o.yawOffsetDeg * kDeg;
+    truth.sets = sets;
+    truth.rangeNoise = o.rangeNoise;
+    const QNrgb floor = surfaceColour(RoomSurface::Floor);
+    truth.floorColour = {floor.red, floor.green, floor.blue};
+    nlohmann::json json = truth.toJson();
+    json["format"] = "qnsim-static-truth";
+    json["version"] = 1;
+    json["simulation"] = {{"lines", o.lines},
+                          {"pointsPerLine", o.pointsPerLine},
+                          {"tiltDeg", o.tiltDeg},
+                          {"tiltAzimuthDeg", o.tiltAzimuthDeg},
+                          {"tiltNoiseDeg", o.tiltNoiseDeg},
+                          {"axisAngleDeg", o.axisAngleDeg},
+                          {"yawOffsetDeg", o.yawOffsetDeg},
+                          {"thirdSet", o.thirdSet},
+                          {"rangeNoise", o.rangeNoise},
+                          {"seed", o.seed},
+                          {"fault", staticFaultName(o.fault)},
+                          {"lineRate", 1000.0 / kLineMilliseconds},
+                          {"clockOffset", kClockOffset}};
+
+    std::error_code ec;
+    if (!outDir.empty()) std::filesystem::create_directories(std::filesystem::u8path(outDir), ec);
+    if (ec) {
+        error = outDir + ": cannot create the output folder: " + ec.message();
+        return false;
+    }
+    const std::string base =
+        (std::filesystem::u8path(outDir) / std::filesystem::u8path(name)).u8string();
+    return writeAll(base, scan, sensorFileText(samples), json.dump(1) + "\n", files, error);
+}
+
+}  // namespace qnsim
