@@ -61,7 +61,9 @@ int runDemo(const DemoArgs& args, Console& console) {
     qnsim::GroundTruth truth;
     if (!qnsim::GroundTruth::load(files.truth, truth, error)) return fail(console, error);
     const std::string preview = (fs::path(args.outDir) / "preview.png").string();
-    if (!qnsim::writePreview(preview, points, truth, error)) return fail(console, error);
+    if (!qnsim::writePreview(preview, points, truth, fs::path(files.scan).filename().string(),
+                             error))
+        return fail(console, error);
 
     const qnsim::AccuracyReport accuracy = qnsim::assessAccuracy(truth, points);
     char line[256];

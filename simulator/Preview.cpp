@@ -1,18 +1,22 @@
 #include "simulator/Preview.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
-
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
+#include <memory>
 
 #include "common/AtomicFile.h"
+#include "common/NumberText.h"
 
 namespace qnsim {
 namespace {
 
 constexpr int kMinSide = 16, kMaxSide = 8192;
+constexpr double kPanel[3] = {40, 42, 48}, kMapBackground[3] = {24, 24, 24};
+constexpr double kText[3] = {225, 225, 225};
 
 struct Rgb {
     unsigned char r, g, b;
@@ -31,10 +35,143 @@ Rgb heightColour(double t) {
     return {mix(0), mix(1), mix(2)};
 }
 
+// The largest of 1, 2 and 5 times a power of ten that is at most `limit`.
+double roundLength(double limit) {
+    const double power = std::pow(10.0, std::floor(std::log10(limit)));
+    for (double m : {5.0, 2.0}) {
+        if (m * power <= limit) return m * power;
+    }
+    return power;
+}
+
+std::string label(double value, double step) {
+    const int decimals =
+        step >= 1.0 ? 0 : std::min(6, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
+    std::string text;
+    qnworld::appendFixed(text, value, decimals);
+    return text;
+}
+
+struct CairoDeleter {
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+    void operator()(cairo_t* c) const { cairo_destroy(c); }
+};
+
+void colour(cairo_t* cr, const double (&rgb)[3]) {
+    cairo_set_source_rgb(cr, rgb[0] / 255.0, rgb[1] / 255.0, rgb[2] / 255.0);
+}
+
+void colour(cairo_t* cr, Rgb rgb) {
+    cairo_set_source_rgb(cr, rgb.r / 255.0, rgb.g / 255.0, rgb.b / 255.0);
+}
+
+// Text with its baseline's left end at (x, y); `centred`: centred on x.
+void text(cairo_t* cr, double x, double y, const std::string& s, double size, bool bold = false,
+          bool centred = false) {
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, size);
+    if (centred) {
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr, s.c_str(), &extents);
+        x -= extents.x_advance / 2.0;
+    }
+    cairo_move_to(cr, x, y);
+    cairo_show_text(cr, s.c_str());
+}
+
+// Height colour bar from minZ to maxZ with ticks at round heights.
+void drawColourBar(cairo_t* cr, double x, double y, double minZ, double maxZ) {
+    constexpr double kWidth = 260, kHeight = 14;
+    colour(cr, kText);
+    text(cr, x, y - 8, "height (m)", 12);
+    for (int i = 0; i < static_cast<int>(kWidth); ++i) {
+        colour(cr, heightColour(i / (kWidth - 1)));
+        cairo_rectangle(cr, x + i, y, 1, kHeight);
+        cairo_fill(cr);
+    }
+    const double range = maxZ - minZ;
+    colour(cr, kText);
+    if (!(range > 0.0)) {
+        text(cr, x, y + kHeight + 16, label(minZ, 0.01), 11);
+        return;
+    }
+    const double step = roundLength(range / 4.0);
+    for (double z = std::ceil(minZ / step) * step; z <= maxZ + 1e-9 * step; z += step) {
+        const double at = x + (z - minZ) / range * (kWidth - 1) + 0.5;
+        cairo_rectangle(cr, at - 0.5, y + kHeight, 1, 5);
+        cairo_fill(cr);
+        text(cr, at, y + kHeight + 18, label(z, step), 11, false, true);
+    }
+}
+
+// The flagged colour and the trajectory line with their meanings.
+void drawKeys(cairo_t* cr, double x, double y) {
+    cairo_set_source_rgb(cr, 1.0, 0.0, 0.0);
+    cairo_rectangle(cr, x, y - 11, 28, 12);
+    cairo_fill(cr);
+    colour(cr, kText);
+    text(cr, x + 38, y, "flagged section (sensor flag)", 12);
+    cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+    cairo_set_line_width(cr, 3.0);
+    cairo_move_to(cr, x, y + 25);
+    cairo_line_to(cr, x + 28, y + 25);
+    cairo_stroke(cr);
+    colour(cr, kText);
+    text(cr, x + 38, y + 30, "trajectory", 12);
+}
+
+// A bar of a round length no longer than maxPixels at `scale` pixels per
+// metre, in four alternating parts.
+void drawScaleBar(cairo_t* cr, double x, double y, double scale, double maxPixels) {
+    const double metres = roundLength(maxPixels / scale);
+    const double length = metres * scale;
+    for (int i = 0; i < 4; ++i) {
+        if (i % 2 == 0)
+            cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+        else
+            colour(cr, kMapBackground);
+        cairo_rectangle(cr, x + i * length / 4.0, y, length / 4.0, 8);
+        cairo_fill(cr);
+    }
+    cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+    cairo_set_line_width(cr, 1.0);
+    cairo_rectangle(cr, x + 0.5, y + 0.5, length - 1.0, 7);
+    cairo_stroke(cr);
+    colour(cr, kText);
+    text(cr, x, y + 24, "0", 11, false, true);
+    text(cr, x + length / 2.0, y + 24, label(metres / 2.0, metres / 2.0), 11, false, true);
+    text(cr, x + length, y + 24, label(metres, metres) + " m", 11, false, true);
+    text(cr, x, y - 8, "scale", 12);
+}
+
+// An arrow pointing up the map, to grid north (+y).
+void drawNorthArrow(cairo_t* cr, double x, double y) {
+    colour(cr, kText);
+    text(cr, x, y, "N", 15, true, true);
+    cairo_move_to(cr, x, y + 6);
+    cairo_line_to(cr, x + 10, y + 40);
+    cairo_line_to(cr, x, y + 32);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    cairo_move_to(cr, x, y + 6);
+    cairo_line_to(cr, x - 10, y + 40);
+    cairo_line_to(cr, x, y + 32);
+    cairo_close_path(cr);
+    cairo_set_line_width(cr, 1.2);
+    cairo_stroke(cr);
+}
+
+cairo_status_t appendPng(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
 }  // namespace
 
 bool writePreview(const std::string& pngPath, const std::vector<WorldPoint>& points,
-                  const GroundTruth& truth, std::string& error, int widthPixels) {
+                  const GroundTruth& truth, const std::string& scanName, std::string& error,
+                  int widthPixels) {
     if (widthPixels < kMinSide || widthPixels > kMaxSide) {
         error = "preview width " + std::to_string(widthPixels) + " is outside 16..8192";
         return false;
@@ -59,13 +196,17 @@ bool writePreview(const std::string& pngPath, const std::vector<WorldPoint>& poi
     const double margin = 0.02 * std::max({maxX - minX, maxY - minY, 1.0});
     minX -= margin, maxX += margin, minY -= margin, maxY += margin;
     // A cloud taller than wide gets a narrower scale, never a cut-off image.
+    constexpr int kMaxMap = kMaxSide - kPreviewTitleHeight - kPreviewLegendHeight;
     double scale = widthPixels / (maxX - minX);
-    if ((maxY - minY) * scale > kMaxSide) scale = kMaxSide / (maxY - minY);
-    const int height =
-        std::clamp(static_cast<int>(std::ceil((maxY - minY) * scale)), kMinSide, kMaxSide);
+    if ((maxY - minY) * scale > kMaxMap) scale = kMaxMap / (maxY - minY);
+    const int mapHeight =
+        std::clamp(static_cast<int>(std::ceil((maxY - minY) * scale)), kMinSide, kMaxMap);
+    const int height = kPreviewTitleHeight + mapHeight + kPreviewLegendHeight;
     const std::size_t w = static_cast<std::size_t>(widthPixels),
-                      h = static_cast<std::size_t>(height);
-    std::vector<Rgb> image(w * h, Rgb{24, 24, 24});
+                      h = static_cast<std::size_t>(mapHeight);
+
+    // The map, one highest point a pixel.
+    std::vector<Rgb> map(w * h, Rgb{24, 24, 24});
     std::vector<float> top(w * h, -std::numeric_limits<float>::infinity());
     const auto column = [&](double x) {
         return std::clamp(static_cast<long>((x - minX) * scale), 0L, static_cast<long>(w) - 1);
@@ -81,34 +222,81 @@ bool writePreview(const std::string& pngPath, const std::vector<WorldPoint>& poi
         if (static_cast<float>(p.z) <= top[i]) continue;
         top[i] = static_cast<float>(p.z);
         const bool flagged = p.g == 0 && p.b == 0 && p.r != 0;
-        image[i] = flagged ? Rgb{255, 0, 0} : heightColour((p.z - minZ) / zRange);
+        map[i] = flagged ? Rgb{255, 0, 0} : heightColour((p.z - minZ) / zRange);
     }
-    const std::vector<TrajectoryPose>& trajectory = truth.trajectory();
-    for (std::size_t k = 1; k < trajectory.size(); ++k) {
-        const TrajectoryPose &a = trajectory[k - 1], &b = trajectory[k];
-        if (!std::isfinite(a.x + a.y + b.x + b.y)) continue;
-        const double length = std::hypot(b.x - a.x, b.y - a.y) * scale;
-        const int steps = std::max(1, static_cast<int>(std::ceil(length * 2.0)));
-        for (int step = 0; step <= steps; ++step) {
-            const double t = static_cast<double>(step) / steps;
-            const long cx = column(a.x + (b.x - a.x) * t), cy = row(a.y + (b.y - a.y) * t);
-            for (long dy = -1; dy <= 1; ++dy)
-                for (long dx = -1; dx <= 1; ++dx) {
-                    const long x = cx + dx, y = cy + dy;
-                    if (x >= 0 && y >= 0 && x < static_cast<long>(w) && y < static_cast<long>(h))
-                        image[static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x)] = {
-                            255, 255, 255};
-                }
+
+    const std::unique_ptr<cairo_surface_t, CairoDeleter> surface(
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, widthPixels, height));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+        error = pngPath + ": cannot draw the preview (" +
+                cairo_status_to_string(cairo_surface_status(surface.get())) + ")";
+        return false;
+    }
+    {
+        cairo_surface_flush(surface.get());
+        unsigned char* data = cairo_image_surface_get_data(surface.get());
+        const std::size_t stride =
+            static_cast<std::size_t>(cairo_image_surface_get_stride(surface.get()));
+        for (std::size_t y = 0; y < h; ++y) {
+            auto* pixel =
+                reinterpret_cast<std::uint32_t*>(data + (y + kPreviewTitleHeight) * stride);
+            for (std::size_t x = 0; x < w; ++x) {
+                const Rgb c = map[y * w + x];
+                pixel[x] = std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
+            }
         }
+        cairo_surface_mark_dirty(surface.get());
     }
+    const std::unique_ptr<cairo_t, CairoDeleter> context(cairo_create(surface.get()));
+    cairo_t* cr = context.get();
+
+    // The trajectory over the map, clipped to it.
+    cairo_save(cr);
+    cairo_rectangle(cr, 0, kPreviewTitleHeight, widthPixels, mapHeight);
+    cairo_clip(cr);
+    cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+    cairo_set_line_width(cr, 3.0);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    bool drawing = false;
+    for (const TrajectoryPose& p : truth.trajectory()) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+            drawing = false;
+            continue;
+        }
+        const double x = (p.x - minX) * scale, y = kPreviewTitleHeight + (maxY - p.y) * scale;
+        if (drawing)
+            cairo_line_to(cr, x, y);
+        else
+            cairo_move_to(cr, x, y);
+        drawing = true;
+    }
+    cairo_stroke(cr);
+    cairo_restore(cr);
+
+    // Title and legend strips.
+    colour(cr, kPanel);
+    cairo_rectangle(cr, 0, 0, widthPixels, kPreviewTitleHeight);
+    cairo_rectangle(cr, 0, kPreviewTitleHeight + mapHeight, widthPixels, kPreviewLegendHeight);
+    cairo_fill(cr);
+    colour(cr, kText);
+    text(cr, 12, 24, scanName + "  \xE2\x80\x94  " + std::to_string(points.size()) + " points", 16,
+         true);
+    const double legendTop = kPreviewTitleHeight + mapHeight;
+    drawColourBar(cr, 16, legendTop + 30, minZ, maxZ);
+    drawKeys(cr, 340, legendTop + 30);
+    drawScaleBar(cr, 600, legendTop + 30, scale, std::min(200.0, 0.2 * widthPixels));
+    drawNorthArrow(cr, widthPixels - 40.0, legendTop + 26);
+    cairo_surface_flush(surface.get());
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+        error = pngPath + ": cannot draw the preview (" + cairo_status_to_string(cairo_status(cr)) +
+                ")";
+        return false;
+    }
+
     std::string png;
-    const auto append = [](void* context, void* data, int size) {
-        static_cast<std::string*>(context)->append(static_cast<const char*>(data),
-                                                   static_cast<std::size_t>(size));
-    };
-    if (!stbi_write_png_to_func(append, &png, widthPixels, height, 3, image.data(),
-                                widthPixels * 3)) {
-        error = pngPath + ": cannot write the PNG file";
+    if (cairo_surface_write_to_png_stream(surface.get(), appendPng, &png) != CAIRO_STATUS_SUCCESS) {
+        error = pngPath + ": cannot encode the PNG file";
         return false;
     }
     return qnworld::writeFileAtomically(pngPath, png, error);

@@ -9,14 +9,25 @@ namespace qnsim {
 
 using qnworld::WorldPoint;
 
-// PNG top view (x right, y up) of the cloud: each pixel shows its highest
-// point, coloured by height from blue (low) to yellow (high); a point the
-// plug-in flagged (green and blue 0, red not) is drawn red; the trajectory
-// is drawn over it in white. The image is widthPixels wide (16 to 8192),
-// its height follows the extent of cloud and trajectory (at most 8192, the
-// scale shrinks to fit). False with a one-line error
-// (no points, bad width, file not writable).
+// Layout of the picture, in pixels: a title strip on top, the map below it
+// across the whole width, and a legend strip at the bottom.
+inline constexpr int kPreviewTitleHeight = 36;
+inline constexpr int kPreviewLegendHeight = 92;
+
+// PNG top view of the cloud, drawn with cairo. The map (x right, y up, so
+// grid north up) shows in each pixel the highest point, coloured by height
+// from blue (low) to yellow (high); a point the plug-in flagged (green and
+// blue 0, red not) is drawn red; the trajectory is drawn over it in white.
+// The title names `scanName` and the number of points; the legend holds the
+// height colour bar in metres, the flagged colour, the trajectory line, a
+// scale bar and a north arrow. The image is widthPixels wide (16 to 8192;
+// the legend needs about 900 to show whole); the map's height follows the
+// extent of cloud and trajectory, and the whole image is at most 8192 high
+// (the scale shrinks to fit). The PNG is made in memory and written
+// atomically. False with a one-line error (no points, bad width, drawing
+// failed, file not writable).
 bool writePreview(const std::string& pngPath, const std::vector<WorldPoint>& points,
-                  const GroundTruth& truth, std::string& error, int widthPixels = 1200);
+                  const GroundTruth& truth, const std::string& scanName, std::string& error,
+                  int widthPixels = 1200);
 
 }  // namespace qnsim

@@ -14,8 +14,8 @@
 namespace {
 
 // The demo's preview, decoded by a reader of its own: a top view with north
-// up. The run starts at the scene's origin heading north-east, and the flag
-// window lies early in it, so the red flagged section sits in the lower
+// up between a title strip and a legend strip. The run starts at the scene's origin heading
+// north-east, and the flag window lies early in it, so the red flagged section sits in the lower
 // left of the picture, the tunnel's band covers part of it, and the white
 // trajectory runs through the band.
 TEST(DemoPreview, ShowsTheTunnelFromAboveNorthUp) {
@@ -24,14 +24,22 @@ TEST(DemoPreview, ShowsTheTunnelFromAboveNorthUp) {
         {"demo", dir.string(), "--lines", "600", "--points", "90", "--no-progress"});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
 
-    int width = 0, height = 0, channels = 0;
+    int width = 0, imageHeight = 0, channels = 0;
     const std::string png = (dir / "preview.png").string();
-    unsigned char* pixels = stbi_load(png.c_str(), &width, &height, &channels, 3);
+    unsigned char* pixels = stbi_load(png.c_str(), &width, &imageHeight, &channels, 3);
     ASSERT_NE(pixels, nullptr) << stbi_failure_reason();
     ASSERT_EQ(width, 1200);
+    const int height = imageHeight - qnsim::kPreviewTitleHeight - qnsim::kPreviewLegendHeight;
     ASSERT_GT(height, 16);
 
-    const auto at = [&](int x, int y) { return pixels + 3 * (static_cast<long>(y) * width + x); };
+    // Pixels of the image, and of the map between title and legend strips.
+    const auto pixel = [&](int x, int y) {
+        return pixels + 3 * (static_cast<long>(y) * width + x);
+    };
+    const auto at = [&](int x, int y) { return pixel(x, y + qnsim::kPreviewTitleHeight); };
+    const auto is = [](const unsigned char* p, int r, int g, int b) {
+        return p[0] == r && p[1] == g && p[2] == b;
+    };
     const unsigned char background[3] = {at(0, 0)[0], at(0, 0)[1], at(0, 0)[2]};
     // The profiles are drawn as separate dotted lines: judge the band by
     // cells of 16 x 16 pixels holding any point.
@@ -43,11 +51,11 @@ TEST(DemoPreview, ShowsTheTunnelFromAboveNorthUp) {
     for (int y = 0; y < cellsY * kCell; ++y) {
         for (int x = 0; x < cellsX * kCell; ++x) {
             const unsigned char* p = at(x, y);
-            if (p[0] == 255 && p[1] == 255 && p[2] == 255) {
+            if (is(p, 255, 255, 255)) {
                 ++white;
                 continue;
             }
-            if (p[0] == 255 && p[1] == 0 && p[2] == 0) {
+            if (is(p, 255, 0, 0)) {
                 ++red;
                 redX += x;
                 redY += y;
@@ -56,6 +64,26 @@ TEST(DemoPreview, ShowsTheTunnelFromAboveNorthUp) {
                 covered[static_cast<std::size_t>((y / kCell) * cellsX + x / kCell)] = true;
         }
     }
+    // The strips: light title text; in the legend the colour bar from blue
+    // to yellow, the red key, white for the trajectory key, scale bar and
+    // north arrow.
+    long titleText = 0, legendRed = 0, legendWhite = 0, legendBlue = 0, legendYellow = 0;
+    for (int y = 0; y < qnsim::kPreviewTitleHeight; ++y)
+        for (int x = 0; x < width; ++x) titleText += pixel(x, y)[0] > 200 ? 1 : 0;
+    for (int y = imageHeight - qnsim::kPreviewLegendHeight; y < imageHeight; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* p = pixel(x, y);
+            legendRed += is(p, 255, 0, 0) ? 1 : 0;
+            legendWhite += is(p, 255, 255, 255) ? 1 : 0;
+            legendBlue += is(p, 30, 60, 200) ? 1 : 0;
+            legendYellow += is(p, 250, 230, 40) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(titleText, 200) << "the title";
+    EXPECT_GT(legendRed, 100) << "the flagged key";
+    EXPECT_GT(legendWhite, 100) << "trajectory key, scale bar, north arrow";
+    EXPECT_GT(legendBlue, 0) << "the colour bar's low end";
+    EXPECT_GT(legendYellow, 0) << "the colour bar's high end";
     stbi_image_free(pixels);
     const double band = static_cast<double>(std::count(covered.begin(), covered.end(), true)) /
                         static_cast<double>(covered.size());
@@ -78,19 +106,19 @@ TEST(DemoPreview, FailedWriteLeavesNoPartialImage) {
     const qnsim::GroundTruth truth;
     const std::string png = (dir / "kept.png").string();
     std::string error;
-    ASSERT_TRUE(qnsim::writePreview(png, points, truth, error, 64)) << error;
+    ASSERT_TRUE(qnsim::writePreview(png, points, truth, "kept", error, 64)) << error;
     const auto bytes = [](const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
     const std::string before = bytes(png);
     ASSERT_EQ(before.compare(1, 3, "PNG"), 0);
-    EXPECT_FALSE(qnsim::writePreview(png, points, truth, error, 8));
+    EXPECT_FALSE(qnsim::writePreview(png, points, truth, "kept", error, 8));
     EXPECT_EQ(bytes(png), before);
 
     const std::string taken = (dir / "taken.png").string();
     std::filesystem::create_directory(taken);
-    EXPECT_FALSE(qnsim::writePreview(taken, points, truth, error, 64));
+    EXPECT_FALSE(qnsim::writePreview(taken, points, truth, "taken", error, 64));
     EXPECT_NE(error.find(taken), std::string::npos) << error;
     EXPECT_TRUE(std::filesystem::is_directory(taken));
     for (const auto& entry : std::filesystem::directory_iterator(dir))

@@ -118,15 +118,15 @@ TEST(Georeference, PreviewIsAPng) {
     const Outcome run = simulateAndGeoreference(o, "preview");
     const std::string png = test::freshFolder("preview-png") + "/top.png";
     std::string error;
-    ASSERT_TRUE(writePreview(png, run.points, run.truth, error, 400)) << error;
+    ASSERT_TRUE(writePreview(png, run.points, run.truth, "scan.qns", error, 400)) << error;
     EXPECT_EQ(test::readFile(png).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-    EXPECT_FALSE(writePreview(png, {}, run.truth, error));
-    EXPECT_FALSE(writePreview(png, run.points, run.truth, error, 8));
+    EXPECT_FALSE(writePreview(png, {}, run.truth, "scan.qns", error));
+    EXPECT_FALSE(writePreview(png, run.points, run.truth, "scan.qns", error, 8));
     // A cloud 20 times taller than wide keeps its whole extent in the
     // largest image side.
     std::vector<WorldPoint> tall = {{2500.0, 1500.0, 120.0, 1, 1, 1, 0, 0, 0.0},
                                     {2510.0, 2500.0, 121.0, 1, 1, 1, 0, 0, 0.0}};
-    ASSERT_TRUE(writePreview(png, tall, GroundTruth{}, error, 400)) << error;
+    ASSERT_TRUE(writePreview(png, tall, GroundTruth{}, "tall", error, 400)) << error;
     const std::string header = test::readFile(png).substr(16, 8);
     const auto bigEndian = [&](int at) {
         std::uint32_t v = 0;
@@ -137,7 +137,7 @@ TEST(Georeference, PreviewIsAPng) {
     EXPECT_EQ(bigEndian(0), 400u);
     EXPECT_EQ(bigEndian(4), 8192u);
     const std::string unwritable = test::freshFolder("preview-png") + "/missing/top.png";
-    EXPECT_FALSE(writePreview(unwritable, run.points, run.truth, error));
+    EXPECT_FALSE(writePreview(unwritable, run.points, run.truth, "scan.qns", error));
     EXPECT_NE(error.find(unwritable), std::string::npos) << error;
 }
 
