@@ -61,7 +61,33 @@ bool writeAll(const std::string& base, const qnstandin::ScanData& scan, const st
     return true;
 }
 
+Inclinometer inclinometerOf(const StaticOptions& o) {
+    Inclinometer sensor;
+    sensor.tilt = tiltAbout(o.tiltAzimuthDeg * kDeg, o.tiltDeg * kDeg);
+    sensor.noise = o.tiltNoiseDeg * kDeg;
+    sensor.axisAngleDeg = o.axisAngleDeg;
+    sensor.yawOffsetDeg = o.yawOffsetDeg;
+    return sensor;
+}
+
 }  // namespace
+
+void addInclinationItems(const StaticOptions& o, Random& random, QNSHeader& header) {
+    const Inclinometer sensor = inclinometerOf(o);
+    header.SetLong(qnworld::headeritem::kInclinationCount, kDeviceNumber);
+    // Sets 0 and 1 are read before the scan starts, set 2 after it.
+    for (int s = 0; s < (o.thirdSet ? 3 : 2); ++s) {
+        const Eigen::Vector3d angles = sensor.reading(kSetHead[s], random);
+        for (int k = 0; k < 3; ++k) {
+            // The header holds the negated reading in degrees.
+            const bool keepSign = o.fault == StaticFault::TiltSign && k < 2;
+            header.SetDouble(kFirstSetItem[s] + k, (keepSign ? 1.0 : -1.0) * angles[k] / kDeg);
+        }
+    }
+    header.SetDouble(qnworld::headeritem::kAxisAngle, o.axisAngleDeg);
+    header.SetDouble(qnworld::headeritem::kYawOffset,
+                     o.fault == StaticFault::YawOffsetSign ? -o.yawOffsetDeg : o.yawOffsetDeg);
+}
 
 const char* staticFaultName(StaticFault fault) {
     switch (fault) {
@@ -102,11 +128,7 @@ bool simulateStatic(const StaticOptions& o, const std::string& outDir, Simulated
     if (!checkStaticOptions(o, error)) return false;
     const int lines = o.lines, pixels = o.pointsPerLine;
     const StaticScene room = makeDefaultRoom();
-    Inclinometer sensor;
-    sensor.tilt = tiltAbout(o.tiltAzimuthDeg * kDeg, o.tiltDeg * kDeg);
-    sensor.noise = o.tiltNoiseDeg * kDeg;
-    sensor.axisAngleDeg = o.axisAngleDeg;
-    sensor.yawOffsetDeg = o.yawOffsetDeg;
+    const Inclinometer sensor = inclinometerOf(o);
     Random random(o.seed);
 
     qnstandin::ScanData scan;
@@ -119,23 +141,10 @@ bool simulateStatic(const StaticOptions& o, const std::string& outDir, Simulated
     scan.model.startAngle = -0.5 * kPi;
     scan.model.angleStep = 2.0 * kPi / pixels;
     scan.model.wayStep = 0.0;
-    scan.header.SetLong(qnworld::headeritem::kInclinationCount, kDeviceNumber);
     scan.header.SetLong(qnworld::headeritem::kScanHours, kHeaderClock[0]);
     scan.header.SetLong(qnworld::headeritem::kScanMinutes, kHeaderClock[1]);
     scan.header.SetLong(qnworld::headeritem::kScanSeconds, kHeaderClock[2]);
-    // The sets are read before the scan starts (sets 0 and 1) and after it.
-    const int sets = o.thirdSet ? 3 : 2;
-    for (int s = 0; s < sets; ++s) {
-        const Eigen::Vector3d angles = sensor.reading(kSetHead[s], random);
-        for (int k = 0; k < 3; ++k) {
-            // The header holds the negated reading in degrees.
-            const bool keepSign = o.fault == StaticFault::TiltSign && k < 2;
-            scan.header.SetDouble(kFirstSetItem[s] + k, (keepSign ? 1.0 : -1.0) * angles[k] / kDeg);
-        }
-    }
-    scan.header.SetDouble(qnworld::headeritem::kAxisAngle, o.axisAngleDeg);
-    scan.header.SetDouble(qnworld::headeritem::kYawOffset,
-                          o.fault == StaticFault::YawOffsetSign ? -o.yawOffsetDeg : o.yawOffsetDeg);
+    addInclinationItems(o, random, scan.header);
     scan.allocate(true, true);
 
     // Line k is one profile with the head at pi * k / lines; the profile's
@@ -189,7 +198,7 @@ bool simulateStatic(const StaticOptions& o, const std::string& outDir, Simulated
     truth.inclinometerNoise = sensor.noise;
     truth.axisAngle = o.axisAngleDeg * kDeg;
     truth.yawOffset = o.yawOffsetDeg * kDeg;
-    truth.sets = sets;
+    truth.sets = o.thirdSet ? 3 : 2;
     truth.rangeNoise = o.rangeNoise;
     const QNrgb floor = surfaceColour(RoomSurface::Floor);
     truth.floorColour = {floor.red, floor.green, floor.blue};

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+#include "qns/QNSHeader.h"
+#include "simulator/Random.h"
 #include "simulator/Simulator.h"
 
 namespace qnsim {
@@ -40,6 +42,13 @@ bool checkStaticOptions(const StaticOptions& options, std::string& error);
 // give the same bytes. False with a one-line error.
 bool simulateStatic(const StaticOptions& options, const std::string& outDir, SimulatedFiles& files,
                     std::string& error, const std::string& name = "scan");
+
+// The header items of the instrument that levelling reads: item 1 (201),
+// sets 0 and 1 and, with thirdSet, set 2 (items 22020-22022, 22120-22122,
+// 22220-22222: the negated readings in degrees, their noise drawn from
+// `random` in that order), the axis angle 22960 and the yaw offset 22961
+// (degrees), with the options' fault.
+void addInclinationItems(const StaticOptions& options, Random& random, QNSHeader& header);
 
 // "none", "yaw-offset", "tilt-sign": the names on command lines and in the
 // truth file.
