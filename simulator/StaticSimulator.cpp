@@ -136,7 +136,7 @@ bool simulateStatic(const StaticOptions& o, const std::string& outDir, Simulated
     scan.description.acquisitionMode = 16;
     scan.description.pixelsPerLine = pixels;
     scan.description.lineCount = lines;
-    scan.description.lineRecordSize = qnstandin::record::kDefaultSize;
+    scan.description.lineRecordSize = qnworld::record::kFullSize;
     scan.modelName = qnstandin::kProfilerModelName;
     scan.model.startAngle = -0.5 * kPi;
     scan.model.angleStep = 2.0 * kPi / pixels;
@@ -152,7 +152,7 @@ bool simulateStatic(const StaticOptions& o, const std::string& outDir, Simulated
     const auto headAngle = [&](long k) { return kPi * static_cast<double>(k) / lines; };
     const std::int32_t size = scan.description.lineRecordSize;
     for (int k = 0; k < lines; ++k) {
-        qnstandin::putU32(scan.recordOf(k), size, qnstandin::record::kTimeStamp,
+        qnstandin::putU32(scan.recordOf(k), size, qnworld::record::kTimeStamp,
                           kFirstStamp + kLineMilliseconds * static_cast<std::uint32_t>(k));
         const Eigen::Matrix3d toLevel =
             sensor.tilt * Eigen::AngleAxisd(headAngle(k), Eigen::Vector3d::UnitZ());
