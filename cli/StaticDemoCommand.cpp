@@ -87,11 +87,11 @@ int runStaticDemo(const DemoArgs& args, Console& console) {
                   "tilt: true %.4f deg, left after levelling %.4f deg (bound %.4f deg)\n",
                   truth.tiltAngle * kDegreesPerRadian, levellingError * kDegreesPerRadian,
                   qnsim::levellingErrorBound(truth) * kDegreesPerRadian);
-    std::snprintf(
-        flat, sizeof flat,
-        "floor: %zu points, RMS %.4f m, max %.4f m off z = %.3f m, tolerance %.4f m: %s\n",
-        floor.floorPoints, floor.rms, floor.max, truth.scene.floorLevel(), floor.tolerance,
-        floor.pass ? "PASS" : "FAIL");
+    std::snprintf(flat, sizeof flat,
+                  "floor: %zu points, RMS %.3f mm, max %.3f mm off z = %.3f m, tolerance %.3f mm: "
+                  "%s\n",
+                  floor.floorPoints, floor.rms * 1000.0, floor.max * 1000.0,
+                  truth.scene.floorLevel(), floor.tolerance * 1000.0, floor.pass ? "PASS" : "FAIL");
     console.out() << "cloud " << cloud << "\n" << tilt << flat;
     return floor.pass ? kExitOk : kExitDataError;
 }
