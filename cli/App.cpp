@@ -46,8 +46,9 @@ int runApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     SimulateArgs simulate;
     CLI::App* simulateCommand =
         app.add_subcommand("simulate",
-                           "Simulate a profiler scan of a tunnel, its sensor "
-                           "position file and the ground truth");
+                           "Simulate a profiler scan of a tunnel (or with --static a "
+                           "static scan of a room), its sensor position file and the "
+                           "ground truth");
     simulateCommand
         ->add_option("OUTDIR", simulate.outDir,
                      "Folder for scan.qns, "
@@ -123,7 +124,9 @@ int runApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
 
     DemoArgs demo;
     CLI::App* demoCommand = app.add_subcommand(
-        "demo", "Simulate, georeference, write cloud and preview, check the accuracy");
+        "demo",
+        "Simulate, georeference, write cloud and preview, check the accuracy; with --static, "
+        "level a static scan and check its floor");
     demoCommand->add_option("OUTDIR", demo.outDir, "Output folder")->capture_default_str();
     addSimulationFlags(*demoCommand, demo.simulation, demo.staticScan);
     bool demoQuiet = false;

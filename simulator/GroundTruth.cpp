@@ -1,7 +1,8 @@
 #include "simulator/GroundTruth.h"
 
-#include <fstream>
 #include <utility>
+
+#include "simulator/TruthFile.h"
 
 namespace qnsim {
 namespace {
@@ -134,22 +135,7 @@ bool GroundTruth::fromJson(const json& j, GroundTruth& truth, std::string& error
 }
 
 bool GroundTruth::load(const std::string& path, GroundTruth& truth, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot open the truth file";
-        return false;
-    }
-    json j = json::parse(in, nullptr, false);
-    if (j.is_discarded()) {
-        error = path + ": not valid JSON";
-        return false;
-    }
-    std::string detail;
-    if (!fromJson(j, truth, detail)) {
-        error = path + ": " + detail;
-        return false;
-    }
-    return true;
+    return loadTruthFile(path, truth, error);
 }
 
 }  // namespace qnsim

@@ -1,8 +1,9 @@
 #include "simulator/StaticTruth.h"
 
-#include <fstream>
+#include <cmath>
 
 #include "simulator/Inclinometer.h"
+#include "simulator/TruthFile.h"
 
 namespace qnsim {
 namespace {
@@ -108,22 +109,7 @@ bool StaticTruth::fromJson(const json& j, StaticTruth& truth, std::string& error
 }
 
 bool StaticTruth::load(const std::string& path, StaticTruth& truth, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot open the truth file";
-        return false;
-    }
-    const json j = json::parse(in, nullptr, false);
-    if (j.is_discarded()) {
-        error = path + ": not valid JSON";
-        return false;
-    }
-    std::string detail;
-    if (!fromJson(j, truth, detail)) {
-        error = path + ": " + detail;
-        return false;
-    }
-    return true;
+    return loadTruthFile(path, truth, error);
 }
 
 }  // namespace qnsim

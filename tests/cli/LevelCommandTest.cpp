@@ -96,6 +96,22 @@ TEST_F(LevelOnStaticScan, PrintsTheAnglesThenTheTransform) {
     EXPECT_GT(truth_.tiltAngle, 10.0 * qnsim::levellingErrorBound(truth_));
 }
 
+// --zshift keeps the rotation and moves its centre to (0, 0, -zShift): the
+// translation is zShift (R ez - ez).
+TEST_F(LevelOnStaticScan, ZShiftPutsTheTranslationInTheLastColumn) {
+    const std::vector<double> plain = jsonMatrix();
+    const auto r = runTool({"level", scan(), "--json", "--zshift", "2"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<double> m = flat(nlohmann::json::parse(r.out)["matrix"]);
+    ASSERT_EQ(m.size(), 16u);
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col)
+            EXPECT_NEAR(m[4 * row + col], plain[4 * row + col], 1e-15) << row << col;
+        EXPECT_NEAR(m[4 * row + 3], 2.0 * (plain[4 * row + 2] - (row == 2 ? 1.0 : 0.0)), 1e-12)
+            << row;
+    }
+}
+
 TEST_F(LevelOnStaticScan, MatrixFileAsTextOrJsonByExtensionOrFlag) {
     const std::vector<double> expected = jsonMatrix();
     const struct {

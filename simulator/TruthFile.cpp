@@ -1,0 +1,21 @@
+#include "simulator/TruthFile.h"
+
+#include <fstream>
+
+namespace qnsim {
+
+bool readTruthJson(const std::string& path, nlohmann::json& json, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot open the truth file";
+        return false;
+    }
+    json = nlohmann::json::parse(in, nullptr, false);
+    if (json.is_discarded()) {
+        error = path + ": not valid JSON";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace qnsim
