@@ -44,9 +44,14 @@ double roundLength(double limit) {
     return power;
 }
 
-std::string label(double value, double step) {
-    const int decimals =
-        step >= 1.0 ? 0 : std::min(6, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
+// The value with as few decimals as show it (at most 6).
+std::string label(double value) {
+    int decimals = 0;
+    while (decimals < 6) {
+        const double scaled = value * std::pow(10.0, decimals);
+        if (std::abs(scaled - std::round(scaled)) < 1e-6 * std::max(1.0, std::abs(scaled))) break;
+        ++decimals;
+    }
     std::string text;
     qnworld::appendFixed(text, value, decimals);
     return text;
@@ -93,15 +98,15 @@ void drawColourBar(cairo_t* cr, double x, double y, double minZ, double maxZ) {
     const double range = maxZ - minZ;
     colour(cr, kText);
     if (!(range > 0.0)) {
-        text(cr, x, y + kHeight + 16, label(minZ, 0.01), 11);
+        text(cr, x, y + kHeight + 16, label(std::round(minZ * 100.0) / 100.0), 11);
         return;
     }
     const double step = roundLength(range / 4.0);
-    for (double z = std::ceil(minZ / step) * step; z <= maxZ + 1e-9 * step; z += step) {
-        const double at = x + (z - minZ) / range * (kWidth - 1) + 0.5;
+    for (double k = std::ceil(minZ / step); k * step <= maxZ + 1e-9 * step; k += 1.0) {
+        const double at = x + (k * step - minZ) / range * (kWidth - 1) + 0.5;
         cairo_rectangle(cr, at - 0.5, y + kHeight, 1, 5);
         cairo_fill(cr);
-        text(cr, at, y + kHeight + 18, label(z, step), 11, false, true);
+        text(cr, at, y + kHeight + 18, label(k * step), 11, false, true);
     }
 }
 
@@ -140,8 +145,8 @@ void drawScaleBar(cairo_t* cr, double x, double y, double scale, double maxPixel
     cairo_stroke(cr);
     colour(cr, kText);
     text(cr, x, y + 24, "0", 11, false, true);
-    text(cr, x + length / 2.0, y + 24, label(metres / 2.0, metres / 2.0), 11, false, true);
-    text(cr, x + length, y + 24, label(metres, metres) + " m", 11, false, true);
+    text(cr, x + length / 2.0, y + 24, label(metres / 2.0), 11, false, true);
+    text(cr, x + length, y + 24, label(metres) + " m", 11, false, true);
     text(cr, x, y - 8, "scale", 12);
 }
 
@@ -285,7 +290,7 @@ bool writePreview(const std::string& pngPath, const std::vector<WorldPoint>& poi
     const double legendTop = kPreviewTitleHeight + mapHeight;
     drawColourBar(cr, 16, legendTop + 30, minZ, maxZ);
     drawKeys(cr, 340, legendTop + 30);
-    drawScaleBar(cr, 600, legendTop + 30, scale, std::min(200.0, 0.2 * widthPixels));
+    drawScaleBar(cr, 600, legendTop + 30, scale, std::min(240.0, 0.2 * widthPixels));
     drawNorthArrow(cr, widthPixels - 40.0, legendTop + 26);
     cairo_surface_flush(surface.get());
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
