@@ -18,9 +18,10 @@ double levellingErrorBound(const StaticTruth& truth) {
     // again, so set 0 then weighs 1/2.
     const double weight = truth.sets == 3 ? std::sqrt(6.0) / 4.0 : std::sqrt(0.5);
     const double direction = 6.0 * weight * sigma;
-    // The mean of unit axes 6 sigma apart at most is shorter than 1 by
-    // delta <= 18 sigma^2, which init reads as the tilt sqrt(t^2 + 2 delta)
-    // instead of t: at most sqrt(2 delta), and at most delta / t.
+    // With every set's axis within 6 sigma of the true vertical, their mean
+    // is shorter than 1 by delta <= (6 sigma)^2 / 2, which init reads as the
+    // tilt sqrt(t^2 + 2 delta) instead of t: at most sqrt(2 delta) more, and
+    // at most delta / t.
     const double delta = 18.0 * sigma * sigma;
     const double tilt = truth.tiltAngle - direction;
     const double shortening =
