@@ -1,9 +1,8 @@
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "cli/Commands.h"
+#include "common/InputFile.h"
 #include "encoder/EncoderExport.h"
 #include "qns/QNSLinebyline.h"
 #include "qnstandin/ScanData.h"
@@ -23,10 +22,7 @@ std::string encoderFileName(const QNScanPart& part, const std::string& suffix) {
     return name.c_str();
 }
 
-bool fileExists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::exists(path, ec);
-}
+bool fileExists(const std::string& path) { return fileKind(path) != FileKind::Absent; }
 
 }  // namespace
 
@@ -46,7 +42,7 @@ int runEnc(const EncArgs& args, Console& console) {
     }
     struct Target {
         std::string path;
-        bool existed;
+        FileKind before;
     };
     std::vector<Target> targets;
     const QNScanParts& parts = reader->scanParts;
@@ -54,12 +50,15 @@ int runEnc(const EncArgs& args, Console& console) {
          i < parts.end && static_cast<std::size_t>(i) < parts.parts.size(); ++i) {
         const std::string path =
             encoderFileName(parts.parts[static_cast<std::size_t>(i)], args.suffix);
-        targets.push_back({path, fileExists(path)});
+        targets.push_back({path, fileKind(path)});
     }
     const bool exported = MakeEncFile(reader.get(), args.suffix);
     bool allWritten = exported;
     for (const Target& target : targets) {
-        if (target.existed) {
+        if (target.before == FileKind::Special) {
+            allWritten = false;
+            console.message(kPrefix + target.path + ": not a regular file; left alone");
+        } else if (target.before != FileKind::Absent) {
             console.out() << "left " << target.path << " (exists)\n";
         } else if (fileExists(target.path)) {
             console.out() << "wrote " << target.path << '\n';

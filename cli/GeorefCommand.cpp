@@ -8,6 +8,7 @@
 #include "cli/GeorefSummary.h"
 #include "cli/JsonText.h"
 #include "common/AtomicFile.h"
+#include "common/InputFile.h"
 
 namespace qnworld::app {
 
@@ -39,8 +40,16 @@ void processJob(ScanJob& job, const GeorefArgs& args, Console& console) {
     std::vector<std::string> warnings;
     GeorefOptions options;
     options.log = args.log;
+    // The plug-in opens its log for writing, which would wait forever on a
+    // FIFO: such a name is not handed to it.
+    const std::string log = std::filesystem::path(job.scan).replace_extension(".log").string();
+    if (options.log && fileKind(log) == FileKind::Special) {
+        options.log = false;
+        warnings.push_back(job.scan + ": cannot write the plug-in's log " + log +
+                           ": not a regular file; going on without it");
+    }
     job.ok =
-        checkOutputFolder(job.output, job.error) &&
+        checkOutputTarget(job.output, job.error) &&
         georeferenceScan(job.scan, options, points, job.summary, warnings, job.error, progress);
     for (const std::string& warning : warnings) console.message(kPrefix + warning);
     if (job.ok) job.ok = writeCloud(job.output, points, job.error);
@@ -118,7 +127,7 @@ int runGeoref(const GeorefArgs& args, Console& console) {
 
     if (!args.report.empty()) {
         std::string error;
-        if (!checkOutputFolder(args.report, error)) {
+        if (!checkOutputTarget(args.report, error)) {
             console.message(kPrefix + error);
             return kExitDataError;
         }

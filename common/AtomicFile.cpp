@@ -111,6 +111,46 @@ void sweepOnce(const std::string& folder) {
     removeStaleTemporaries(folder);
 }
 
+// A fresh name for a temporary of ours beside `target`.
+std::string temporaryName(const std::string& target) {
+    static std::atomic<unsigned> counter{0};
+    return folderPrefix(target) + kTemporaryPrefix + std::to_string(::getpid()) + "-" +
+           std::to_string(counter++) + kTemporarySuffix;
+}
+
+// Why `target` cannot be replaced, or empty when it can (absent, a regular
+// file or a link).
+std::string replaceProblem(const std::string& target) {
+    struct stat existing {};
+    if (::lstat(target.c_str(), &existing) != 0) return {};
+    if (S_ISDIR(existing.st_mode)) return "it is a directory";
+    if (!S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode)) {
+        return "it is not a regular file";
+    }
+    return {};
+}
+
+// An exclusive lock on a folder for the life of the object; none when the
+// folder cannot be opened (the renames then go unserialised).
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ >= 0) {
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+private:
+    int fd_;
+};
+
 void syncFolder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -121,6 +161,14 @@ void syncFolder(const std::string& folder) {
 }
 
 }  // namespace
+
+bool checkOutputTarget(const std::string& path, std::string& error) {
+    if (!checkOutputFolder(path, error)) return false;
+    const std::string problem = replaceProblem(path);
+    if (problem.empty()) return true;
+    error = path + ": cannot replace: " + problem;
+    return false;
+}
 
 std::size_t removeStaleTemporaries(const std::string& folder) {
     DIR* dir = ::opendir(folder.c_str());
@@ -190,13 +238,10 @@ StagedFile::~StagedFile() {
 }
 
 bool StagedFile::open(std::string& error) {
-    static std::atomic<unsigned> counter{0};
-    const std::string prefix = folderPrefix(target_);
     sweepOnce(folderOf(target_));
-    const std::string base = prefix + kTemporaryPrefix + std::to_string(::getpid()) + "-";
     int code = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = base + std::to_string(counter++) + kTemporarySuffix;
+        std::string candidate = temporaryName(target_);
         fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
             // Held until the file is closed: a sweep in another process
@@ -253,32 +298,77 @@ bool StagedFile::finish(std::string& error) {
     return true;
 }
 
-bool StagedFile::commit(std::string& error) {
-    struct stat existing {};
-    if (::lstat(target_.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
-        error = target_ + ": cannot replace: it is a directory";
-        return false;
-    }
+bool StagedFile::renameOver(std::string& error) {
     if (!pending_ || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
         error = target_ + ": cannot replace: " + reason(pending_ ? errno : ENOENT);
         return false;
     }
     pending_ = false;
+    return true;
+}
+
+bool StagedFile::commit(std::string& error) {
+    const std::string problem = replaceProblem(target_);
+    if (!problem.empty()) {
+        error = target_ + ": cannot replace: " + problem;
+        return false;
+    }
+    if (!renameOver(error)) return false;
     syncFolder(folderOf(target_));
     return true;
 }
 
 bool commitTogether(std::vector<StagedFile>& files, std::string& error) {
     for (const StagedFile& file : files) {
-        struct stat existing {};
-        if (::lstat(file.target().c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
-            error = file.target() + ": cannot replace: it is a directory";
+        const std::string problem = replaceProblem(file.target());
+        if (!problem.empty()) {
+            error = file.target() + ": cannot replace: " + problem;
             return false;
         }
     }
-    for (StagedFile& file : files) {
-        if (!file.commit(error)) return false;
+    std::set<std::string> folders;
+    for (const StagedFile& file : files) folders.insert(folderOf(file.target()));
+    // In name order, so that two sets over the same folders cannot deadlock.
+    std::vector<std::unique_ptr<FolderLock>> locks;
+    for (const std::string& folder : folders) locks.push_back(std::make_unique<FolderLock>(folder));
+
+    // What stood under each name, linked under a temporary's name.
+    std::vector<std::string> kept(files.size());
+    const auto dropKept = [&] {
+        for (const std::string& link : kept) {
+            if (!link.empty()) ::unlink(link.c_str());
+        }
+    };
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        struct stat existing {};
+        if (::lstat(files[i].target().c_str(), &existing) != 0) continue;
+        std::string link = temporaryName(files[i].target());
+        if (::link(files[i].target().c_str(), link.c_str()) != 0) {
+            const int code = errno;
+            // A file system without hard links: this file cannot be put
+            // back, the set is still written.
+            if (code == EPERM || code == EOPNOTSUPP) continue;
+            dropKept();
+            error = files[i].target() + ": cannot keep the file it replaces: " + reason(code);
+            return false;
+        }
+        kept[i] = std::move(link);
     }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (files[i].renameOver(error)) continue;
+        for (std::size_t j = i; j-- > 0;) {
+            const std::string& target = files[j].target();
+            if (kept[j].empty()) {
+                ::unlink(target.c_str());
+            } else if (::rename(kept[j].c_str(), target.c_str()) == 0) {
+                kept[j].clear();
+            }
+        }
+        dropKept();
+        return false;
+    }
+    dropKept();
+    for (const std::string& folder : folders) syncFolder(folder);
     return true;
 }
 

@@ -48,15 +48,18 @@ public:
     // writes so far.
     bool finish(std::string& error);
     // After finish(): replaces the target with the temporary. False (the
-    // temporary then goes with the object) when the target is a directory or
-    // the rename fails.
+    // temporary then goes with the object, the target stays as it was) when
+    // the target is a directory or another file that is not a regular file
+    // (a FIFO, a socket, a device), or the rename fails.
     bool commit(std::string& error);
 
     const std::string& target() const { return target_; }
     const std::string& temporary() const { return temporary_; }
 
 private:
+    friend bool commitTogether(std::vector<StagedFile>& files, std::string& error);
     class Buffer;
+    bool renameOver(std::string& error);
     std::string target_;
     std::string temporary_;
     int fd_ = -1;
@@ -65,9 +68,14 @@ private:
     std::unique_ptr<std::ostream> stream_;
 };
 
-// Commits finished files as one set, in the given order: the targets are
-// checked first, so that a directory in the way of any of them fails the
-// set before a single file is replaced.
+// Commits finished files as one set, in the given order: every target is
+// replaced or none. The targets are checked before any rename; what stood
+// under each name is kept under a hidden link until the last rename is done,
+// and put back when a rename fails. Sets committed into one folder by
+// several threads or processes at once follow each other, never interleave,
+// so the folder ends with one set whole. A crash between two renames can
+// still leave a mixed set (each file whole); the links it leaves are swept
+// like temporaries.
 bool commitTogether(std::vector<StagedFile>& files, std::string& error);
 
 // Writes `bytes` to `path` through a StagedFile.
@@ -84,6 +92,11 @@ bool writeFileAtomically(const std::string& path,
 // Folder of `path` exists and this process can create files in it; else
 // false with `error` naming the folder and the reason.
 bool checkOutputFolder(const std::string& path, std::string& error);
+
+// checkOutputFolder, and the name itself is free or holds a regular file
+// (else "<path>: cannot replace: it is a directory" or "...: it is not a
+// regular file"): what commit() would refuse, found before any work.
+bool checkOutputTarget(const std::string& path, std::string& error);
 
 // Removes the temporaries in `folder` that are provably stale: their name
 // carries the id of a process that no longer exists, and no process holds

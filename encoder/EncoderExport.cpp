@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/AtomicFile.h"
+#include "common/InputFile.h"
 #include "encoder/ScopedFile.h"
 #include "qns/QNModelProfiler.h"
 #include "qns/QNSLinebyline.h"
@@ -96,6 +97,9 @@ bool WreiteEnc2File(QNSLinebyline* reader, int partIndex, const std::string& suf
     target += suffix;
     target += ".enc";
 
+    // Opening a FIFO or a device to probe it could wait forever or act on
+    // the device: such a name is neither an encoder file nor replaced.
+    if (qnworld::fileKind(target.c_str()) == qnworld::FileKind::Special) return false;
     {
         ScopedFile probe(target, "r");
         if (probe.open()) return true;

@@ -37,7 +37,8 @@ QNWORLD_API bool MakeEncFile(QNSLinebyline* reader, const std::string& suffix);
 // then not moved). False, with no file and no temporary left, when:
 // `partIndex` lies outside scanParts (nothing is done), the model is not the
 // profiler model with encoders, the part's first line cannot be reached, or
-// the file cannot be created, written, closed or renamed into place. A file
-// that exists but cannot be read counts as absent: it is replaced when it can
-// be opened for writing, else kept (false).
+// the file cannot be created, written, closed or renamed into place, or its
+// name is taken by a FIFO, a socket or a device (left alone, never opened).
+// A file that exists but cannot be read counts as absent: it is replaced
+// when it can be opened for writing, else kept (false).
 QNWORLD_API bool WreiteEnc2File(QNSLinebyline* reader, int partIndex, const std::string& suffix);

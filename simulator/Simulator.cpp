@@ -1,7 +1,6 @@
 #include "simulator/Simulator.h"
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -33,6 +32,13 @@ constexpr double kPpsClockError = 0.25;        // s: the clock is not to be trus
 constexpr std::int32_t kEncoderDivisor = 1000;
 constexpr double kEncoderFactor = 0.25;  // metres per kEncoderDivisor counts
 constexpr std::int32_t kFirstPpsCount = 100;
+
+bool stageFile(std::vector<qnworld::StagedFile>& files, const std::string& path,
+               const std::string& bytes, std::string& error) {
+    files.emplace_back(path);
+    return files.back().open(error) && files.back().write(bytes, error) &&
+           files.back().finish(error);
+}
 
 bool validMode(int mode) {
     return mode == 14 || mode == 16 || (mode >= 114 && mode <= 116) || (mode >= 214 && mode <= 216);
@@ -324,17 +330,12 @@ bool simulate(const SimulationOptions& requested, const std::string& outDir, Sim
     const std::string base =
         (std::filesystem::u8path(outDir) / std::filesystem::u8path(name)).u8string();
     SimulatedFiles out{base + ".qns", base + ".user.qnpos", base + ".truth.json"};
-    // All three files or none.
-    const std::string xml = sensorFileText(sensors);
-    const std::string text = json.dump(1) + "\n";
-    if (!qnstandin::writeScan(out.scan, scan, error)) return false;
-    if (!qnworld::writeFileAtomically(out.sensors, xml, error)) {
-        std::remove(out.scan.c_str());
-        return false;
-    }
-    if (!qnworld::writeFileAtomically(out.truth, text, error)) {
-        std::remove(out.scan.c_str());
-        std::remove(out.sensors.c_str());
+    // All three files or none: staged first, then put in place as one set.
+    std::vector<qnworld::StagedFile> staged;
+    if (!qnstandin::stageScan(out.scan, scan, staged, error) ||
+        !stageFile(staged, out.sensors, sensorFileText(sensors), error) ||
+        !stageFile(staged, out.truth, json.dump(1) + "\n", error) ||
+        !qnworld::commitTogether(staged, error)) {
         return false;
     }
     files = out;

@@ -45,8 +45,10 @@ struct SimulatedFiles {
 // Writes OUTDIR/<name>.qns, OUTDIR/<name>.user.qnpos and
 // OUTDIR/<name>.truth.json (docs/simulated-scene.md), creating OUTDIR when
 // missing (an empty OUTDIR is the current folder). Each file is written
-// under a temporary name and renamed into place; when one cannot be written,
-// those already written are removed. The same options give the same bytes.
+// under a temporary name, and the three are put in place as one set: when
+// one cannot be written, the files that stood under those names before stay
+// as they were (qnworld::commitTogether). The same options give the same
+// bytes.
 // False with a one-line error (a bad option, or the file that could not be
 // written). Shares no state: runs may go on in parallel threads.
 bool simulate(const SimulationOptions& options, const std::string& outDir, SimulatedFiles& files,

@@ -158,6 +158,28 @@ TEST_F(AtomicFileTest, ASetIsRefusedWholeWhenATargetIsAFolder) {
     EXPECT_EQ(namesIn(dir_.path()), (std::set<std::string>{"a.txt", "b.txt"}));
 }
 
+// A rename that fails after others have been done puts the set back: the
+// file replaced before it is restored, the file new before it removed.
+TEST_F(AtomicFileTest, ASetWhoseLastRenameFailsIsPutBack) {
+    testsupport::writeFile(path("a.txt"), "old a");
+    // Too long for the file system; its temporary, named apart, is not.
+    const std::string tooLong = path(std::string(256, 'z'));
+    std::string error;
+    {
+        std::vector<StagedFile> files;
+        for (const std::string& target : {path("a.txt"), path("b.txt"), tooLong}) {
+            files.emplace_back(target);
+            ASSERT_TRUE(files.back().open(error) && files.back().write("new", error) &&
+                        files.back().finish(error))
+                << error;
+        }
+        EXPECT_FALSE(qnworld::commitTogether(files, error));
+    }
+    EXPECT_EQ(error, tooLong + ": cannot replace: File name too long");
+    EXPECT_EQ(testsupport::readFile(path("a.txt")), "old a");
+    EXPECT_EQ(namesIn(dir_.path()), std::set<std::string>{"a.txt"});
+}
+
 TEST_F(AtomicFileTest, OnlyProvablyStaleTemporariesAreSwept) {
     const std::string dead = std::to_string(deadProcessId());
     const std::string self = std::to_string(::getpid());

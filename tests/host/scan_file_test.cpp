@@ -3,6 +3,7 @@
 // the writer's temporary-file discipline, and the worked example of
 // docs/qns-format.md.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -366,6 +367,36 @@ TEST_F(ScanFileTest, FailedWriteLeavesNoTemporaryFile) {
     EXPECT_FALSE(qnstandin::writeScan(path("multi.qns"), scan, error));
     EXPECT_NE(error.find(path("b.qns") + ": cannot replace"), std::string::npos) << error;
     EXPECT_EQ(listDir(dir_), (std::vector<std::string>{"b.qns", "scan.qns"}));
+}
+
+// A host may open scans on threads with small stacks: the reader keeps
+// nothing large on the stack.
+TEST_F(ScanFileTest, OpensOnAThreadWithA64KiBStack) {
+    std::string error;
+    ASSERT_TRUE(qnstandin::writeScan(path("scan.qns"), richScan(40, 30), error)) << error;
+    struct Job {
+        std::string path;
+        bool opened = false;
+        std::string error;
+    } job{path("scan.qns"), false, {}};
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+#if defined(__SANITIZE_ADDRESS__)
+    const std::size_t stack = 256 * 1024;  // instrumented frames are larger
+#else
+    const std::size_t stack = 64 * 1024;
+#endif
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, stack), 0);
+    pthread_t thread;
+    const auto body = [](void* context) -> void* {
+        auto* j = static_cast<Job*>(context);
+        j->opened = qnstandin::openScan(j->path, j->error) != nullptr;
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, body, &job), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    EXPECT_TRUE(job.opened) << job.error;
 }
 
 // ---- bad files ---------------------------------------------------------------

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <thread>
 
 #include "SimulatorTestSupport.h"
 #include "plugin/DynamicWorld.h"
@@ -172,6 +174,76 @@ TEST(SimulatorFiles, UnwritableFolderIsReported) {
     std::filesystem::remove(folder + "/scan.truth.json");
     std::filesystem::remove(blocker);
     EXPECT_TRUE(std::filesystem::is_empty(folder)) << "a temporary was left";
+}
+
+// The three files of a run, read whole.
+struct FileSet {
+    std::string scan, sensors, truth;
+    bool operator==(const FileSet& o) const {
+        return scan == o.scan && sensors == o.sensors && truth == o.truth;
+    }
+};
+
+FileSet readSet(const std::string& folder) {
+    return {test::readFile(folder + "/scan.qns"), test::readFile(folder + "/scan.user.qnpos"),
+            test::readFile(folder + "/scan.truth.json")};
+}
+
+std::size_t entriesIn(const std::string& folder) {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder),
+                                                  std::filesystem::directory_iterator()));
+}
+
+TEST(SimulatorFiles, FailedRunKeepsThePreviousRunsFiles) {
+    const std::string folder = test::freshFolder("keep");
+    SimulationOptions o = small();
+    SimulatedFiles files;
+    std::string error;
+    ASSERT_TRUE(simulate(o, folder, files, error)) << error;
+    const FileSet before = readSet(folder);
+    // The truth file, written last, cannot be placed this time.
+    std::filesystem::remove(files.truth);
+    std::filesystem::create_directory(files.truth);
+    o.lines += 1;
+    EXPECT_FALSE(simulate(o, folder, files, error));
+    EXPECT_NE(error.find("scan.truth.json: cannot replace: it is a directory"), std::string::npos)
+        << error;
+    EXPECT_EQ(test::readFile(folder + "/scan.qns"), before.scan);
+    EXPECT_EQ(test::readFile(folder + "/scan.user.qnpos"), before.sensors);
+    EXPECT_EQ(entriesIn(folder), 3u) << "a temporary was left";
+}
+
+// Runs into one folder at the same time each succeed, and the folder holds
+// one run's three files, never files of both or a file spliced from both.
+TEST(SimulatorFiles, RunsIntoOneFolderAtOnceLeaveOneWholeSet) {
+    SimulationOptions a = small(), b = small();
+    b.lines += 7;
+    const auto folderOf = [](const SimulatedFiles& files) {
+        return files.scan.substr(0, files.scan.rfind('/'));
+    };
+    const FileSet setA = readSet(folderOf(test::simulateInto(a, "set-a")));
+    const FileSet setB = readSet(folderOf(test::simulateInto(b, "set-b")));
+    ASSERT_FALSE(setA == setB);
+    for (int round = 0; round < 8; ++round) {
+        const std::string folder = test::freshFolder("race");
+        bool okA = false, okB = false;
+        std::string errorA, errorB;
+        std::thread runA([&] {
+            SimulatedFiles files;
+            okA = simulate(a, folder, files, errorA);
+        });
+        std::thread runB([&] {
+            SimulatedFiles files;
+            okB = simulate(b, folder, files, errorB);
+        });
+        runA.join();
+        runB.join();
+        EXPECT_TRUE(okA) << errorA;
+        EXPECT_TRUE(okB) << errorB;
+        const FileSet result = readSet(folder);
+        EXPECT_TRUE(result == setA || result == setB) << "round " << round;
+        EXPECT_EQ(entriesIn(folder), 3u) << "round " << round;
+    }
 }
 
 TEST(SimulatorFiles, FaultNamesRoundTrip) {

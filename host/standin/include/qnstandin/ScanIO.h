@@ -1,9 +1,14 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "qns/QNSLinebyline.h"
 #include "qnstandin/ScanData.h"
+
+namespace qnworld {
+class StagedFile;  // common/AtomicFile.h, the project's file writer
+}
 
 namespace qnstandin {
 
@@ -19,9 +24,15 @@ bool readScan(const std::string& utf8Path, ScanData& scan, std::string& error);
 bool parseScan(const std::uint8_t* bytes, std::size_t size, const std::string& name, ScanData& scan,
                std::string& error);
 // Writes a scan; for a multi-part scan the first file lists the parts and
-// each part's lines go to its own file beside it. Writes to a temporary name
-// and renames into place, so no half-written file is left on failure.
+// each part's lines go to its own file beside it. The files are staged and
+// committed as one set (qnworld::commitTogether): a failure leaves the files
+// that stood under those names before, and no temporary.
 bool writeScan(const std::string& utf8Path, const ScanData& scan, std::string& error);
+// The staging half of writeScan: appends the scan's files, written and
+// finished, to `files` (part files first, the first file last), for the
+// caller to commit together with files of its own.
+bool stageScan(const std::string& utf8Path, const ScanData& scan,
+               std::vector<qnworld::StagedFile>& files, std::string& error);
 
 // A reader over an in-memory scan; `fileName` is what CurrentFileNameW
 // returns and the base of scanParts' file names. Null with `error` set when

@@ -2,19 +2,16 @@
 // and ScanFileFormat.h. Every read goes through a bounded cursor, and every
 // array is sized only after the bytes it will be filled from are known to
 // exist.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <set>
 #include <utility>
 
 #include "ScanFileFormat.h"
+#include "common/InputFile.h"
 #include "common/LittleEndian.h"
 #include "qnstandin/ScanIO.h"
 #include "qntools/QNConvert.h"
-
-namespace fs = std::filesystem;
 
 namespace qnstandin {
 namespace {
@@ -415,42 +412,19 @@ bool parseScanFile(const std::uint8_t* bytes, std::size_t size, const std::strin
     return true;
 }
 
-std::string systemError(int code) { return std::generic_category().message(code); }
-
-// The whole file; it must be a regular file (or a link to one).
+// The whole file; it must be a regular file (or a link to one). Read into
+// the heap in one piece: no stack buffer, so any thread can open a scan.
 bool readFileBytes(const std::string& utf8Path, std::vector<std::uint8_t>& bytes,
                    std::string& error, const std::string& context = {}) {
-    const fs::path path = fs::u8path(utf8Path);
-    std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
-    if (status.type() == fs::file_type::not_found) {
-        error = utf8Path + ": cannot open" + context + ": " + systemError(ENOENT);
+    qnworld::InputFile file;
+    std::string reason;
+    if (!file.open(utf8Path, reason)) {
+        error = utf8Path + ": cannot open" + context + ": " + reason;
         return false;
     }
-    if (ec) {
-        error = utf8Path + ": cannot open" + context + ": " + ec.message();
-        return false;
-    }
-    if (!fs::is_regular_file(status)) {
-        error = utf8Path + ": cannot open" + context + ": not a regular file";
-        return false;
-    }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        error = utf8Path + ": cannot open" + context + ": " + systemError(errno);
-        return false;
-    }
-    bytes.clear();
-    std::uint8_t chunk[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    }
-    const bool failed = std::ferror(file) != 0;
-    const int code = errno;
-    std::fclose(file);
-    if (failed) {
-        error = utf8Path + ": cannot read" + context + ": " + systemError(code);
+    bytes.resize(static_cast<std::size_t>(file.size()));
+    if (!file.readAt(0, bytes.data(), bytes.size(), reason)) {
+        error = utf8Path + ": cannot read" + context + ": " + reason;
         return false;
     }
     return true;

@@ -226,19 +226,23 @@ bool stage(std::vector<qnworld::StagedFile>& files, const std::string& path,
 
 }  // namespace
 
-bool writeScan(const std::string& utf8Path, const ScanData& scan, std::string& error) {
+bool stageScan(const std::string& utf8Path, const ScanData& scan,
+               std::vector<qnworld::StagedFile>& files, std::string& error) {
     if (!checkWritable(utf8Path, scan, error)) return false;
-    std::vector<qnworld::StagedFile> staged;
-    staged.reserve(scan.parts.size() + 1);
+    files.reserve(files.size() + scan.parts.size() + 1);
     std::int32_t firstLine = 0;
     for (std::size_t i = 0; i < scan.parts.size(); ++i) {
         const std::string path = partPath(utf8Path, scan.parts[i].fileName);
-        if (!stage(staged, path, partFileBytes(scan, i, firstLine), error)) return false;
+        if (!stage(files, path, partFileBytes(scan, i, firstLine), error)) return false;
         firstLine += scan.parts[i].lineCount;
     }
     // The first file goes last: it is what makes the parts a scan.
-    return stage(staged, utf8Path, scanFileBytes(scan), error) &&
-           qnworld::commitTogether(staged, error);
+    return stage(files, utf8Path, scanFileBytes(scan), error);
+}
+
+bool writeScan(const std::string& utf8Path, const ScanData& scan, std::string& error) {
+    std::vector<qnworld::StagedFile> files;
+    return stageScan(utf8Path, scan, files, error) && qnworld::commitTogether(files, error);
 }
 
 }  // namespace qnstandin
