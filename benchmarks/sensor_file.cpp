@@ -37,7 +37,7 @@
 #include "plugin/DynamicWorld.h"
 #include "qnstandin/ScanIO.h"
 #include "qntools/QNConvert.h"
-#include "simulator/SensorFileWriter.h"
+#include "trajectory/SensorFileWriter.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ std::filesystem::path sensorPathFor(int hours) {
 // A platform driving a slow curve at 3 m/s, with the clock starting at
 // 00:00:00 and the PPS window over the recording's first minute.
 void writeRecording(const std::filesystem::path& path, int hours) {
-    qnsim::SensorFileContent content;
+    qnworld::trajectory::SensorFileContent content;
     content.windowStart = 0.0;
     content.windowStop = 60.0;
     const long samples = std::lround(hours * 3600.0 * kSampleRate) + 1;
@@ -71,7 +71,7 @@ void writeRecording(const std::filesystem::path& path, int hours) {
         content.positions.emplace_back(3.0 * t, 40.0 * std::sin(t / 200.0), 0.01 * t);
         content.flags.push_back(t <= 60.0 ? 1 : 0);
     }
-    std::ofstream(path, std::ios::binary) << qnsim::sensorFileText(content);
+    std::ofstream(path, std::ios::binary) << qnworld::trajectory::sensorFileText(content);
 }
 
 const std::filesystem::path& recording(int hours) {

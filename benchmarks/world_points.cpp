@@ -58,10 +58,10 @@ struct Track {
     double start = 0.0;  // sensor time of the scan's first line, whole seconds
 };
 
-// Prints `value` as the file does and returns what a reader parses back.
-double written(std::string& out, const char* format, double value) {
+// Prints `value` with `decimals` as the file does and returns what a reader parses back.
+double written(std::string& out, int decimals, double value) {
     char text[64];
-    std::snprintf(text, sizeof text, format, value);
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
     out += text;
     return std::strtod(text, nullptr);
 }
@@ -100,9 +100,9 @@ Track writeSensorFile(const std::filesystem::path& path, int samples) {
     out << "    <data id=\"AngleZ\">\n";
     for (int i = 0; i < samples; ++i) {
         text = "      <sample><data_sync value=\"";
-        const double t = written(text, "%.6f", i * step);
+        const double t = written(text, 6, i * step);
         text += "\"/><data_angle value=\"";
-        const double a = written(text, "%.10f", 0.4 * std::sin(t / 90.0) + t * 1e-3);
+        const double a = written(text, 10, 0.4 * std::sin(t / 90.0) + t * 1e-3);
         text += "\"/></sample>\n";
         out << text;
         track.time.push_back(t);
@@ -114,7 +114,7 @@ Track writeSensorFile(const std::filesystem::path& path, int samples) {
     for (int i = 0; i < samples; ++i) {
         const double t = track.time[static_cast<std::size_t>(i)];
         text = "      <sample><data_sync value=\"";
-        written(text, "%.6f", i * step);
+        written(text, 6, i * step);
         text += "\"/>";
         const double p[3] = {3.0 * t, 40.0 * std::sin(t / 200.0), 0.01 * t};
         const char* names[3] = {"data_x", "data_y", "data_z"};
@@ -122,8 +122,7 @@ Track writeSensorFile(const std::filesystem::path& path, int samples) {
             text += "<";
             text += names[k];
             text += " value=\"";
-            track.matrix[12 * static_cast<std::size_t>(i) + 4 * k + 3] =
-                written(text, "%.6f", p[k]);
+            track.matrix[12 * static_cast<std::size_t>(i) + 4 * k + 3] = written(text, 6, p[k]);
             text += "\"/>";
         }
         text += "</sample>\n";
@@ -132,7 +131,7 @@ Track writeSensorFile(const std::filesystem::path& path, int samples) {
     out << "    </data>\n    <data id=\"Flag\">\n";
     for (int i = 0; i < samples; ++i) {
         text = "      <sample><data_sync value=\"";
-        written(text, "%.6f", i * step);
+        written(text, 6, i * step);
         text += "\"/><data_flag value=\"0\"/></sample>\n";
         out << text;
     }

@@ -12,13 +12,15 @@
 #include "qnstandin/ScanData.h"
 #include "qnstandin/ScanIO.h"
 #include "simulator/Inclinometer.h"
-#include "simulator/SensorFileWriter.h"
 #include "simulator/StaticTruth.h"
+#include "trajectory/SensorFileWriter.h"
 
 namespace qnsim {
 namespace {
 
 using qnworld::kPi;
+using qnworld::trajectory::SensorFileContent;
+using qnworld::trajectory::sensorFileText;
 constexpr double kDeg = qnworld::kDegToRad;
 constexpr std::uint32_t kLineMilliseconds = 10;
 constexpr std::uint32_t kFirstStamp = 1000;

@@ -37,8 +37,8 @@ TEST(DemoPreview, ShowsTheTunnelFromAboveNorthUp) {
         return pixels + 3 * (static_cast<long>(y) * width + x);
     };
     const auto at = [&](int x, int y) { return pixel(x, y + qnsim::kPreviewTitleHeight); };
-    const auto is = [](const unsigned char* p, int r, int g, int b) {
-        return p[0] == r && p[1] == g && p[2] == b;
+    const auto is = [](const unsigned char* p, int red, int green, int blue) {
+        return p[0] == red && p[1] == green && p[2] == blue;
     };
     const unsigned char background[3] = {at(0, 0)[0], at(0, 0)[1], at(0, 0)[2]};
     // The profiles are drawn as separate dotted lines: judge the band by

@@ -92,16 +92,22 @@ struct SimulatedRun {
     std::string path(const std::string& name) const { return (dir.path() / name).string(); }
 };
 
-std::string number(const char* format, double value) {
+// `value` in fixed notation with `decimals`, or (`decimals` < 0) with
+// enough significant digits to read back exactly.
+std::string number(int decimals, double value) {
     char text[64];
-    std::snprintf(text, sizeof text, format, value);
+    if (decimals < 0) {
+        std::snprintf(text, sizeof text, "%.17g", value);
+    } else {
+        std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    }
     return text;
 }
 
 // Sample times as the simulator writes them (six decimals), so that both
 // files put every point on the same sample.
 std::string sensorTime(const SimulatedRun& run, const nlohmann::json& pose) {
-    return number("%.6f", pose[0].get<double>() + run.clockOffset());
+    return number(6, pose[0].get<double>() + run.clockOffset());
 }
 
 void runTrajectory(const std::vector<std::string>& args) {
@@ -120,8 +126,8 @@ TEST(TrajectoryWorld, WrittenFileGivesThePlugInTheSamplesOfTheText) {
     std::string csv = "time,x,y,z,heading,flag\n";
     for (std::size_t i = 0; i < run.poses().size(); ++i) {
         const auto& p = run.poses()[i];
-        csv += sensorTime(run, p) + "," + number("%.17g", p[1]) + "," + number("%.17g", p[2]) +
-               "," + number("%.17g", p[3]) + "," + number("%.17g", azimuthDegrees(p)) + "," +
+        csv += sensorTime(run, p) + "," + number(-1, p[1]) + "," + number(-1, p[2]) + "," +
+               number(-1, p[3]) + "," + number(-1, azimuthDegrees(p)) + "," +
                (i % 7 == 0 ? "1" : "0") + "\n";
     }
     testsupport::writeFile(run.path("traj.csv"), csv);
@@ -166,12 +172,12 @@ TEST(TrajectoryWorld, PpsWindowRebasesTheTimeLikeTheSimulatorsOwnFile) {
     const std::vector<Point> reference = georeference(run.files.scan);
     std::string csv = "time,x,y,z,heading\n";
     for (const auto& p : run.poses())
-        csv += sensorTime(run, p) + "," + number("%.17g", p[1]) + "," + number("%.17g", p[2]) +
-               "," + number("%.17g", p[3]) + "," + number("%.17g", azimuthDegrees(p)) + "\n";
+        csv += sensorTime(run, p) + "," + number(-1, p[1]) + "," + number(-1, p[2]) + "," +
+               number(-1, p[3]) + "," + number(-1, azimuthDegrees(p)) + "\n";
     testsupport::writeFile(run.path("traj.csv"), csv);
     const auto& window = run.truth["settings"]["flagWindow"];
-    runTrajectory({run.path("traj.csv"), "-o", run.sensorsBeside(), "--pps",
-                   number("%.6f", window[0]), number("%.6f", window[1]), "--pps-show"});
+    runTrajectory({run.path("traj.csv"), "-o", run.sensorsBeside(), "--pps", number(6, window[0]),
+                   number(6, window[1]), "--pps-show"});
     const std::vector<Point> points = georeference(run.files.scan);
     EXPECT_LT(largestDifference(points, reference), 1e-6);
     EXPECT_GT(std::count_if(points.begin(), points.end(), red), 1000);
@@ -220,11 +226,10 @@ TEST(TrajectoryWorld, GeographicAndProjectedTrajectoriesGiveTheSameWorldPoints) 
         const PJ_XY lonLat = utm.geographic(e, n);
         const double convergence = tmtest::convergence(lonLat.y, lonLat.x, 9.0) / kDegree;
         largestConvergence = std::max(largestConvergence, convergence);
-        projected += sensorTime(run, p) + "," + number("%.17g", e) + "," + number("%.17g", n) +
-                     "," + number("%.17g", p[3]) + "," + number("%.17g", gridAzimuth) + "\n";
-        geographic += sensorTime(run, p) + ";" + number("%.15f", lonLat.y) + ";" +
-                      number("%.15f", lonLat.x) + ";" + number("%.17g", p[3]) + ";" +
-                      number("%.17g", gridAzimuth + convergence) + "\n";
+        projected += sensorTime(run, p) + "," + number(-1, e) + "," + number(-1, n) + "," +
+                     number(-1, p[3]) + "," + number(-1, gridAzimuth) + "\n";
+        geographic += sensorTime(run, p) + ";" + number(15, lonLat.y) + ";" + number(15, lonLat.x) +
+                      ";" + number(-1, p[3]) + ";" + number(-1, gridAzimuth + convergence) + "\n";
     }
     ASSERT_GT(largestConvergence, 1.4);
     testsupport::writeFile(run.path("projected.csv"), projected);
