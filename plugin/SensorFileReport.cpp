@@ -5,6 +5,10 @@
 
 #include "plugin/DynamicWorld.h"
 #include "plugin/ReadSensors.h"
+#include "qntools/FileName.h"
+#include "sensors/MappedFile.h"
+#include "sensors/ParseSensorFile.h"
+#include "sensors/SensorExternBase.h"
 
 namespace qnworld {
 namespace {
@@ -47,6 +51,23 @@ SensorReport describe(const sensorfile::Declaration& d, const sensorfile::Conten
     return r;
 }
 
+void describeContent(const sensorfile::Content& content, SensorFileReport& report) {
+    report.parseError = content.parseError;
+    for (const sensorfile::Declaration& d : content.sensors) {
+        report.sensors.push_back(describe(d, content));
+    }
+    const sensorfile::Pps& pps = content.pps;
+    if (pps.present && pps.idIsPps) {
+        report.pps.present = true;
+        report.pps.use = pps.use;
+        report.pps.useTime = pps.useTime;
+        report.pps.show = pps.show;
+        report.pps.hasWindow = pps.hasStart && pps.hasStop;
+        report.pps.start = pps.start;
+        report.pps.stop = pps.stop;
+    }
+}
+
 }  // namespace
 
 SensorFileStatus sensorFileStatus(const DynamicWorld& world) {
@@ -74,21 +95,50 @@ bool readSensorFile(DynamicWorld& world, const QNWideString& fileName, SensorFil
             report.status = SensorFileStatus::eRead;
             break;
     }
-    const sensorfile::Content& content = read.content;
-    for (const sensorfile::Declaration& d : content.sensors) {
-        report.sensors.push_back(describe(d, content));
-    }
-    const sensorfile::Pps& pps = content.pps;
-    if (pps.present && pps.idIsPps) {
-        report.pps.present = true;
-        report.pps.use = pps.use;
-        report.pps.useTime = pps.useTime;
-        report.pps.show = pps.show;
-        report.pps.hasWindow = pps.hasStart && pps.hasStop;
-        report.pps.start = pps.start;
-        report.pps.stop = pps.stop;
-    }
+    describeContent(read.content, report);
     return result;
+}
+
+bool checkSensorFile(const QNWideString& fileName, SensorFileReport& report) {
+    report = SensorFileReport();
+    if (fileName.empty()) return true;
+    try {
+        const std::string narrow = qnsdll::FileName(fileName).c_str();
+        MappedFile file;
+        sensorfile::Refusal refusal = sensorfile::Refusal::eNone;
+        if (!sensorfile::open(narrow.c_str(), file, refusal)) {
+            report.status = SensorFileStatus::eCannotOpen;
+            return false;
+        }
+        sensorfile::Content content;
+        if (refusal == sensorfile::Refusal::eNone) refusal = sensorfile::parse(file, content);
+        if (refusal != sensorfile::Refusal::eNone) {
+            report.status = SensorFileStatus::eRefused;
+            report.refusal = sensorfile::describe(refusal);
+            return false;
+        }
+        report.status = SensorFileStatus::eRead;
+        describeContent(content, report);
+        return true;
+    } catch (...) {
+        report = SensorFileReport();
+        report.status = SensorFileStatus::eRefused;
+        report.refusal = "not enough memory to read it";
+        return false;
+    }
+}
+
+bool readSensorFileInstead(DynamicWorld& world, const QNWideString& fileName,
+                           SensorFileReport& report) {
+    for (SensorExternBase* track : world.tracks) delete track;
+    world.tracks.clear();
+    world.sensorsRead = false;
+    world.sensorFilePresent = false;
+    world.sensorFileName.clear();
+    world.ppsSync = false;
+    world.trackSyncOffset = 0.0;
+    world.InitFromQNSHeader();
+    return readSensorFile(world, fileName, report);
 }
 
 }  // namespace qnworld

@@ -54,6 +54,9 @@ struct PpsReport {
 struct SensorFileReport {
     SensorFileStatus status = SensorFileStatus::eNotRead;
     std::string refusal;  // one line, without the file name; set for eRefused
+    // For eRead: where the XML stops being well formed (a file cut short,
+    // say), or empty. The plug-in uses what came before it.
+    std::string parseError;
     std::vector<SensorReport> sensors;
     PpsReport pps;
 };
@@ -70,5 +73,20 @@ QNWORLD_API SensorFileStatus sensorFileStatus(const DynamicWorld& world);
 // in `report`. Returns ReadSensors' result.
 QNWORLD_API bool readSensorFile(DynamicWorld& world, const QNWideString& fileName,
                                 SensorFileReport& report);
+
+// Parses the file as ReadSensors does, with no world and no scan: eRead
+// (the declarations and `parseError` described), eCannotOpen or eRefused.
+// What only binding to a scan can refuse is not found. For a host that
+// needs to know whether the file a world read was well formed, which the
+// world's state does not tell. True for eRead and for an empty name.
+QNWORLD_API bool checkSensorFile(const QNWideString& fileName, SensorFileReport& report);
+
+// For a host that takes the sensor position file from elsewhere than beside
+// the scan: drops the tracks the world holds and resets what reading a file
+// set, reads the header items again and then does readSensorFile, so that
+// the world georeferences as if `fileName` had stood beside the scan when it
+// was installed. Returns ReadSensors' result.
+QNWORLD_API bool readSensorFileInstead(DynamicWorld& world, const QNWideString& fileName,
+                                       SensorFileReport& report);
 
 }  // namespace qnworld

@@ -384,10 +384,12 @@ Refusal parseWholeDocument(std::string&& bytes, Content& content) {
     }
     xmlprescan::normaliseLineEnds(bytes);
     TiXmlDocument document;
-    // Load errors are not reported: what the parser kept is read.
+    // Load errors refuse nothing: what the parser kept is read.
     document.Parse(bytes.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     std::string().swap(bytes);
-    return readDocument(document, content, readGroups);
+    const Refusal refusal = readDocument(document, content, readGroups);
+    if (document.Error()) content.parseError = document.ErrorDesc();
+    return refusal;
 }
 
 Refusal parse(const char* data, std::size_t size, Content& content, MappedFile* file,
@@ -431,6 +433,7 @@ Refusal parse(const char* data, std::size_t size, Content& content, MappedFile* 
                         plainsamples::Kind::ePosition, skeleton) &&
                 takeRun(last.flag, into.flags, &Run::flags, plainsamples::Kind::eFlag, skeleton);
         });
+    if (document.Error()) content.parseError = document.ErrorDesc();
     if (!plain) {
         // A marker the skeleton does not account for: never expected, but
         // the whole document gives the answer.

@@ -77,6 +77,11 @@ struct Content {
     Group<PositionSample> positions;  // id "PosXYZ"
     Group<FlagSample> flags;          // id "Flag"
     Pps pps;
+    // The XML parser's description of where the document stops being well
+    // formed (cut short, an end tag that does not match); empty when it is.
+    // What was parsed before stays in the content and is used: a host that
+    // needs the whole file refuses it on this.
+    std::string parseError;
 
     // Samples in the three groups.
     std::int64_t sampleCount() const {

@@ -73,6 +73,7 @@ std::string contentDifference(const sensorfile::Content& a, const sensorfile::Co
         !same(p.start, q.start) || !same(p.stop, q.stop)) {
         return "pps";
     }
+    if (a.parseError != b.parseError) return "parse error: " + a.parseError + " / " + b.parseError;
     return "";
 }
 

@@ -212,4 +212,37 @@ TEST(SensorFilePaths, EdgesOfThePlainForm) {
     }
 }
 
+// Both paths keep what the parser read before an error and say that there
+// was one; a well-formed document has none.
+TEST(SensorFilePaths, ParseErrorMarksADocumentThatIsNotWellFormed) {
+    const std::string sensors = sensorXml("AngleZ", "deg");
+    const std::string plain =
+        fileXml(sensors, groupXml("AngleZ", {angleSample(1, 2), angleSample(3, 4)}));
+    const struct {
+        const char* name;
+        std::string doc;
+        std::string parseError;
+    } cases[] = {
+        {"well formed", plain, ""},
+        {"cut short after the samples", plain.substr(0, plain.size() - 8),
+         "Error reading end tag."},
+        {"cut short inside a sample", plain.substr(0, plain.find("3")), "Error parsing Element."},
+        {"an end tag that does not match",
+         fileXml(sensors, "<data id=\"AngleZ\"><s><data_sync value=\"1\"/></t></data>"),
+         "Error reading end tag."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool whole : {false, true}) {
+            sensorfile::Content content;
+            const sensorfile::Refusal refusal =
+                whole ? sensorfile::parseWholeDocument(std::string(c.doc), content)
+                      : sensorfile::parse(c.doc.data(), c.doc.size(), content, nullptr, nullptr);
+            ASSERT_EQ(refusal, sensorfile::Refusal::eNone);
+            EXPECT_EQ(content.parseError, c.parseError) << (whole ? "whole" : "fast");
+            EXPECT_EQ(content.sensors.size(), 1u) << "what came before the error is kept";
+        }
+    }
+}
+
 }  // namespace
