@@ -8,11 +8,16 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/NumberChecks.h"
 #include "cli/SimulationFlags.h"
 
 namespace qnworld::app {
 
 namespace {
+
+// Metres; a centre of rotation farther from the instrument than this is no
+// levelling any more but a mistyped number.
+constexpr double kLargestZShift = 1000.0;
 
 // One line, "qnworld [COMMAND]: what is wrong (see ... --help)", like every
 // other message of the tool; an unknown command is named as such rather
@@ -83,6 +88,20 @@ int runApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     georefCommand->add_option("-j,--jobs", georef.jobs, "Scans processed in parallel")
         ->check(CLI::Range(1, 256))
         ->capture_default_str();
+    georefCommand
+        ->add_option("--sensors", georef.strict.sensorFile,
+                     "Sensor position file to use instead of the one beside the scan (one scan "
+                     "only)")
+        ->type_name("FILE");
+    georefCommand->add_flag("--allow-unmoved", georef.strict.allowUnmoved,
+                            "Write the cloud even when no sensor sample moves its points");
+    georefCommand
+        ->add_option("--max-gap", georef.strict.maxGap,
+                     "Leave out points farther than SECONDS from their nearest sensor sample")
+        ->check(finiteNumber(false))
+        ->type_name("SECONDS");
+    georefCommand->add_flag("--fail-outside", georef.strict.failOutside,
+                            "Fail when points lie outside the sensor samples' time span");
 
     LevelArgs level;
     CLI::App* levelCommand =
@@ -93,6 +112,7 @@ int runApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         ->capture_default_str();
     levelCommand->add_flag("--force", level.force, "Compute even for devices below item 1 = 200");
     levelCommand->add_option("--zshift", level.zShift, "Centre of rotation at z = -ZSHIFT, metres")
+        ->check(numberWithin(-kLargestZShift, kLargestZShift))
         ->capture_default_str();
     levelCommand->add_flag("--json", level.json, "Print JSON");
     levelCommand

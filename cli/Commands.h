@@ -4,6 +4,7 @@
 
 #include "cli/CloudWriter.h"
 #include "cli/Console.h"
+#include "cli/StrictOptions.h"
 #include "simulator/Simulator.h"
 #include "simulator/StaticSimulator.h"
 
@@ -36,6 +37,7 @@ struct GeorefArgs {
     std::string report;  // JSON file; empty: none
     bool progress = true;
     int jobs = 1;
+    StrictOptions strict;
 };
 
 struct LevelArgs {

@@ -48,6 +48,7 @@ void processJob(ScanJob& job, const GeorefArgs& args, Console& console) {
         warnings.push_back(job.scan + ": cannot write the plug-in's log " + log +
                            ": not a regular file; going on without it");
     }
+    options.strict = args.strict;
     job.ok =
         checkOutputTarget(job.output, job.error) &&
         georeferenceScan(job.scan, options, points, job.summary, warnings, job.error, progress);
@@ -103,6 +104,12 @@ int runGeoref(const GeorefArgs& args, Console& console) {
     if (!args.output.empty() && args.scans.size() > 1) {
         console.message(std::string(kPrefix) +
                         "-o names one output; with several scans use --format instead");
+        return kExitUsage;
+    }
+    if (!args.strict.sensorFile.empty() && args.scans.size() > 1) {
+        console.message(std::string(kPrefix) +
+                        "--sensors names one sensor position file; with several scans put each "
+                        "beside its scan");
         return kExitUsage;
     }
     std::vector<ScanJob> jobs(args.scans.size());

@@ -34,10 +34,14 @@ nlohmann::json pair(const Interval& range) {
 std::vector<std::string> summaryLines(const GeorefSummary& s) {
     std::vector<std::string> lines;
     lines.push_back(s.scan + " -> " + (s.output.empty() ? std::string("(not written)") : s.output));
-    lines.push_back("  points " + std::to_string(s.points) + " of " + std::to_string(s.lines) +
-                    " lines x " + std::to_string(s.pointsPerLine) + " (" +
-                    std::to_string(s.pointsWithoutRange) + " without range, " +
-                    std::to_string(s.pointsRejected) + " rejected)");
+    lines.push_back(
+        "  points " + std::to_string(s.points) + " of " + std::to_string(s.lines) + " lines x " +
+        std::to_string(s.pointsPerLine) + " (" + std::to_string(s.pointsWithoutRange) +
+        " without range, " + std::to_string(s.pointsRejected) + " rejected" +
+        (std::isinf(s.maxGap) ? std::string()
+                              : ", " + std::to_string(s.pointsBeyondMaxGap) +
+                                    " beyond the gap limit of " + fixed(s.maxGap, 4) + " s") +
+        ")");
     lines.push_back("  sensor file " + (s.sensorFile.empty() ? std::string("none") : s.sensorFile) +
                     ", " + std::to_string(s.samples) + " samples");
     lines.push_back("  sync " + s.syncKind + ", offset " + fixed(s.syncOffset, 3) + " s");
@@ -60,6 +64,10 @@ nlohmann::json summaryJson(const GeorefSummary& s) {
     j["points"] = s.points;
     j["pointsWithoutRange"] = s.pointsWithoutRange;
     j["pointsRejected"] = s.pointsRejected;
+    if (!std::isinf(s.maxGap)) {
+        j["maxGap"] = s.maxGap;
+        j["pointsBeyondMaxGap"] = s.pointsBeyondMaxGap;
+    }
     j["sensorFile"] = s.sensorFile.empty() ? nlohmann::json(nullptr) : nlohmann::json(s.sensorFile);
     j["samples"] = s.samples;
     j["sync"] = {{"kind", s.syncKind}, {"offset", number(s.syncOffset)}};

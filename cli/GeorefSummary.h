@@ -13,7 +13,8 @@ std::vector<std::string> summaryLines(const GeorefSummary& summary);
 
 // The summary as one JSON object (the --report file holds an array of
 // them). Keys: scan, output, lines, pointsPerLine, points, pointsWithoutRange,
-// pointsRejected, sensorFile, samples, sync {kind, offset}, scanTime
+// pointsRejected, maxGap and pointsBeyondMaxGap (only with a gap limit),
+// sensorFile, samples, sync {kind, offset}, scanTime
 // [first, last], sampleTime [first, last], pointsBeforeFirstSample,
 // pointsAfterLastSample, largestSampleGap, bounds {min [x,y,z], max [x,y,z]};
 // an unknown time or gap is null.

@@ -1,8 +1,10 @@
 #include "cli/Georeference.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
+#include "cli/StrictRules.h"
 #include "plugin/DynamicWorld.h"
 #include "plugin/Georeferencing.h"
 #include "qns/QNSLinebyline.h"
@@ -23,6 +25,7 @@ void Interval::add(double value) {
 namespace {
 
 constexpr std::size_t kProgressLines = 64;
+constexpr std::size_t kReservedPoints = std::size_t{1} << 20;
 
 void summariseSensors(const DynamicWorld& world, const TrackSummary& track,
                       GeorefSummary& summary) {
@@ -51,6 +54,7 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
                       const LineProgress& progress) {
     summary = GeorefSummary{};
     summary.scan = scanPath;
+    summary.maxGap = options.strict.maxGap;
     points.clear();
 
     std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(scanPath, error);
@@ -75,21 +79,12 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
                            std::filesystem::path(scanPath).replace_extension(".log").string() +
                            "; going on without it");
     }
-    const TrackSummary track = summariseTrack(*world);
-    summariseSensors(*world, track, summary);
-    if (summary.sensorFile.empty()) {
-        warnings.push_back(scanPath + ": no sensor position file was read (" +
-                           qnsdll::QNConvert::UTF16_to_UTF8(
-                               world->createSensorFileName(reader->CurrentFileNameW())) +
-                           "); points are not moved by sensor samples");
-    } else if (track.sync == SyncKind::eNone) {
-        warnings.push_back(scanPath +
-                           ": the sensor position file gives no synchronised track; "
-                           "points are not moved by sensor samples");
-    }
+    if (!settleSensorFile(*world, *reader, scanPath, options.strict, warnings, error)) return false;
+    summariseSensors(*world, summariseTrack(*world), summary);
 
-    points.reserve(static_cast<std::size_t>(summary.lines) *
-                   static_cast<std::size_t>(summary.pointsPerLine));
+    // What the header claims is no measure of what the file holds.
+    points.reserve(std::min(kReservedPoints, static_cast<std::size_t>(summary.lines) *
+                                                 static_cast<std::size_t>(summary.pointsPerLine)));
     PointClock clock(*world, *reader);
     for (std::int32_t line = 0; line < summary.lines; ++line) {
         const std::int32_t reached = line == 0 ? reader->SkipTo(0, false) : reader->advanceLines(1);
@@ -102,6 +97,7 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
             const float range = access.range != nullptr ? access.range[pixel] : 0.0f;
             if (!(range > 0.0f) || !std::isfinite(range)) {
                 ++summary.pointsWithoutRange;
+                if (!std::isfinite(range)) ++summary.pointsWithNonFiniteRange;
                 continue;
             }
             WorldPoint p{};
@@ -117,6 +113,10 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
             p.line = line;
             p.pixel = pixel;
             const PointTiming timing = clock.lastPoint(*reader);
+            if (!withinMaxGap(timing.sampleGap, options.strict)) {
+                ++summary.pointsBeyondMaxGap;
+                continue;
+            }
             p.time = timing.scanTime;
             if (timing.sampleIndex >= 0) {
                 if (timing.sensorTime < summary.sampleTime.first) ++summary.pointsBeforeFirstSample;
@@ -138,17 +138,7 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
         }
     }
     summary.points = points.size();
-    if (points.empty()) {
-        error = scanPath + ": scan has no point with a range";
-        return false;
-    }
-    if (summary.pointsBeforeFirstSample + summary.pointsAfterLastSample > 0) {
-        warnings.push_back(scanPath + ": " + std::to_string(summary.pointsBeforeFirstSample) +
-                           " points before the first and " +
-                           std::to_string(summary.pointsAfterLastSample) +
-                           " after the last sensor sample took the nearest end sample");
-    }
-    return true;
+    return checkCloud(summary, options.strict, warnings, error);
 }
 
 }  // namespace qnworld::app

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/StrictOptions.h"
 #include "common/WorldPoint.h"
 
 namespace qnworld::app {
@@ -30,25 +31,30 @@ struct GeorefSummary {
     std::string output;  // set by the caller that writes the cloud
     std::int32_t lines = 0;
     std::int32_t pointsPerLine = 0;
-    std::uint64_t points = 0;              // written to the cloud
-    std::uint64_t pointsWithoutRange = 0;  // no return: left out
-    std::uint64_t pointsRejected = 0;      // the reader gave no coordinates, or not finite
-    std::string sensorFile;                // UTF-8; empty when none was read
-    std::uint64_t samples = 0;             // combined sensor samples
-    std::string syncKind = "none";         // "clock", "pps" or "none"
-    double syncOffset = 0.0;               // sensor time minus scan time
-    Interval scanTime;                     // of the written points, scan time base
-    Interval sampleTime;                   // first and last sample, sensor time base
+    std::uint64_t points = 0;                    // written to the cloud
+    std::uint64_t pointsWithoutRange = 0;        // no return: left out
+    std::uint64_t pointsWithNonFiniteRange = 0;  // of those, a NaN or infinite range
+    std::uint64_t pointsRejected = 0;            // the reader gave no coordinates, or not finite
+    std::string sensorFile;                      // UTF-8; empty when none was read
+    std::uint64_t samples = 0;                   // combined sensor samples
+    std::string syncKind = "none";               // "clock", "pps" or "none"
+    double syncOffset = 0.0;                     // sensor time minus scan time
+    Interval scanTime;                           // of the written points, scan time base
+    Interval sampleTime;                         // first and last sample, sensor time base
     std::uint64_t pointsBeforeFirstSample = 0;
     std::uint64_t pointsAfterLastSample = 0;
     // Largest |point time - time of the sample that moved it|; NaN when no
     // sample moved any point.
     double largestSampleGap = std::numeric_limits<double>::quiet_NaN();
+    // The gap limit the run had (infinite: none) and the points it left out.
+    double maxGap = std::numeric_limits<double>::infinity();
+    std::uint64_t pointsBeyondMaxGap = 0;
     Bounds bounds;
 };
 
 struct GeorefOptions {
     bool log = false;  // the plug-in's log beside the scan
+    StrictOptions strict;
 };
 
 // Called now and then with the lines done so far and the scan's lines.
@@ -57,12 +63,12 @@ using LineProgress = std::function<void(std::size_t linesDone, std::size_t total
 // Opens the scan with the stand-in reader, installs the dynamic-world
 // plug-in on it and reads every point of every line through the reader, so
 // that the plug-in's hooks turn it into world coordinates. Points without a
-// range are left out. False with one line in `error` (naming the scan) when
-// the scan cannot be read, does not qualify for the plug-in, or has no
-// point with a range; `points` and `summary` are then unspecified.
-// `warnings` receives remarks worth a user's attention (no sensor file,
-// points outside the sensor samples' time span, a log asked for that could
-// not be opened).
+// range are left out, and so are points beyond the gap limit. False with
+// one line in `error` (naming the scan) when the scan cannot be read, does
+// not qualify for the plug-in, breaks a rule of `options.strict`
+// (cli/StrictRules.h) or has no point left; `points` and `summary` are then
+// unspecified. `warnings` receives remarks worth a user's attention (what
+// the strict rules let pass, a log asked for that could not be opened).
 bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
                       std::vector<WorldPoint>& points, GeorefSummary& summary,
                       std::vector<std::string>& warnings, std::string& error,

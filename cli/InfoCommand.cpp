@@ -5,6 +5,7 @@
 
 #include "cli/Commands.h"
 #include "cli/JsonText.h"
+#include "cli/StrictRules.h"
 #include "plugin/DynamicWorld.h"
 #include "plugin/Georeferencing.h"
 #include "plugin/SensorFileReport.h"
@@ -96,10 +97,8 @@ nlohmann::json describe(const std::string& scanPath, QNSLinebyline& reader, std:
     world.InitFromQNSHeader();
     SensorFileReport report;
     readSensorFile(world, sensorName, report);
-    if (report.status != SensorFileStatus::eRead) {
-        const std::string error =
-            sensorPath + ": " +
-            (report.status == SensorFileStatus::eRefused ? report.refusal : "not a readable file");
+    if (report.status != SensorFileStatus::eRead || !report.parseError.empty()) {
+        const std::string error = sensorPath + ": " + whySensorFileUnread(report, sensorPath);
         warning = error;
         sensors["error"] = error;
         j["sensorFile"] = sensors;

@@ -2,29 +2,14 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <map>
+
+#include "cli/NumberChecks.h"
 
 namespace qnworld::app {
 
 namespace {
-
-// A finite number above zero, or at least zero. CLI11's own range checks
-// quote the largest double in their message and let "inf" through to it.
-CLI::Validator finiteNumber(bool zeroAllowed) {
-    return CLI::Validator(
-        [zeroAllowed](std::string& text) -> std::string {
-            char* end = nullptr;
-            const double value = std::strtod(text.c_str(), &end);
-            const bool number =
-                !text.empty() && end == text.c_str() + text.size() && std::isfinite(value);
-            if (number && (zeroAllowed ? value >= 0.0 : value > 0.0)) return {};
-            return text + " is not a number " + (zeroAllowed ? "of 0 or more" : "above 0");
-        },
-        zeroAllowed ? "NONNEGATIVE" : "POSITIVE");
-}
 
 // Digits only, within 64 bits: a sign or an overflow would otherwise wrap
 // or saturate silently, giving a seed other than the one asked for.
@@ -58,8 +43,10 @@ void addSimulationFlags(CLI::App& command, qnsim::SimulationOptions& options,
         ->check(finiteNumber(false))
         ->capture_default_str()
         ->excludes(isStatic);
+    // Line stamps are kept in a 32-bit millisecond counter; lines at most
+    // 1000 s apart stay far inside one turn of it.
     command.add_option("--line-rate", options.lineRate, "Profiles per second")
-        ->check(finiteNumber(false))
+        ->check(numberWithin(0.001, 1000.0))
         ->capture_default_str()
         ->excludes(isStatic);
     command.add_option("--sample-rate", options.sampleRate, "Sensor samples per second")

@@ -483,10 +483,10 @@ TEST_F(ToolOnScan, SensorFileAbsentOrBrokenAndThePluginLog) {
     const std::string scan = (bare / "scan.qns").string();
     fs::copy_file(scan_, scan, fs::copy_options::overwrite_existing);
 
-    // No sensor file: the cloud is written, with a warning, and the summary
-    // shows that no sample moved any point.
+    // No sensor file, accepted: the cloud is written, with a warning, and
+    // the summary shows that no sample moved any point.
     const std::string report = (bare / "r.json").string();
-    auto r = runTool({"georef", scan, "--report", report, "--no-progress"});
+    auto r = runTool({"georef", scan, "--report", report, "--no-progress", "--allow-unmoved"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("no sensor position file"), std::string::npos) << r.err;
     const auto summary = readJson(report)["scans"].at(0);
@@ -501,7 +501,7 @@ TEST_F(ToolOnScan, SensorFileAbsentOrBrokenAndThePluginLog) {
     EXPECT_FALSE(nlohmann::json::parse(r.out)["sensorFile"]["present"].get<bool>());
 
     // --log: the plug-in's log appears beside the scan.
-    r = runTool({"georef", scan, "--log", "--no-progress"});
+    r = runTool({"georef", scan, "--log", "--no-progress", "--allow-unmoved"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(fs::exists(bare / "scan.log"));
 
@@ -510,7 +510,8 @@ TEST_F(ToolOnScan, SensorFileAbsentOrBrokenAndThePluginLog) {
     const fs::path noLog = dir_ / "no-log";
     fs::create_directories(noLog / "scan.log");
     fs::copy_file(scan_, noLog / "scan.qns", fs::copy_options::overwrite_existing);
-    r = runTool({"georef", (noLog / "scan.qns").string(), "--log", "--no-progress"});
+    r = runTool(
+        {"georef", (noLog / "scan.qns").string(), "--log", "--no-progress", "--allow-unmoved"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("qnworld georef: " + (noLog / "scan.qns").string() +
                          ": cannot write the plug-in's log"),

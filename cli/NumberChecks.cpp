@@ -1,0 +1,47 @@
+#include "cli/NumberChecks.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace qnworld::app {
+
+namespace {
+
+// The whole text as a finite number.
+bool finiteValue(const std::string& text, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+std::string shortest(double value) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+}  // namespace
+
+CLI::Validator finiteNumber(bool zeroAllowed) {
+    return CLI::Validator(
+        [zeroAllowed](std::string& text) -> std::string {
+            double value = 0.0;
+            if (finiteValue(text, value) && (zeroAllowed ? value >= 0.0 : value > 0.0)) return {};
+            return text + " is not a number " + (zeroAllowed ? "of 0 or more" : "above 0");
+        },
+        zeroAllowed ? "NONNEGATIVE" : "POSITIVE");
+}
+
+CLI::Validator numberWithin(double low, double high) {
+    return CLI::Validator(
+        [low, high](std::string& text) -> std::string {
+            double value = 0.0;
+            if (finiteValue(text, value) && value >= low && value <= high) return {};
+            return text + " is not a number from " + shortest(low) + " to " + shortest(high);
+        },
+        "");
+}
+
+}  // namespace qnworld::app

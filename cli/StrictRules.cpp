@@ -1,0 +1,187 @@
+#include "cli/StrictRules.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "plugin/DynamicWorld.h"
+#include "plugin/Georeferencing.h"
+#include "plugin/SensorFileReport.h"
+#include "qns/QNSLinebyline.h"
+#include "qntools/QNConvert.h"
+
+namespace qnworld::app {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool exists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+// Why the plug-in could not open a file that exists. Opened without
+// blocking, so that a FIFO under the name does not hang the run.
+std::string whyNotOpened(const std::string& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (ec) return ec.message();
+    if (fs::is_directory(status)) return "it is a folder";
+    if (!fs::is_regular_file(status)) return "not a regular file";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    return "it cannot be opened";
+}
+
+std::string seconds(double value) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr) + " s";
+}
+
+// What stops samples from moving points, or empty when nothing does.
+struct Finding {
+    // Whatever allowUnmoved says: a file that is there but lost would
+    // otherwise vanish behind a warning.
+    bool fatal = false;
+    std::string text;
+};
+
+std::string notWellFormed(const std::string& parseError) {
+    return "cannot be read completely: it is not well-formed XML (" + parseError + ")";
+}
+
+Finding unreadable(const std::string& scanPath, const std::string& path, const std::string& why) {
+    return {true, scanPath + ": sensor position file " + path + " " + why};
+}
+
+Finding readNamedFile(DynamicWorld& world, const std::string& scanPath, const std::string& path) {
+    QNWideString wide;
+    if (!qnsdll::QNConvert::UTF8_to_UTF16(path, wide))
+        return unreadable(scanPath, path, "cannot be read: not a UTF-8 name");
+    if (!exists(path)) return unreadable(scanPath, path, "cannot be read: no such file");
+    SensorFileReport report;
+    readSensorFileInstead(world, wide, report);
+    if (report.status == SensorFileStatus::eRead && report.parseError.empty()) return {};
+    return unreadable(scanPath, path, whySensorFileUnread(report, path));
+}
+
+// The plug-in keeps what the XML parser read up to an error and the world
+// does not say whether there was one: a second parse of the file tells.
+std::string incompleteness(const QNWideString& fileName, const std::string& path) {
+    SensorFileReport report;
+    checkSensorFile(fileName, report);
+    if (report.status == SensorFileStatus::eRead && report.parseError.empty()) return {};
+    return whySensorFileUnread(report, path);
+}
+
+Finding checkFileBeside(DynamicWorld& world, QNSLinebyline& reader, const std::string& scanPath,
+                        const std::string& path) {
+    const QNWideString fileName = world.createSensorFileName(reader.CurrentFileNameW());
+    if (world.sensorFilePresent) {
+        const std::string why = incompleteness(fileName, path);
+        return why.empty() ? Finding{} : unreadable(scanPath, path, why);
+    }
+    if (!exists(path)) return {false, scanPath + ": no sensor position file " + path};
+    // The plug-in went on without the file; a second read with a world of
+    // its own, log off, learns why without touching the installed world.
+    DynamicWorld probe(&reader, false);
+    probe.InitFromQNSHeader();
+    SensorFileReport report;
+    readSensorFile(probe, fileName, report);
+    if (report.status == SensorFileStatus::eRead && report.parseError.empty())
+        return unreadable(scanPath, path,
+                          "cannot be read completely: it changed while it was read");
+    return unreadable(scanPath, path, whySensorFileUnread(report, path));
+}
+
+// A track moves points only with a time base and samples to look up.
+std::string unusableTrack(const DynamicWorld& world) {
+    const TrackSummary track = summariseTrack(world);
+    if (track.sync == SyncKind::eNone) return "gives no synchronised track";
+    if (track.sampleCount == 0) return "gives no sensor samples";
+    return {};
+}
+
+}  // namespace
+
+std::string whySensorFileUnread(const SensorFileReport& report, const std::string& path) {
+    switch (report.status) {
+        case SensorFileStatus::eRead:
+            return notWellFormed(report.parseError);
+        case SensorFileStatus::eRefused:
+            return "cannot be read completely: " + report.refusal;
+        default:
+            return "cannot be read: " + whyNotOpened(path);
+    }
+}
+
+bool settleSensorFile(DynamicWorld& world, QNSLinebyline& reader, const std::string& scanPath,
+                      const StrictOptions& options, std::vector<std::string>& warnings,
+                      std::string& error) {
+    const bool named = !options.sensorFile.empty();
+    const std::string path = named ? options.sensorFile
+                                   : qnsdll::QNConvert::UTF16_to_UTF8(
+                                         world.createSensorFileName(reader.CurrentFileNameW()));
+    Finding finding = named ? readNamedFile(world, scanPath, path)
+                            : checkFileBeside(world, reader, scanPath, path);
+    if (finding.text.empty()) {
+        const std::string unusable = unusableTrack(world);
+        if (!unusable.empty())
+            finding.text = scanPath + ": sensor position file " + path + " " + unusable;
+    }
+    if (finding.text.empty()) return true;
+    if (finding.fatal || !options.allowUnmoved) {
+        error = finding.fatal ? finding.text : finding.text + "; no sample would move the points";
+        return false;
+    }
+    warnings.push_back(finding.text + "; points are not moved by sensor samples");
+    return true;
+}
+
+bool checkCloud(const GeorefSummary& s, const StrictOptions& options,
+                std::vector<std::string>& warnings, std::string& error) {
+    if (s.pointsBeyondMaxGap > 0) {
+        warnings.push_back(s.scan + ": " + std::to_string(s.pointsBeyondMaxGap) +
+                           " points farther than " + seconds(options.maxGap) +
+                           " from a sensor sample left out");
+    }
+    if (s.points == 0) {
+        const std::uint64_t claimed =
+            static_cast<std::uint64_t>(s.lines) * static_cast<std::uint64_t>(s.pointsPerLine);
+        error = s.scan + ": scan has no point with a range";
+        if (s.pointsWithNonFiniteRange == claimed) {
+            error = s.scan + ": scan has no usable point: every range of its " +
+                    std::to_string(claimed) + " points is not a finite number";
+        } else if (s.pointsWithoutRange == claimed) {
+            error += " (it claims " + std::to_string(s.lines) + " lines of " +
+                     std::to_string(s.pointsPerLine) + " points)";
+        } else {
+            error = s.scan + ": scan has no usable point: " + std::to_string(s.pointsWithoutRange) +
+                    " without range, " + std::to_string(s.pointsRejected) +
+                    " without finite coordinates, " + std::to_string(s.pointsBeyondMaxGap) +
+                    " farther than " + seconds(options.maxGap) + " from a sensor sample";
+        }
+        return false;
+    }
+    const std::uint64_t outside = s.pointsBeforeFirstSample + s.pointsAfterLastSample;
+    if (outside == 0) return true;
+    const std::string counts =
+        std::to_string(s.pointsBeforeFirstSample) + " points before the first and " +
+        std::to_string(s.pointsAfterLastSample) + " after the last sensor sample";
+    if (options.failOutside) {
+        error = s.scan + ": " + counts + " (--fail-outside)";
+        return false;
+    }
+    warnings.push_back(s.scan + ": " + counts + " took the nearest end sample");
+    return true;
+}
+
+}  // namespace qnworld::app

@@ -1,0 +1,47 @@
+#pragma once
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "cli/Georeference.h"
+#include "cli/StrictOptions.h"
+#include "plugin/SensorFileReport.h"
+
+class DynamicWorld;
+class QNSLinebyline;
+
+namespace qnworld::app {
+
+// Why the file at `path`, of which `report` tells, cannot be used whole:
+// "cannot be read completely: ..." (refused, or not well formed) or
+// "cannot be read: ..." (it could not be opened; the reason is looked up
+// again, without blocking). For a report that is not eRead or has a
+// parse error.
+std::string whySensorFileUnread(const SensorFileReport& report, const std::string& path);
+
+// Settles the sensor position file `world` georeferences `reader` with, and
+// whether the run may go on. With `options.sensorFile` set, what was read
+// from the file beside the scan is dropped and that file is read instead,
+// as if it stood beside the scan. False with one line in `error` (naming
+// the scan) when the file exists but cannot be read completely, when a
+// named file is missing, when there is no file beside the scan, or when
+// no synchronised track results; with `options.allowUnmoved` the last two
+// findings become `warnings` instead.
+bool settleSensorFile(DynamicWorld& world, QNSLinebyline& reader, const std::string& scanPath,
+                      const StrictOptions& options, std::vector<std::string>& warnings,
+                      std::string& error);
+
+// Whether a point `sampleGap` seconds from the sample that moved it stays;
+// a point no sample moved (NaN gap) stays only without a gap limit.
+inline bool withinMaxGap(double sampleGap, const StrictOptions& options) {
+    return std::isinf(options.maxGap) || sampleGap <= options.maxGap;
+}
+
+// The rules on the finished cloud. False with one line in `error` (naming
+// the scan) when no point is left, saying why, or when points lie outside
+// the samples' span under `options.failOutside`. `warnings` receives the
+// points outside the span and those left out for their gap.
+bool checkCloud(const GeorefSummary& summary, const StrictOptions& options,
+                std::vector<std::string>& warnings, std::string& error);
+
+}  // namespace qnworld::app
