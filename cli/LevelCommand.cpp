@@ -92,7 +92,7 @@ int runLevel(const LevelArgs& args, Console& console) {
         console.out() << levelText(result);
     }
     if (!result.computed()) {
-        console.message(kPrefix + args.scan + ": " + levelCodeMeaning(result.code));
+        console.message(kPrefix + args.scan + ": " + levelMeaning(result));
         return kExitDataError;
     }
     if (!args.matrix.empty()) {

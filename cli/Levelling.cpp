@@ -1,5 +1,7 @@
 #include "cli/Levelling.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -22,6 +24,43 @@ nlohmann::json matrixRows(const std::array<double, 16>& m) {
     return rows;
 }
 
+std::string degrees(double value) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr) + " deg";
+}
+
+// The first header value that no levelling should be made from, named with
+// its item, or empty. Checks what init reads, in init's order: roll and
+// pitch of every set against the tilt limit it holds set 0 to, every set
+// value and the yaw offset for being finite, then the axis angle.
+std::string headerFault(const QNSHeader& header) {
+    const int itemOne = header.GetLong(1, 0);
+    const double limit = qnworld::levelTiltLimit(itemOne);
+    const bool haveSet2 = header.Find(22220) != nullptr;
+    static const char* const kComponents[3] = {"roll", "pitch", "yaw"};
+    for (int set = 0; set < (haveSet2 ? 3 : 2); ++set) {
+        for (int k = 0; k < 3; ++k) {
+            const int item = 22020 + 100 * set + k;
+            const double value = header.GetDouble(item, 0.0);
+            const std::string name = std::string(kComponents[k]) + " of set " +
+                                     std::to_string(set) + " (item " + std::to_string(item) + ")";
+            if (!std::isfinite(value)) return name + " is not a finite number";
+            if (k < 2 && !(std::fabs(value * qnworld::kDegToRad) <= limit))
+                return name + " is " + degrees(value) + ", beyond the tilt limit of " +
+                       degrees(limit * kDegreesPerRadian) +
+                       " for item 1 = " + std::to_string(itemOne);
+        }
+    }
+    if (!std::isfinite(header.GetDouble(22961, 0.0)))
+        return "the yaw offset (item 22961) is not a finite number";
+    // init would leave every pitch uncorrected, as for axes at 0 or 180 deg,
+    // when the sensor's axes may be far from right angles.
+    if (!std::isfinite(header.GetDouble(22960, 90.0)))
+        return "the angle between the sensor's axes (item 22960) is not a finite number";
+    return {};
+}
+
 }  // namespace
 
 bool LevelResult::computed() const {
@@ -36,6 +75,10 @@ bool levelScan(const std::string& scan, bool force, double zShift, int mode, Lev
     result.mode = mode;
     result.zShift = zShift;
     result.code = result.level.init(reader->header, force, zShift, mode);
+    if (result.computed() || result.code == qnworld::registerLevel::eTiltOutOfRange) {
+        result.fault = headerFault(*reader->header);
+        if (!result.fault.empty()) result.code = qnworld::registerLevel::eTiltOutOfRange;
+    }
     return true;
 }
 
@@ -77,6 +120,10 @@ const char* levelCodeMeaning(qnworld::registerLevel::eErrorCode code) {
     return "unknown result";
 }
 
+std::string levelMeaning(const LevelResult& result) {
+    return result.fault.empty() ? levelCodeMeaning(result.code) : result.fault;
+}
+
 std::array<double, 16> levelMatrix(const LevelResult& result) {
     std::array<double, 16> m{};
     result.level.levelTransform.GetTRMatrix4x4(m.data());
@@ -92,7 +139,7 @@ std::string levelText(const LevelResult& result) {
     const qnworld::registerLevel& level = result.level;
     std::string text = std::string("result ") + levelCodeName(result.code) + " (" +
                        std::to_string(static_cast<int>(result.code)) +
-                       "): " + levelCodeMeaning(result.code) + "\n";
+                       "): " + levelMeaning(result) + "\n";
     if (!result.computed()) return text;
     char line[256];
     std::snprintf(line, sizeof line, "roll %.6f deg, pitch %.6f deg, yaw %.6f deg\n",
@@ -120,7 +167,7 @@ nlohmann::json levelJson(const LevelResult& result, const std::string& scan) {
                         {"mode", result.mode},
                         {"result", levelCodeName(result.code)},
                         {"code", static_cast<int>(result.code)},
-                        {"meaning", levelCodeMeaning(result.code)}};
+                        {"meaning", levelMeaning(result)}};
     if (result.computed()) {
         j["rollDeg"] = level.roll * kDegreesPerRadian;
         j["pitchDeg"] = level.pitch * kDegreesPerRadian;

@@ -16,18 +16,27 @@ struct LevelResult {
     qnworld::registerLevel::eErrorCode code = qnworld::registerLevel::eNoHeader;
     int mode = 0;
     double zShift = 0.0;
+    // For eTiltOutOfRange: the header value at fault, named, when the
+    // header shows one; empty otherwise.
+    std::string fault;
     // eLevelOk or eLevelWarning: the transform and angles are set.
     bool computed() const;
 };
 
 // Opens the scan and runs registerLevel::init on its header. False with a
 // one-line error when the scan cannot be opened; a levelling that does not
-// compute is a result, not a failure.
+// compute is a result, not a failure. init checks only set 0 against the
+// tilt limit and passes over an axis angle (item 22960) that is not a
+// number; a levelling from such a header is turned into eTiltOutOfRange
+// here, so that no set (and no item init reads) outside the limits it
+// holds set 0 to yields a transform.
 bool levelScan(const std::string& scan, bool force, double zShift, int mode, LevelResult& result,
                std::string& error);
 
 const char* levelCodeName(qnworld::registerLevel::eErrorCode code);
 const char* levelCodeMeaning(qnworld::registerLevel::eErrorCode code);
+// The result's meaning: `fault` when set, else levelCodeMeaning.
+std::string levelMeaning(const LevelResult& result);
 
 // levelTransform's 16 values, row-major (p' = M p, translation in 3, 7, 11).
 std::array<double, 16> levelMatrix(const LevelResult& result);

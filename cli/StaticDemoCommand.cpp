@@ -61,7 +61,7 @@ int runStaticDemo(const DemoArgs& args, Console& console) {
     LevelResult level;
     if (!levelScan(files.scan, false, 0.0, 0, level, error)) return fail(console, error);
     console.out() << levelText(level);
-    if (!level.computed()) return fail(console, files.scan + ": " + levelCodeMeaning(level.code));
+    if (!level.computed()) return fail(console, files.scan + ": " + levelMeaning(level));
     levelPoints(level, points);
 
     const std::string cloud = (fs::path(args.outDir) / "levelled.ply").string();

@@ -12,9 +12,7 @@ constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kPi = 3.141592653589793;
 constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kTwoPi = 6.283185307179586;
-constexpr double kTiltLimitUpTo200 = 0.041887902047863905;  // 2.4 deg
-constexpr double kTiltLimitFrom201 = 0.015707963267948967;  // 0.9 deg
-constexpr double kLevelBound = 0.008726646259971648;        // 0.5 deg
+constexpr double kLevelBound = 0.008726646259971648;  // 0.5 deg
 constexpr double kAxisEpsilon = 0.0001;
 
 // The set items: roll, pitch, yaw of set s at kSetItems[s] + 0, 1, 2.
@@ -90,7 +88,7 @@ registerLevel::eErrorCode registerLevel::init(const QNSHeader* header, bool forc
 
     if (y[0] == 0.0 && y[1] == 0.0) return eNoInclination;
 
-    const double limit = n <= 200 ? kTiltLimitUpTo200 : kTiltLimitFrom201;
+    const double limit = levelTiltLimit(n);
     // Written so that a NaN reading fails the check instead of levelling with NaN.
     if (!(std::fabs(r[0]) <= limit && std::fabs(p[0]) <= limit)) return eTiltOutOfRange;
 

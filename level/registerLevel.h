@@ -6,6 +6,12 @@
 
 namespace qnworld {
 
+// The tilt limit `init` holds set 0's roll and pitch to, radians: 2.4 deg
+// for item-1 numbers up to 200, 0.9 deg above.
+constexpr double levelTiltLimit(int itemOne) {
+    return itemOne <= 200 ? 0.041887902047863905 : 0.015707963267948967;
+}
+
 // Levelling from the inclination sets stored in a scan header.
 //
 // The header holds up to three sets (roll, pitch, yaw; degrees) from the

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -477,6 +478,86 @@ TEST(ToolLevel, ResultCodesByNameAndExitCodes) {
 
 namespace {
 
+// registerLevel holds only set 0 to the tilt limit and levels without the
+// pitch correction when the axis angle is not a number; the tool refuses
+// what no levelling should come from, naming the item.
+TEST(ToolLevel, EveryReadingIsCheckedLikeSetZero) {
+    const fs::path dir = clitest::freshFolder("level-sets");
+    const std::vector<std::pair<int, double>> level{{22020, 0.2},  {22021, -0.1}, {22022, 10.0},
+                                                    {22120, -0.2}, {22121, 0.1},  {22122, 190.0}};
+    const auto with = [&](std::vector<std::pair<int, double>> items) {
+        for (const auto& item : level) {
+            bool given = false;
+            for (const auto& i : items) given = given || i.first == item.first;
+            if (!given) items.push_back(item);
+        }
+        return items;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, double>> real;
+        long itemOne;
+        std::string result;
+        std::string meaning;
+    } cases[] = {
+        {"level sets", with({}), 201, "eLevelOk", "levelled"},
+        {"set 1 roll at 1e300 deg", with({{22120, 1e300}}), 201, "eTiltOutOfRange",
+         "roll of set 1 (item 22120) is 1e+300 deg, beyond the tilt limit of 0.9 deg for item 1 = "
+         "201"},
+        {"set 1 pitch beyond 0.9 deg", with({{22121, -1.0}}), 201, "eTiltOutOfRange",
+         "pitch of set 1 (item 22121) is -1 deg, beyond the tilt limit"},
+        {"set 1 pitch within 2.4 deg, older device", with({{22121, -1.0}}), 200, "eLevelWarning",
+         "levelled, with a warning"},
+        {"set 2 pitch beyond the limit", with({{22220, 0.2}, {22221, 5.0}, {22222, 10.0}}), 201,
+         "eTiltOutOfRange", "pitch of set 2 (item 22221) is 5 deg"},
+        {"set 2 items without 22220 are not read", with({{22221, 5.0}}), 201, "eLevelOk",
+         "levelled"},
+        {"set 0 beyond the limit, named", with({{22020, 3.0}}), 201, "eTiltOutOfRange",
+         "roll of set 0 (item 22020) is 3 deg"},
+        {"set 1 yaw not a number", with({{22122, nan}}), 201, "eTiltOutOfRange",
+         "yaw of set 1 (item 22122) is not a finite number"},
+        {"yaw offset infinite", with({{22961, inf}}), 201, "eTiltOutOfRange",
+         "the yaw offset (item 22961) is not a finite number"},
+        {"axis angle not a number", with({{22960, nan}}), 201, "eTiltOutOfRange",
+         "the angle between the sensor's axes (item 22960) is not a finite number"},
+        {"axis angle 0 deg", with({{22960, 0.0}}), 201, "eLevelOk", "levelled"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string scan = writeSmallScan(dir / ("s" + std::to_string(n++) + ".qns"), false,
+                                                c.real, {{1, c.itemOne}});
+        const auto r = runTool({"level", scan, "--json"});
+        const auto j = nlohmann::json::parse(r.out);
+        EXPECT_EQ(j["result"], c.result);
+        EXPECT_EQ(j["meaning"].get<std::string>().rfind(c.meaning, 0), 0u) << j["meaning"];
+        if (c.result == "eTiltOutOfRange") {
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.err,
+                      "qnworld level: " + scan + ": " + j["meaning"].get<std::string>() + "\n");
+            EXPECT_FALSE(j.contains("matrix"));
+        } else {
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+        }
+    }
+    fs::remove_all(dir);
+}
+
+// Option values the tool cannot use are refused before the scan is read.
+TEST(ToolLevel, UnusableZShiftIsAUsageError) {
+    for (const char* value : {"nan", "inf", "1e308", "-1001"}) {
+        SCOPED_TRACE(value);
+        const auto r = runTool({"level", "no-such.qns", "--zshift", value});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err, std::string("qnworld level: --zshift: ") + value +
+                             " is not a number from -1000 to 1000 (see qnworld level --help)\n");
+    }
+    const auto r = runTool({"level", "no-such.qns", "--zshift", "1000"});
+    EXPECT_EQ(r.exitCode, 1) << "the scan is missing, not the option wrong";
+}
+
 TEST_F(ToolOnScan, SensorFileAbsentOrBrokenAndThePluginLog) {
     const fs::path bare = dir_ / "bare";
     fs::create_directories(bare);
@@ -578,6 +659,8 @@ TEST(ToolSimulate, UnusableOptionsAreUsageErrorsAndCreateNothing) {
         {"--fault", "pps-late", "--lines", "50"},
         {"--seed", "-1"},
         {"--seed", "99999999999999999999"},
+        {"--line-rate", "1e-300"},  // a line stamp step beyond the 32-bit counter
+        {"--line-rate", "nan"},
     };
     for (const char* command : {"simulate", "demo"}) {
         for (const auto& options : cases) {
