@@ -1,9 +1,16 @@
 // Fuzz target for the .qns parser: the bytes are parsed as a scan's first
 // file and, separately, as a part file. A scan that parses is turned into a
 // reader and every point of every line is visited, so whatever the parser
-// accepts must also be safe to read.
+// accepts must also be safe to read. The same bytes, as a file, are opened
+// by the reader that reads lines on demand: it must accept and refuse what
+// the whole-file parse does, with the same message, and show the same lines.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "qnstandin/ScanFileFormat.h"
@@ -25,6 +32,59 @@ void walk(QNSLinebyline& reader, std::int64_t budget) {
     }
 }
 
+// The input as a file without a name on disk: an anonymous memory file,
+// opened through its /proc path.
+std::string asFile(const std::uint8_t* data, std::size_t size) {
+    static const int fd = ::memfd_create("fuzz.qns", 0);
+    if (fd < 0 || ::ftruncate(fd, 0) != 0) std::abort();
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+        if (n <= 0) std::abort();
+        done += static_cast<std::size_t>(n);
+    }
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+bool sameLine(const QNLineAccess& a, const QNLineAccess& b) {
+    const std::size_t pixels = a.pixels > 0 ? static_cast<std::size_t>(a.pixels) : 0;
+    const auto same = [](const void* x, const void* y, std::size_t n) {
+        return (x == nullptr) == (y == nullptr) && (x == nullptr || std::memcmp(x, y, n) == 0);
+    };
+    return a.line == b.line && a.pixels == b.pixels && a.recordSize == b.recordSize &&
+           same(a.lineRecord, b.lineRecord, a.recordSize > 0 ? std::size_t(a.recordSize) : 0) &&
+           same(a.range, b.range, pixels * 4) && same(a.intensity, b.intensity, pixels * 4) &&
+           same(a.colour, b.colour, pixels * 3);
+}
+
+// The reader over the file against the reader over the parsed scan.
+void compareOnDemand(const std::uint8_t* data, std::size_t size) {
+    const std::string path = asFile(data, size);
+    std::string parseError, openError;
+    qnstandin::ScanData scan;
+    const bool parsed = qnstandin::parseScan(data, size, path, scan, parseError);
+    // Part files would be looked for beside /proc/self/fd: not comparable.
+    if (parsed && !scan.parts.empty()) return;
+    std::unique_ptr<QNSLinebyline> memory;
+    if (parsed) memory = qnstandin::makeReader(std::move(scan), u"", parseError);
+    std::unique_ptr<QNSLinebyline> file = qnstandin::openScan(path, openError);
+    if ((memory == nullptr) != (file == nullptr)) std::abort();
+    if (!memory) {
+        // makeReader names the scan by the wide name it was given.
+        if (parsed) return;
+        if (parseError != openError) std::abort();
+        return;
+    }
+    std::int64_t budget = 1 << 12;
+    for (std::int32_t line = 0; line < memory->Lines() && budget > 0; ++line) {
+        budget -= memory->Pixel() + 1;
+        if (memory->SkipTo(line, false) != file->SkipTo(line, false) ||
+            !sameLine(*memory->lineAccess, *file->lineAccess) ||
+            !sameLine(*memory->nextLineAccess, *file->nextLineAccess)) {
+            std::abort();
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -38,6 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             qnstandin::makeReader(std::move(scan), u"fuzz.qns", error);
         if (reader) walk(*reader, 1 << 16);
     }
+
+    compareOnDemand(data, size);
 
     namespace qns = qnstandin::qns;
     const qns::PartExpectation expected{1, 3, 4, 2, 72, 3, qns::kMeasurementFlags};

@@ -12,9 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 
 #include "qnstandin/ScanIO.h"
+#include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
 using qnstandin::ScanData;
@@ -369,16 +371,18 @@ TEST_F(ScanFileTest, FailedWriteLeavesNoTemporaryFile) {
     EXPECT_EQ(listDir(dir_), (std::vector<std::string>{"b.qns", "scan.qns"}));
 }
 
-// A host may open scans on threads with small stacks: the reader keeps
-// nothing large on the stack.
-TEST_F(ScanFileTest, OpensOnAThreadWithA64KiBStack) {
+// A host may open and read scans on threads with small stacks: the reader
+// keeps nothing large on the stack, neither when it checks the files nor
+// when it reads their lines.
+TEST_F(ScanFileTest, OpensAndReadsOnAThreadWithA64KiBStack) {
     std::string error;
-    ASSERT_TRUE(qnstandin::writeScan(path("scan.qns"), richScan(40, 30), error)) << error;
+    ASSERT_TRUE(qnstandin::writeScan(path("scan.qns"), richScan(400, 700), error)) << error;
     struct Job {
         std::string path;
         bool opened = false;
+        std::int32_t linesRead = 0;
         std::string error;
-    } job{path("scan.qns"), false, {}};
+    } job{path("scan.qns"), false, 0, {}};
     pthread_attr_t attributes;
     ASSERT_EQ(pthread_attr_init(&attributes), 0);
 #if defined(__SANITIZE_ADDRESS__)
@@ -390,13 +394,158 @@ TEST_F(ScanFileTest, OpensOnAThreadWithA64KiBStack) {
     pthread_t thread;
     const auto body = [](void* context) -> void* {
         auto* j = static_cast<Job*>(context);
-        j->opened = qnstandin::openScan(j->path, j->error) != nullptr;
+        std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(j->path, j->error);
+        j->opened = reader != nullptr;
+        for (std::int32_t line = 0; reader && reader->SkipTo(line, false) == line; ++line) {
+            double x = 0, y = 0, z = 0;
+            reader->GetXYZ(reader->Pixel() - 1, x, y, z);
+            ++j->linesRead;
+        }
         return nullptr;
     };
     ASSERT_EQ(pthread_create(&thread, &attributes, body, &job), 0);
     pthread_join(thread, nullptr);
     pthread_attr_destroy(&attributes);
     EXPECT_TRUE(job.opened) << job.error;
+    EXPECT_EQ(job.linesRead, 400);
+}
+
+// ---- the reader over a file ------------------------------------------------
+
+// Whether two line accesses hold the same line: record bytes and every
+// measurement of every point, compared bit for bit.
+bool sameAccess(const QNLineAccess& a, const QNLineAccess& b) {
+    const auto same = [](const void* x, const void* y, std::size_t bytes) {
+        return (x == nullptr) == (y == nullptr) && (x == nullptr || std::memcmp(x, y, bytes) == 0);
+    };
+    const std::size_t pixels = a.pixels < 0 ? 0 : std::size_t(a.pixels);
+    return a.line == b.line && a.pixels == b.pixels && a.pixel == b.pixel &&
+           a.recordSize == b.recordSize &&
+           same(a.lineRecord, b.lineRecord, std::size_t(a.recordSize < 0 ? 0 : a.recordSize)) &&
+           same(a.range, b.range, pixels * sizeof(float)) &&
+           same(a.intensity, b.intensity, pixels * sizeof(float)) &&
+           same(a.colour, b.colour, pixels * sizeof(QNrgb));
+}
+
+// What a reader shows of its current position, for comparing two readers.
+std::string shown(const QNSLinebyline& reader, const QNSLinebyline& other) {
+    return "line " + std::to_string(reader.CurrentLine()) + ", current access " +
+           (sameAccess(*reader.lineAccess, *other.lineAccess) ? "same" : "differs") +
+           ", next access " +
+           (sameAccess(*reader.nextLineAccess, *other.nextLineAccess) ? "same" : "differs");
+}
+
+// The reader that reads lines from the file on demand shows, after any
+// sequence of moves, what a reader over the whole scan in memory shows:
+// across the blocks it reads, across part files, past the last line.
+TEST_F(ScanFileTest, FileReaderShowsWhatTheScanInMemoryShows) {
+    ScanData multi = richScan(9, 5);
+    multi.parts = {{"m.p0", 4}, {"m.p1", 0}, {"m.p2", 5}};
+    const struct {
+        const char* what;
+        ScanData scan;
+    } cases[] = {
+        {"lines over several read blocks", richScan(400, 700)},
+        {"three part files, one empty", multi},
+        {"records only", richScan(30, 4, false, false)},
+        {"one line", richScan(1, 3)},
+        {"no lines", richScan(0, 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        ASSERT_TRUE(qnstandin::writeScan(path("scan.qns"), c.scan, error)) << error;
+        std::unique_ptr<QNSLinebyline> file = qnstandin::openScan(path("scan.qns"), error);
+        ASSERT_NE(file, nullptr) << error;
+        ScanData whole;
+        ASSERT_TRUE(qnstandin::readScan(path("scan.qns"), whole, error)) << error;
+        std::unique_ptr<QNSLinebyline> memory =
+            qnstandin::makeReader(std::move(whole), testsupport::wide(path("scan.qns")), error);
+        ASSERT_NE(memory, nullptr) << error;
+        ASSERT_EQ(file->Lines(), c.scan.description.lineCount);
+        ASSERT_EQ(file->scanParts.parts.size(), memory->scanParts.parts.size());
+
+        std::mt19937 random(7);
+        const std::int32_t lines = file->Lines();
+        std::uniform_int_distribution<std::int32_t> anyLine(-2, lines + 1);
+        for (int move = 0; move < 300; ++move) {
+            const int kind = move < lines ? 0 : static_cast<int>(random() % 4);
+            std::int32_t a = 0, b = 0;
+            switch (kind) {
+                case 0:  // every line in order first
+                    a = file->advanceLines(1);
+                    b = memory->advanceLines(1);
+                    break;
+                case 1: {
+                    const std::int32_t target = anyLine(random);
+                    a = file->SkipTo(target, false);
+                    b = memory->SkipTo(target, false);
+                    break;
+                }
+                case 2: {
+                    const std::int32_t step = anyLine(random) - lines / 2;
+                    a = file->SkipTo(step, true);
+                    b = memory->SkipTo(step, true);
+                    break;
+                }
+                default:
+                    a = file->advanceLines(1);
+                    b = memory->advanceLines(1);
+            }
+            ASSERT_EQ(a, b) << "move " << move;
+            ASSERT_EQ(shown(*file, *memory), shown(*memory, *memory)) << "move " << move;
+        }
+    }
+}
+
+// A file cut short after the reader checked it: a line that is gone cannot
+// be reached, and the reader stays where it was, showing what it showed.
+TEST_F(ScanFileTest, FileCutShortAfterOpeningStopsTheReaderWhereItWas) {
+    std::string error;
+    ASSERT_TRUE(qnstandin::writeScan(path("scan.qns"), richScan(400, 700), error)) << error;
+    std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(path("scan.qns"), error);
+    ASSERT_NE(reader, nullptr) << error;
+    ASSERT_EQ(reader->SkipTo(10, false), 10);
+    const QNLineAccess& access = *reader->lineAccess;
+    const std::uint8_t* record = access.lineRecord;
+    const std::vector<std::uint8_t> bytes(record, record + access.recordSize);
+    const std::vector<float> range(access.range, access.range + access.pixels);
+    fs::resize_file(dir_ / "scan.qns", fs::file_size(dir_ / "scan.qns") / 2);
+    EXPECT_EQ(reader->SkipTo(390, false), -1);
+    EXPECT_EQ(reader->CurrentLine(), 10);
+    ASSERT_EQ(access.lineRecord, record);
+    EXPECT_EQ(std::vector<std::uint8_t>(record, record + access.recordSize), bytes);
+    EXPECT_EQ(std::vector<float>(access.range, access.range + access.pixels), range);
+    EXPECT_EQ(reader->SkipTo(11, false), 11);  // a line still in the file
+}
+
+// A part file cut short or grown after the check is noticed when the reader
+// next opens it, before any of its lines is shown; the lines of the other
+// parts stay readable.
+TEST_F(ScanFileTest, PartFileChangedAfterOpeningIsNotRead) {
+    ScanData scan = richScan(9, 5);
+    scan.parts = {{"m.p0", 4}, {"m.p1", 5}};
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> change;
+    } cases[] = {
+        {"cut short", [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) - 1); }},
+        {"grown", [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) + 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        ASSERT_TRUE(qnstandin::writeScan(path("m.qns"), scan, error)) << error;
+        std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(path("m.qns"), error);
+        ASSERT_NE(reader, nullptr) << error;
+        ASSERT_EQ(reader->SkipTo(0, false), 0);
+        c.change(dir_ / "m.p1");
+        EXPECT_EQ(reader->SkipTo(2, false), 2);
+        // Line 3 is m.p0's last: the reader shows the line after it too.
+        EXPECT_EQ(reader->SkipTo(3, false), -1);
+        EXPECT_EQ(reader->advanceLines(4), -1);
+        EXPECT_EQ(reader->CurrentLine(), 2);
+    }
 }
 
 // ---- bad files ---------------------------------------------------------------

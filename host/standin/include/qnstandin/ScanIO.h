@@ -39,7 +39,12 @@ bool stageScan(const std::string& utf8Path, const ScanData& scan,
 // the data is inconsistent (sizes, model name).
 std::unique_ptr<QNSLinebyline> makeReader(ScanData scan, const QNWideString& fileName,
                                           std::string& error);
-// readScan, then makeReader with the path.
+// A reader over the scan's files that reads their lines as it moves: the
+// files are checked up front with readScan's checks and messages, and
+// makeReader's, but only their heads are held, so what the reader holds
+// does not grow with the scan. A file cut short or replaced after the check
+// makes a move onto a line it no longer holds give -1, the reader staying
+// on its line.
 std::unique_ptr<QNSLinebyline> openScan(const std::string& utf8Path, std::string& error);
 
 }  // namespace qnstandin

@@ -1,6 +1,7 @@
 #include <sstream>
 #include <utility>
 
+#include "ScanFileFormat.h"
 #include "common/ScanFields.h"
 #include "qnstandin/ScanIO.h"
 #include "qnstandin/ScanSource.h"
@@ -91,6 +92,13 @@ bool checkScan(const ScanData& scan, std::ostringstream& why) {
         !checkPerPoint(scan.colour.size(), points, "colour", why)) {
         return false;
     }
+    return qns::checkProperties(scan, why);
+}
+
+}  // namespace
+
+bool qns::checkProperties(const ScanProperties& scan, std::ostringstream& why) {
+    const ScanDescription& d = scan.description;
     if (scan.modelName != kProfilerModelName && scan.modelName != kProfilerEncModelName) {
         why << "unknown model name \"" << scan.modelName << "\", expected \"" << kProfilerModelName
             << "\" or \"" << kProfilerEncModelName << "\"";
@@ -112,6 +120,8 @@ bool checkScan(const ScanData& scan, std::ostringstream& why) {
     }
     return true;
 }
+
+namespace {
 
 // The folder of `fileName` including its last '/', or empty.
 QNWideString folderOf(const QNWideString& fileName) {

@@ -4,10 +4,12 @@
 // their tests and the fuzz target use it.
 #include <cstddef>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "qns/QNrgb.h"
+#include "qnstandin/ScanData.h"
 
 namespace qnstandin::qns {
 
@@ -67,6 +69,42 @@ struct LineArrays {
 // one line naming `name`, the offset, what was expected and what was found.
 bool parsePart(const std::uint8_t* bytes, std::size_t size, const std::string& name,
                const PartExpectation& expected, const LineArrays& out, std::string& error);
+
+// Where the lines of one file of a scan lie: lines firstLine ..
+// firstLine + lineCount - 1, each `stride` bytes (ScanLayout), from byte
+// `linesAt` of the file at `path`, which had `fileSize` bytes when it was
+// checked.
+struct LineSlice {
+    std::string path;
+    std::uint64_t fileSize = 0;
+    std::uint64_t linesAt = 0;
+    std::int32_t firstLine = 0;
+    std::int32_t lineCount = 0;
+};
+
+// What a scan's files hold besides the properties: the DESC flags word, the
+// bytes per line, and each file's lines in line order.
+struct ScanLayout {
+    std::uint32_t flags = 0;
+    std::uint64_t stride = 0;
+    std::vector<LineSlice> slices;
+};
+
+// Section headers a parse may read: the first file's six (DESC, HEAD, MODL,
+// REGI, PART, LINE), a part file's two (PINF, LINE).
+inline constexpr std::size_t kScanSections = 6;
+inline constexpr std::size_t kPartSections = 2;
+
+// Reads and checks a scan and every part file it lists, with the checks and
+// messages of readScan. With `holdLines` the lines go into `scan` as well;
+// without, only the file heads are read and the lines' places go into
+// `layout` (its slices are filled in both cases).
+bool readScanFiles(const std::string& utf8Path, bool holdLines, ScanData& scan, ScanLayout& layout,
+                   std::string& error);
+
+// The checks a reader makes of a scan's properties (model name, parts);
+// false with the reason appended to `why`. Defined with makeReader.
+bool checkProperties(const ScanProperties& scan, std::ostringstream& why);
 
 // Checks one part file name: a single path component of 1 to 255 bytes of
 // valid UTF-8 without NUL, '/' or '\', and neither "." nor "..". Returns an

@@ -2,6 +2,7 @@
 // and ScanFileFormat.h. Every read goes through a bounded cursor, and every
 // array is sized only after the bytes it will be filled from are known to
 // exist.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -43,12 +44,16 @@ std::string hex32(std::uint32_t value) {
     return text;
 }
 
-// Little-endian reads over [pos, end) of one buffer. A read that would pass
-// `end` fails with a message and leaves the cursor where it was.
+// Little-endian reads over [pos, end) of a file of `size` bytes whose first
+// `available` bytes are in `bytes` (all of them, or only its head when the
+// lines are not held). A read that would pass `end` fails with a message and
+// leaves the cursor where it was; so does one past what is available, which
+// the head's reader rules out.
 class Cursor {
 public:
-    Cursor(const std::uint8_t* bytes, std::size_t size, const std::string& name, std::string& error)
-        : bytes_(bytes), end_(size), name_(name), error_(error) {}
+    Cursor(const std::uint8_t* bytes, std::size_t available, std::size_t size,
+           const std::string& name, std::string& error)
+        : bytes_(bytes), available_(available), end_(size), name_(name), error_(error) {}
 
     std::size_t pos() const { return pos_; }
     std::size_t end() const { return end_; }
@@ -63,9 +68,20 @@ public:
     }
 
     bool need(std::size_t n, const std::string& what) {
-        if (n <= left()) return true;
-        return fail(pos_, what, std::to_string(n) + " bytes",
-                    std::to_string(left()) + " left in " + scope_);
+        if (n > left()) {
+            return fail(pos_, what, std::to_string(n) + " bytes",
+                        std::to_string(left()) + " left in " + scope_);
+        }
+        if (n > available_ - std::min(pos_, available_)) {
+            return fail(pos_, what, std::to_string(n) + " bytes", "a part of the file not read");
+        }
+        return true;
+    }
+    // Moves past `n` bytes without reading them.
+    bool pass(std::size_t n, const std::string& what) {
+        if (n > left()) return need(n, what);
+        pos_ += n;
+        return true;
     }
 
     // Limits reads to the next `length` bytes (a section's payload).
@@ -123,6 +139,7 @@ public:
 
 private:
     const std::uint8_t* bytes_;
+    std::size_t available_;
     std::size_t pos_ = 0;
     std::size_t end_;
     std::size_t outerEnd_ = 0;
@@ -340,9 +357,10 @@ bool parseParts(Cursor& in, ScanData& scan) {
     return leaveSection(in, "PART");
 }
 
-// A LINE section with `lineCount` lines; appends them to `out`.
+// A LINE section with `lineCount` lines; appends them to `out`, or, without
+// `out`, only checks its length and gives where its lines start.
 bool parseLines(Cursor& in, std::int32_t lineCount, std::int32_t recordSize, std::int32_t pixels,
-                std::uint32_t flags, const LineArrays& out) {
+                std::uint32_t flags, const LineArrays* arrays, std::uint64_t& linesAt) {
     const std::size_t headerAt = in.pos();
     if (!enterSection(in, "LINE")) return false;
     const std::uint64_t stride = lineStride(recordSize, pixels, flags);
@@ -353,6 +371,12 @@ bool parseLines(Cursor& in, std::int32_t lineCount, std::int32_t recordSize, std
                            " bytes = " + std::to_string(expected),
                        std::to_string(in.left()));
     }
+    linesAt = in.pos();
+    if (arrays == nullptr) {
+        in.pass(in.left(), "lines");
+        return leaveSection(in, "LINE");
+    }
+    const LineArrays& out = *arrays;
     // The section's bytes are all there, so these sizes are backed by data.
     const std::size_t points = std::size_t(lineCount) * std::size_t(pixels);
     out.records->reserve(out.records->size() + std::size_t(lineCount) * std::size_t(recordSize));
@@ -389,11 +413,11 @@ bool atEnd(Cursor& in) {
     return in.fail(in.pos(), "end of file", "no more bytes", std::to_string(in.left()) + " more");
 }
 
-// A scan's first file; `flags` gets its DESC flags word.
-bool parseScanFile(const std::uint8_t* bytes, std::size_t size, const std::string& name,
-                   ScanData& scan, std::uint32_t& flags, std::string& error) {
+// A scan's first file; `flags` gets its DESC flags word. Without `arrays`
+// the lines are not read, only where they start (`linesAt`).
+bool parseScanFile(Cursor& in, ScanData& scan, std::uint32_t& flags, bool holdLines,
+                   std::uint64_t& linesAt) {
     ScanData result;
-    Cursor in(bytes, size, name, error);
     if (!parseFileHeader(in, kKindScan) || !parseDescription(in, result, flags) ||
         !parseHeaderItems(in, result) || !parseModel(in, result) ||
         !parseRegistration(in, result) || !parseParts(in, result)) {
@@ -401,9 +425,10 @@ bool parseScanFile(const std::uint8_t* bytes, std::size_t size, const std::strin
     }
     if (result.parts.empty()) {
         const ScanDescription& d = result.description;
+        const LineArrays arrays{&result.lineRecords, &result.range, &result.intensity,
+                                &result.colour};
         if (!parseLines(in, d.lineCount, d.lineRecordSize, d.pixelsPerLine,
-                        flags & kMeasurementFlags,
-                        {&result.lineRecords, &result.range, &result.intensity, &result.colour})) {
+                        flags & kMeasurementFlags, holdLines ? &arrays : nullptr, linesAt)) {
             return false;
         }
     }
@@ -412,31 +437,50 @@ bool parseScanFile(const std::uint8_t* bytes, std::size_t size, const std::strin
     return true;
 }
 
-// The whole file; it must be a regular file (or a link to one). Read into
-// the heap in one piece: no stack buffer, so any thread can open a scan.
-bool readFileBytes(const std::string& utf8Path, std::vector<std::uint8_t>& bytes,
-                   std::string& error, const std::string& context = {}) {
-    qnworld::InputFile file;
-    std::string reason;
-    if (!file.open(utf8Path, reason)) {
-        error = utf8Path + ": cannot open" + context + ": " + reason;
-        return false;
-    }
+// The whole file, into the heap in one piece: no stack buffer, so any
+// thread can open a scan.
+bool readAll(const qnworld::InputFile& file, std::vector<std::uint8_t>& bytes,
+             std::string& reason) {
     bytes.resize(static_cast<std::size_t>(file.size()));
-    if (!file.readAt(0, bytes.data(), bytes.size(), reason)) {
-        error = utf8Path + ": cannot read" + context + ": " + reason;
-        return false;
+    return file.readAt(0, bytes.data(), bytes.size(), reason);
+}
+
+// The head of a file: every byte a parse reads when it does not hold the
+// lines. That is the file header and, section by section, each header and
+// payload up to the header of the LINE section (or of a section the parse
+// will refuse before it reads its payload: one whose length passes the end),
+// at most `maxSections` section headers.
+bool readHead(const qnworld::InputFile& file, std::size_t maxSections,
+              std::vector<std::uint8_t>& head, std::string& reason) {
+    const std::uint64_t size = file.size();
+    std::uint64_t end = std::min<std::uint64_t>(size, kFileHeaderSize);
+    for (std::size_t k = 0; k < maxSections && end < size; ++k) {
+        if (size - end < kSectionHeaderSize) {
+            end = size;
+            break;
+        }
+        std::uint8_t header[kSectionHeaderSize];
+        if (!file.readAt(end, header, sizeof header, reason)) return false;
+        const std::uint64_t length = le::load64(header + 4);
+        const bool lines = std::memcmp(header, "LINE", 4) == 0;
+        if (lines || length > size - end - kSectionHeaderSize) {
+            end += kSectionHeaderSize;
+            break;
+        }
+        end += kSectionHeaderSize + length;
     }
-    return true;
+    head.resize(static_cast<std::size_t>(end));
+    return file.readAt(0, head.data(), head.size(), reason);
 }
 
 }  // namespace
 
 namespace qns {
 
-bool parsePart(const std::uint8_t* bytes, std::size_t size, const std::string& name,
-               const PartExpectation& expected, const LineArrays& out, std::string& error) {
-    Cursor in(bytes, size, name, error);
+namespace {
+
+bool parsePartFile(Cursor& in, const PartExpectation& expected, const LineArrays* out,
+                   std::uint64_t& linesAt) {
     if (!parseFileHeader(in, kKindPart) || !enterSection(in, "PINF", 28)) return false;
     const std::size_t at = in.pos();
     struct Field {
@@ -478,19 +522,92 @@ bool parsePart(const std::uint8_t* bytes, std::size_t size, const std::string& n
         }
     }
     if (!leaveSection(in, "PINF")) return false;
+    if (out == nullptr) {
+        return parseLines(in, lineCount, recordSize, pixels, flags, nullptr, linesAt) && atEnd(in);
+    }
     // Parse into scratch arrays so a bad part leaves `out` as it was.
     std::vector<std::uint8_t> records;
     std::vector<float> range, intensity;
     std::vector<QNrgb> colour;
-    if (!parseLines(in, lineCount, recordSize, pixels, flags,
-                    {&records, &range, &intensity, &colour}) ||
-        !atEnd(in)) {
+    const LineArrays scratch{&records, &range, &intensity, &colour};
+    if (!parseLines(in, lineCount, recordSize, pixels, flags, &scratch, linesAt) || !atEnd(in)) {
         return false;
     }
-    out.records->insert(out.records->end(), records.begin(), records.end());
-    out.range->insert(out.range->end(), range.begin(), range.end());
-    out.intensity->insert(out.intensity->end(), intensity.begin(), intensity.end());
-    out.colour->insert(out.colour->end(), colour.begin(), colour.end());
+    out->records->insert(out->records->end(), records.begin(), records.end());
+    out->range->insert(out->range->end(), range.begin(), range.end());
+    out->intensity->insert(out->intensity->end(), intensity.begin(), intensity.end());
+    out->colour->insert(out->colour->end(), colour.begin(), colour.end());
+    return true;
+}
+
+}  // namespace
+
+bool parsePart(const std::uint8_t* bytes, std::size_t size, const std::string& name,
+               const PartExpectation& expected, const LineArrays& out, std::string& error) {
+    Cursor in(bytes, size, size, name, error);
+    std::uint64_t linesAt = 0;
+    return parsePartFile(in, expected, &out, linesAt);
+}
+
+namespace {
+
+// The bytes of one file that a parse reads: all of them when the lines are
+// held, else the head.
+bool loadFile(const std::string& path, bool holdLines, std::size_t maxSections,
+              std::vector<std::uint8_t>& bytes, std::uint64_t& size, std::string& error,
+              const std::string& context = {}) {
+    qnworld::InputFile file;
+    std::string reason;
+    if (!file.open(path, reason)) {
+        error = path + ": cannot open" + context + ": " + reason;
+        return false;
+    }
+    size = file.size();
+    const bool read =
+        holdLines ? readAll(file, bytes, reason) : readHead(file, maxSections, bytes, reason);
+    if (!read) error = path + ": cannot read" + context + ": " + reason;
+    return read;
+}
+
+}  // namespace
+
+bool readScanFiles(const std::string& utf8Path, bool holdLines, ScanData& scan, ScanLayout& layout,
+                   std::string& error) {
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t size = 0;
+    ScanData result;
+    ScanLayout where;
+    std::uint64_t linesAt = 0;
+    if (!loadFile(utf8Path, holdLines, kScanSections, bytes, size, error)) return false;
+    {
+        Cursor in(bytes.data(), bytes.size(), size, utf8Path, error);
+        if (!parseScanFile(in, result, where.flags, holdLines, linesAt)) return false;
+    }
+    const ScanDescription& d = result.description;
+    where.stride = lineStride(d.lineRecordSize, d.pixelsPerLine, where.flags & kMeasurementFlags);
+    if (result.parts.empty()) where.slices.push_back({utf8Path, size, linesAt, 0, d.lineCount});
+    std::int32_t firstLine = 0;
+    for (std::size_t i = 0; i < result.parts.size(); ++i) {
+        const PartInfo& part = result.parts[i];
+        const std::string path = partPath(utf8Path, part.fileName);
+        const std::string context = " (part " + std::to_string(i) + " of " + utf8Path + ")";
+        if (!loadFile(path, holdLines, kPartSections, bytes, size, error, context)) return false;
+        const PartExpectation expected{std::uint32_t(i),
+                                       std::uint32_t(result.parts.size()),
+                                       firstLine,
+                                       part.lineCount,
+                                       d.lineRecordSize,
+                                       d.pixelsPerLine,
+                                       where.flags & kMeasurementFlags};
+        const LineArrays arrays{&result.lineRecords, &result.range, &result.intensity,
+                                &result.colour};
+        Cursor in(bytes.data(), bytes.size(), size, path, error);
+        if (!parsePartFile(in, expected, holdLines ? &arrays : nullptr, linesAt)) return false;
+        where.slices.push_back({path, size, linesAt, firstLine, part.lineCount});
+        firstLine += part.lineCount;
+    }
+    scan = std::move(result);
+    layout = std::move(where);
     return true;
 }
 
@@ -498,56 +615,15 @@ bool parsePart(const std::uint8_t* bytes, std::size_t size, const std::string& n
 
 bool parseScan(const std::uint8_t* bytes, std::size_t size, const std::string& name, ScanData& scan,
                std::string& error) {
+    Cursor in(bytes, size, size, name, error);
     std::uint32_t flags = 0;
-    return parseScanFile(bytes, size, name, scan, flags, error);
+    std::uint64_t linesAt = 0;
+    return parseScanFile(in, scan, flags, true, linesAt);
 }
 
 bool readScan(const std::string& utf8Path, ScanData& scan, std::string& error) {
-    std::vector<std::uint8_t> bytes;
-    ScanData result;
-    std::uint32_t flags = 0;
-    if (!readFileBytes(utf8Path, bytes, error) ||
-        !parseScanFile(bytes.data(), bytes.size(), utf8Path, result, flags, error)) {
-        return false;
-    }
-    const ScanDescription& d = result.description;
-    std::int32_t firstLine = 0;
-    for (std::size_t i = 0; i < result.parts.size(); ++i) {
-        const PartInfo& part = result.parts[i];
-        const std::string path = partPath(utf8Path, part.fileName);
-        const std::string context = " (part " + std::to_string(i) + " of " + utf8Path + ")";
-        if (!readFileBytes(path, bytes, error, context)) return false;
-        const PartExpectation expected{std::uint32_t(i),
-                                       std::uint32_t(result.parts.size()),
-                                       firstLine,
-                                       part.lineCount,
-                                       d.lineRecordSize,
-                                       d.pixelsPerLine,
-                                       flags & kMeasurementFlags};
-        if (!parsePart(bytes.data(), bytes.size(), path, expected,
-                       {&result.lineRecords, &result.range, &result.intensity, &result.colour},
-                       error)) {
-            return false;
-        }
-        firstLine += part.lineCount;
-    }
-    scan = std::move(result);
-    return true;
-}
-
-std::unique_ptr<QNSLinebyline> openScan(const std::string& utf8Path, std::string& error) {
-    ScanData scan;
-    if (!readScan(utf8Path, scan, error)) return nullptr;
-    QNWideString wide;
-    if (!qnsdll::QNConvert::UTF8_to_UTF16(utf8Path, wide)) {
-        error = utf8Path + ": the path is not valid UTF-8";
-        return nullptr;
-    }
-    std::unique_ptr<QNSLinebyline> reader = makeReader(std::move(scan), wide, error);
-    if (!reader && error.find(utf8Path) == std::string::npos) {
-        error = utf8Path + ": " + error;
-    }
-    return reader;
+    ScanLayout ignored;
+    return qns::readScanFiles(utf8Path, true, scan, ignored, error);
 }
 
 }  // namespace qnstandin

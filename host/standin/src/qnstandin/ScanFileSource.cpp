@@ -1,0 +1,218 @@
+// The reader over a .qns file: the structure is checked up front from the
+// files' heads and sizes (ScanFileReader.cpp), and the lines are read on
+// demand, a block of them at a time, so that what is held does not grow
+// with the scan.
+#include <algorithm>
+#include <utility>
+
+#include "ScanFileFormat.h"
+#include "common/InputFile.h"
+#include "common/LittleEndian.h"
+#include "common/ScanFields.h"
+#include "qnstandin/ScanIO.h"
+#include "qnstandin/ScanSource.h"
+#include "qntools/QNConvert.h"
+
+namespace qnstandin {
+namespace {
+
+namespace le = qnworld::le;
+using namespace qns;
+
+// Bytes read at once when the lines a block holds run out; one line at
+// least.
+constexpr std::uint64_t kBlockBytes = 1 << 20;
+
+// One line decoded from the file.
+struct LineBuffer {
+    std::vector<std::uint8_t> record;
+    std::vector<float> range, intensity;
+    std::vector<QNrgb> colour;
+
+    LineView view() const {
+        LineView v;
+        v.record = record.data();
+        v.recordSize = static_cast<std::int32_t>(record.size());
+        v.range = range.empty() ? nullptr : range.data();
+        v.intensity = intensity.empty() ? nullptr : intensity.data();
+        v.colour = colour.empty() ? nullptr : colour.data();
+        return v;
+    }
+};
+
+class FileSource : public ScanSource {
+public:
+    FileSource(ScanProperties properties, ScanLayout layout, QNWideString fileName)
+        : properties_(std::move(properties)),
+          layout_(std::move(layout)),
+          fileName_(std::move(fileName)) {}
+
+    // Reads what the reader shows after the last line; false with `error`.
+    bool prepare(std::string& error) {
+        const std::int32_t lines = properties_.description.lineCount;
+        if (lines <= 0 || properties_.description.lineRecordSize <= 0) return true;
+        const std::int32_t size = properties_.description.lineRecordSize;
+        LineBuffer last, beforeLast;
+        if (!decode(lines - 1, last) || (lines > 1 && !decode(lines - 2, beforeLast))) {
+            error = failure_;
+            return false;
+        }
+        const std::uint32_t lastStamp =
+            getU32(last.record.data(), size, qnworld::record::kTimeStamp);
+        const std::uint32_t step = lines > 1 ? lastStamp - getU32(beforeLast.record.data(), size,
+                                                                  qnworld::record::kTimeStamp)
+                                             : 0u;
+        pastLast_ = last.record;
+        putU32(pastLast_.data(), size, qnworld::record::kTimeStamp, lastStamp + step);
+        return true;
+    }
+
+    const ScanProperties& properties() const override { return properties_; }
+    const QNWideString& fileName() const override { return fileName_; }
+
+    bool load(std::int32_t line, LineView& current, LineView& next) override {
+        const std::int32_t lines = properties_.description.lineCount;
+        const bool hasNext = line + 1 < lines;
+        if (shown_ >= 0 && line == shown_ + 1) {
+            // Moving on by one: the line after becomes the current one.
+            if (hasNext && !decode(line + 1, spare_[0])) return false;
+            std::swap(current_, next_);
+            if (hasNext) std::swap(next_, spare_[0]);
+        } else if (line != shown_) {
+            if (!decode(line, spare_[0]) || (hasNext && !decode(line + 1, spare_[1]))) {
+                return false;
+            }
+            std::swap(current_, spare_[0]);
+            if (hasNext) std::swap(next_, spare_[1]);
+        }
+        shown_ = line;
+        current = current_.view();
+        if (hasNext) {
+            next = next_.view();
+        } else {
+            next = LineView{};
+            if (!pastLast_.empty()) {
+                next.record = pastLast_.data();
+                next.recordSize = static_cast<std::int32_t>(pastLast_.size());
+            }
+        }
+        return true;
+    }
+
+private:
+    // Decodes line `line` into `to`; false with failure_ set.
+    bool decode(std::int32_t line, LineBuffer& to) {
+        const std::uint8_t* bytes = lineBytes(line);
+        if (bytes == nullptr) return false;
+        const ScanDescription& d = properties_.description;
+        const std::size_t pixels = static_cast<std::size_t>(d.pixelsPerLine);
+        const std::size_t recordSize = static_cast<std::size_t>(d.lineRecordSize);
+        to.record.assign(bytes, bytes + recordSize);
+        bytes += recordSize;
+        const auto floats = [&](bool present, std::vector<float>& values) {
+            values.resize(present ? pixels : 0);
+            if (!present) return;
+            for (std::size_t j = 0; j < pixels; ++j, bytes += 4) values[j] = le::loadF32(bytes);
+        };
+        floats((layout_.flags & kFlagRange) != 0, to.range);
+        floats((layout_.flags & kFlagIntensity) != 0, to.intensity);
+        to.colour.resize((layout_.flags & kFlagColour) != 0 ? pixels : 0);
+        for (QNrgb& c : to.colour) {
+            c = QNrgb{bytes[0], bytes[1], bytes[2]};
+            bytes += 3;
+        }
+        return true;
+    }
+
+    // The `stride` bytes of line `line`, from the block, which is refilled
+    // from the line's file when it does not hold them.
+    const std::uint8_t* lineBytes(std::int32_t line) {
+        const auto slice =
+            std::upper_bound(layout_.slices.begin(), layout_.slices.end(), line,
+                             [](std::int32_t l, const LineSlice& s) { return l < s.firstLine; });
+        if (slice == layout_.slices.begin()) {
+            fail("no file holds line " + std::to_string(line));
+            return nullptr;
+        }
+        const std::size_t index = static_cast<std::size_t>(slice - layout_.slices.begin()) - 1;
+        const LineSlice& s = layout_.slices[index];
+        const std::uint64_t at =
+            s.linesAt + static_cast<std::uint64_t>(line - s.firstLine) * layout_.stride;
+        if (index != blockSlice_ || at < blockStart_ || at + layout_.stride > blockEnd_) {
+            if (!fill(index, at)) return nullptr;
+        }
+        return block_.data() + (at - blockStart_);
+    }
+
+    bool fill(std::size_t index, std::uint64_t at) {
+        const LineSlice& s = layout_.slices[index];
+        std::string reason;
+        if (index != openSlice_) {
+            openSlice_ = kNone;
+            if (!file_.open(s.path, reason)) return fail(s.path + ": cannot open: " + reason);
+            if (file_.size() != s.fileSize) {
+                return fail(s.path + ": cannot read: the file changed size since it was checked");
+            }
+            openSlice_ = index;
+        }
+        const std::uint64_t linesEnd =
+            s.linesAt + static_cast<std::uint64_t>(s.lineCount) * layout_.stride;
+        // Whole lines only, so that a line never straddles two blocks.
+        const std::uint64_t perBlock = std::max<std::uint64_t>(1, kBlockBytes / layout_.stride);
+        const std::uint64_t size = std::min(linesEnd - at, perBlock * layout_.stride);
+        block_.resize(static_cast<std::size_t>(size));
+        blockSlice_ = kNone;
+        if (!file_.readAt(at, block_.data(), block_.size(), reason)) {
+            return fail(s.path + ": cannot read: " + reason);
+        }
+        blockSlice_ = index;
+        blockStart_ = at;
+        blockEnd_ = at + size;
+        return true;
+    }
+
+    bool fail(std::string what) {
+        failure_ = std::move(what);
+        return false;
+    }
+
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    ScanProperties properties_;
+    ScanLayout layout_;
+    QNWideString fileName_;
+    std::vector<std::uint8_t> pastLast_;
+    qnworld::InputFile file_;
+    std::size_t openSlice_ = kNone;
+    std::vector<std::uint8_t> block_;
+    std::size_t blockSlice_ = kNone;
+    std::uint64_t blockStart_ = 0, blockEnd_ = 0;
+    LineBuffer current_, next_, spare_[2];
+    std::int32_t shown_ = -1;
+    std::string failure_;
+};
+
+}  // namespace
+
+std::unique_ptr<QNSLinebyline> openScan(const std::string& utf8Path, std::string& error) {
+    ScanData properties;
+    ScanLayout layout;
+    if (!qns::readScanFiles(utf8Path, false, properties, layout, error)) return nullptr;
+    QNWideString wide;
+    if (!qnsdll::QNConvert::UTF8_to_UTF16(utf8Path, wide)) {
+        error = utf8Path + ": the path is not valid UTF-8";
+        return nullptr;
+    }
+    std::ostringstream why;
+    if (!qns::checkProperties(properties, why)) {
+        error = "scan \"" + utf8Path + "\": " + why.str();
+        return nullptr;
+    }
+    auto source = std::make_unique<FileSource>(std::move(static_cast<ScanProperties&>(properties)),
+                                               std::move(layout), wide);
+    if (!source->prepare(error)) return nullptr;
+    error.clear();
+    return std::make_unique<QNSLinebyline>(std::move(source));
+}
+
+}  // namespace qnstandin
