@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -44,8 +45,42 @@ TEST(ProfilerModel, PointLiesInTheProfilePlane) {
     }
 }
 
+std::uint64_t bitsOf(double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// The directions taken once per model give, bit for bit, what the formula
+// gives per point, for the pixels the model keeps and for those beyond.
+TEST(ProfilerModel, DirectionsTakenOnceGiveTheFormulasBits) {
+    const struct {
+        double startAngle, angleStep;
+    } angles[] = {
+        {-2.356194490192345, 0.0043633231299858239}, {0.1, -0.7}, {1e6, 1e-7}, {0.0, 0.0}};
+    constexpr std::int32_t kPixels = 1000;
+    std::vector<float> ranges(kPixels + 10);
+    for (std::size_t j = 0; j < ranges.size(); ++j) ranges[j] = 0.5f + 0.37f * float(j);
+    for (const auto& c : angles) {
+        SCOPED_TRACE(c.startAngle);
+        const QNModelProfiler model(c.startAngle, c.angleStep, 0.0, kPixels);
+        QNLineAccess access;
+        access.range = ranges.data();
+        access.pixels = static_cast<std::int32_t>(ranges.size());
+        for (access.pixel = 0; access.pixel < access.pixels; ++access.pixel) {
+            double x = 7, y = 7, z = 7;
+            model.pointXYZ(&access, x, y, z);
+            const double r = ranges[std::size_t(access.pixel)];
+            const double a = c.startAngle + access.pixel * c.angleStep;
+            ASSERT_EQ(bitsOf(x), bitsOf(0.0)) << access.pixel;
+            ASSERT_EQ(bitsOf(y), bitsOf(r * std::cos(a))) << access.pixel;
+            ASSERT_EQ(bitsOf(z), bitsOf(r * std::sin(a))) << access.pixel;
+        }
+    }
+}
+
 TEST(ProfilerModel, PointWithoutRangeIsTheOrigin) {
-    QNModelProfiler model(0.3, 0.1, 1.0);
+    QNModelProfiler model(0.3, 0.1, 1.0, 2);
     const float ranges[2] = {5.0f, 6.0f};
     QNLineAccess access;
     access.pixels = 2;

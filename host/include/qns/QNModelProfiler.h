@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "qns/QNModel.h"
 
@@ -10,9 +11,14 @@
 //   Way = line * wayStep                    (metres)
 // A point without range (no range array, or pixel outside the line) is
 // (0, 0, 0).
+//
+// Given the points per line, the model takes cos a and sin a of pixels
+// 0 .. pixels - 1 (of at most 2^20 of them) once, when it is made; other
+// pixels have them taken per point. Both give the same bits: the same
+// formula on the same doubles.
 class QNModelProfiler : public QNModel {
 public:
-    QNModelProfiler(double startAngle, double angleStep, double wayStep);
+    QNModelProfiler(double startAngle, double angleStep, double wayStep, std::int32_t pixels = 0);
 
     const char* modelName() const override;  // "Profiler"
     void pointXYZ(const QNLineAccess* access, double& x, double& y, double& z) const override;
@@ -23,9 +29,15 @@ public:
     double wayStep() const { return wayStep_; }
 
 private:
+    struct Direction {
+        double cos, sin;
+    };
+    double angleOf(std::int32_t pixel) const;
+
     double startAngle_;
     double angleStep_;
     double wayStep_;
+    std::vector<Direction> directions_;
 };
 
 // The profiler model with two encoders. Their values are int32 counts in

@@ -1,12 +1,32 @@
 #include "qns/QNModelProfiler.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "qns/QNLineAccess.h"
 #include "qnstandin/ScanData.h"
 
-QNModelProfiler::QNModelProfiler(double startAngle, double angleStep, double wayStep)
-    : startAngle_(startAngle), angleStep_(angleStep), wayStep_(wayStep) {}
+namespace {
+
+// Pixels whose directions are kept: the most a scan file may hold per line,
+// so that a line length no file can have costs no memory.
+constexpr std::int32_t kMaxTablePixels = 1 << 20;
+
+}  // namespace
+
+QNModelProfiler::QNModelProfiler(double startAngle, double angleStep, double wayStep,
+                                 std::int32_t pixels)
+    : startAngle_(startAngle), angleStep_(angleStep), wayStep_(wayStep) {
+    directions_.resize(static_cast<std::size_t>(std::clamp(pixels, 0, kMaxTablePixels)));
+    for (std::size_t pixel = 0; pixel < directions_.size(); ++pixel) {
+        const double a = angleOf(static_cast<std::int32_t>(pixel));
+        directions_[pixel] = {std::cos(a), std::sin(a)};
+    }
+}
+
+double QNModelProfiler::angleOf(std::int32_t pixel) const {
+    return startAngle_ + pixel * angleStep_;
+}
 
 const char* QNModelProfiler::modelName() const { return qnstandin::kProfilerModelName; }
 
@@ -19,7 +39,13 @@ void QNModelProfiler::pointXYZ(const QNLineAccess* access, double& x, double& y,
         return;
     }
     const double r = access->range[access->pixel];
-    const double a = startAngle_ + access->pixel * angleStep_;
+    const auto pixel = static_cast<std::size_t>(access->pixel);
+    if (pixel < directions_.size()) {
+        y = r * directions_[pixel].cos;
+        z = r * directions_[pixel].sin;
+        return;
+    }
+    const double a = angleOf(access->pixel);
     y = r * std::cos(a);
     z = r * std::sin(a);
 }

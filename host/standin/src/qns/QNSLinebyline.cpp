@@ -10,10 +10,12 @@ namespace {
 
 QNModel* makeModel(const qnstandin::ScanProperties& data) {
     const qnstandin::ProfilerParameters& p = data.model;
+    // A scan without lines has no point to turn.
+    const std::int32_t pixels = data.description.lineCount > 0 ? data.description.pixelsPerLine : 0;
     if (data.modelName == qnstandin::kProfilerEncModelName) {
-        return new QNModel7311ProfilerEnc(p.startAngle, p.angleStep, p.wayStep);
+        return new QNModel7311ProfilerEnc(p.startAngle, p.angleStep, p.wayStep, pixels);
     }
-    return new QNModelProfiler(p.startAngle, p.angleStep, p.wayStep);
+    return new QNModelProfiler(p.startAngle, p.angleStep, p.wayStep, pixels);
 }
 
 // Points `access` at line `line`, as `view` shows it.
