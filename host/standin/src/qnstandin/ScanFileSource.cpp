@@ -3,6 +3,7 @@
 // demand, a block of them at a time, so that what is held does not grow
 // with the scan.
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "ScanFileFormat.h"
@@ -22,6 +23,16 @@ using namespace qns;
 // Bytes read at once when the lines a block holds run out; one line at
 // least.
 constexpr std::uint64_t kBlockBytes = 1 << 20;
+
+// `n` little-endian floats from `from`. On a little-endian host the file's
+// bytes are the values' own, so they are copied whole.
+void loadFloats(const std::uint8_t* from, std::size_t n, float* to) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(to, from, n * sizeof(float));
+#else
+    for (std::size_t j = 0; j < n; ++j) to[j] = le::loadF32(from + 4 * j);
+#endif
+}
 
 // One line decoded from the file.
 struct LineBuffer {
@@ -112,15 +123,15 @@ private:
         const auto floats = [&](bool present, std::vector<float>& values) {
             values.resize(present ? pixels : 0);
             if (!present) return;
-            for (std::size_t j = 0; j < pixels; ++j, bytes += 4) values[j] = le::loadF32(bytes);
+            loadFloats(bytes, pixels, values.data());
+            bytes += 4 * pixels;
         };
         floats((layout_.flags & kFlagRange) != 0, to.range);
         floats((layout_.flags & kFlagIntensity) != 0, to.intensity);
+        // Three channel bytes per point, as QNrgb holds them.
+        static_assert(sizeof(QNrgb) == 3);
         to.colour.resize((layout_.flags & kFlagColour) != 0 ? pixels : 0);
-        for (QNrgb& c : to.colour) {
-            c = QNrgb{bytes[0], bytes[1], bytes[2]};
-            bytes += 3;
-        }
+        if (!to.colour.empty()) std::memcpy(to.colour.data(), bytes, 3 * pixels);
         return true;
     }
 
