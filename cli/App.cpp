@@ -1,6 +1,7 @@
 #include "cli/App.h"
 
 #include <CLI/CLI.hpp>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <new>
@@ -10,6 +11,7 @@
 #include "cli/Commands.h"
 #include "cli/NumberChecks.h"
 #include "cli/SimulationFlags.h"
+#include "common/DescriptorBuffer.h"
 
 namespace qnworld::app {
 
@@ -18,6 +20,19 @@ namespace {
 // Metres; a centre of rotation farther from the instrument than this is no
 // levelling any more but a mistyped number.
 constexpr double kLargestZShift = 1000.0;
+
+// Flushes the results. When that fails and `report` is set, says so in
+// one line, with the reason when the stream keeps one (main's buffer does):
+// results redirected to a full disk must not pass for a success.
+bool flushResults(std::ostream& out, std::ostream& err, bool report) {
+    if (out.flush()) return true;
+    if (!report) return false;
+    const auto* buffer = dynamic_cast<const DescriptorBuffer*>(out.rdbuf());
+    err << "qnworld: cannot write the results to standard output";
+    if (buffer != nullptr && buffer->error() != 0) err << ": " << std::strerror(buffer->error());
+    err << '\n' << std::flush;
+    return false;
+}
 
 // One line, "qnworld [COMMAND]: what is wrong (see ... --help)", like every
 // other message of the tool; an unknown command is named as such rather
@@ -162,7 +177,7 @@ int runApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         // usage error, whatever code CLI11 attaches to it.
         if (e.get_exit_code() == 0) {
             app.exit(e, out, err);
-            return kExitOk;
+            return flushResults(out, err, true) ? kExitOk : kExitDataError;
         }
         err << usageErrorLine(app, argc, argv, e) << '\n' << std::flush;
         return kExitUsage;
@@ -183,13 +198,9 @@ int runApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     } catch (const std::bad_alloc&) {
         console.finishProgress();
         console.message("qnworld: not enough memory");
-        return kExitDataError;
-    }
-    // Results redirected to a full disk must not pass for a success.
-    if (!out.flush() && code == kExitOk) {
-        err << "qnworld: cannot write the results to standard output\n" << std::flush;
         code = kExitDataError;
     }
+    if (!flushResults(out, err, code == kExitOk) && code == kExitOk) code = kExitDataError;
     return code;
 }
 

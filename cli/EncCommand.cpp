@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "cli/Commands.h"
+#include "cli/WriteProbe.h"
 #include "common/InputFile.h"
 #include "encoder/EncoderExport.h"
 #include "qns/QNSLinebyline.h"
@@ -64,7 +65,9 @@ int runEnc(const EncArgs& args, Console& console) {
             console.out() << "wrote " << target.path << '\n';
         } else {
             allWritten = false;
-            console.message(kPrefix + "could not write " + target.path);
+            const std::string why = whyNotWritable(target.path);
+            console.message(kPrefix + "could not write " + target.path +
+                            (why.empty() ? std::string() : ": " + why));
         }
     }
     return allWritten ? kExitOk : kExitDataError;

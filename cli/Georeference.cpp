@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "cli/StrictRules.h"
+#include "cli/WriteProbe.h"
 #include "plugin/DynamicWorld.h"
 #include "plugin/Georeferencing.h"
 #include "qns/QNSLinebyline.h"
@@ -75,9 +76,10 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
         return false;
     }
     if (options.log && !world->logStream.is_open()) {
-        warnings.push_back(scanPath + ": cannot write the plug-in's log " +
-                           std::filesystem::path(scanPath).replace_extension(".log").string() +
-                           "; going on without it");
+        const std::string log = std::filesystem::path(scanPath).replace_extension(".log").string();
+        const std::string why = whyNotWritable(log);
+        warnings.push_back(scanPath + ": cannot write the plug-in's log " + log +
+                           (why.empty() ? std::string() : ": " + why) + "; going on without it");
     }
     if (!settleSensorFile(*world, *reader, scanPath, options.strict, warnings, error)) return false;
     summariseSensors(*world, summariseTrack(*world), summary);
@@ -93,8 +95,14 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
             return false;
         }
         const QNLineAccess& access = *reader->lineAccess;
-        for (std::int32_t pixel = 0; pixel < access.pixels; ++pixel) {
-            const float range = access.range != nullptr ? access.range[pixel] : 0.0f;
+        // A line without ranges has no point to look at, however many it claims.
+        const std::int32_t pixels = access.range != nullptr ? access.pixels : 0;
+        if (access.range == nullptr) {
+            ++summary.linesWithoutRanges;
+            summary.pointsWithoutRange += static_cast<std::uint64_t>(std::max(access.pixels, 0));
+        }
+        for (std::int32_t pixel = 0; pixel < pixels; ++pixel) {
+            const float range = access.range[pixel];
             if (!(range > 0.0f) || !std::isfinite(range)) {
                 ++summary.pointsWithoutRange;
                 if (!std::isfinite(range)) ++summary.pointsWithNonFiniteRange;

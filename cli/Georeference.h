@@ -34,6 +34,7 @@ struct GeorefSummary {
     std::uint64_t points = 0;                    // written to the cloud
     std::uint64_t pointsWithoutRange = 0;        // no return: left out
     std::uint64_t pointsWithNonFiniteRange = 0;  // of those, a NaN or infinite range
+    std::uint64_t linesWithoutRanges = 0;        // lines that hold no ranges at all
     std::uint64_t pointsRejected = 0;            // the reader gave no coordinates, or not finite
     std::string sensorFile;                      // UTF-8; empty when none was read
     std::uint64_t samples = 0;                   // combined sensor samples

@@ -157,7 +157,10 @@ bool checkCloud(const GeorefSummary& s, const StrictOptions& options,
         const std::uint64_t claimed =
             static_cast<std::uint64_t>(s.lines) * static_cast<std::uint64_t>(s.pointsPerLine);
         error = s.scan + ": scan has no point with a range";
-        if (s.pointsWithNonFiniteRange == claimed) {
+        if (s.lines > 0 && s.linesWithoutRanges == static_cast<std::uint64_t>(s.lines)) {
+            error = s.scan + ": scan holds no ranges (it claims " + std::to_string(s.lines) +
+                    " lines of " + std::to_string(s.pointsPerLine) + " points)";
+        } else if (s.pointsWithNonFiniteRange == claimed) {
             error = s.scan + ": scan has no usable point: every range of its " +
                     std::to_string(claimed) + " points is not a finite number";
         } else if (s.pointsWithoutRange == claimed) {
@@ -166,8 +169,10 @@ bool checkCloud(const GeorefSummary& s, const StrictOptions& options,
         } else {
             error = s.scan + ": scan has no usable point: " + std::to_string(s.pointsWithoutRange) +
                     " without range, " + std::to_string(s.pointsRejected) +
-                    " without finite coordinates, " + std::to_string(s.pointsBeyondMaxGap) +
-                    " farther than " + seconds(options.maxGap) + " from a sensor sample";
+                    " without finite coordinates";
+            if (!std::isinf(options.maxGap))
+                error += ", " + std::to_string(s.pointsBeyondMaxGap) + " farther than " +
+                         seconds(options.maxGap) + " from a sensor sample";
         }
         return false;
     }

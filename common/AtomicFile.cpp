@@ -38,20 +38,6 @@ std::string folderOf(const std::string& path) {
     return prefix.size() == 1 ? prefix : prefix.substr(0, prefix.size() - 1);
 }
 
-bool writeAll(int fd, const char* bytes, std::size_t size, int& code) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, bytes, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            code = errno;
-            return false;
-        }
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // The process id in a temporary's name, or 0 when the name is not one of
 // ours.
 pid_t temporaryOwner(const char* name) {
@@ -181,47 +167,6 @@ std::size_t removeStaleTemporaries(const std::string& folder) {
     return removed;
 }
 
-// Buffers stream output and writes it to the temporary in blocks; keeps the
-// first error for finish().
-class StagedFile::Buffer : public std::streambuf {
-public:
-    explicit Buffer(int fd) : fd_(fd), bytes_(kStreamBufferBytes) {
-        setp(bytes_.data(), bytes_.data() + bytes_.size());
-    }
-    int error() const { return error_; }
-    bool drain() {
-        const std::size_t n = static_cast<std::size_t>(pptr() - pbase());
-        setp(bytes_.data(), bytes_.data() + bytes_.size());
-        if (error_ != 0) return false;
-        return writeAll(fd_, bytes_.data(), n, error_);
-    }
-
-protected:
-    int_type overflow(int_type c) override {
-        if (!drain()) return traits_type::eof();
-        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-        *pptr() = traits_type::to_char_type(c);
-        pbump(1);
-        return c;
-    }
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
-        const std::size_t size = static_cast<std::size_t>(n);
-        if (size < static_cast<std::size_t>(epptr() - pptr())) {
-            std::memcpy(pptr(), s, size);
-            pbump(static_cast<int>(size));
-            return n;
-        }
-        if (!drain() || !writeAll(fd_, s, size, error_)) return 0;
-        return n;
-    }
-    int sync() override { return drain() ? 0 : -1; }
-
-private:
-    int fd_;
-    int error_ = 0;
-    std::vector<char> bytes_;
-};
-
 StagedFile::StagedFile(std::string target) : target_(std::move(target)) {}
 
 StagedFile::StagedFile(StagedFile&& other) noexcept
@@ -271,7 +216,7 @@ bool StagedFile::write(const void* bytes, std::size_t size, std::string& error) 
 
 std::ostream& StagedFile::stream() {
     if (!stream_) {
-        buffer_ = std::make_unique<Buffer>(fd_);
+        buffer_ = std::make_unique<DescriptorBuffer>(fd_, kStreamBufferBytes);
         stream_ = std::make_unique<std::ostream>(buffer_.get());
         stream_->imbue(std::locale::classic());
     }
@@ -384,7 +329,13 @@ bool writeFileAtomically(const std::string& path,
     if (!file.open(error)) return false;
     std::string writeError;
     if (!write(file.stream(), writeError)) {
-        error = writeError.empty() ? path + ": cannot write" : writeError;
+        if (!writeError.empty()) {
+            error = writeError;
+            return false;
+        }
+        // A filler that says nothing failed on its stream: finish() names
+        // the error the stream met (a full disk, say).
+        if (file.finish(error)) error = path + ": cannot write";
         return false;
     }
     return file.finish(error) && file.commit(error);

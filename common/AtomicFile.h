@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/DescriptorBuffer.h"
+
 namespace qnworld {
 
 // The one way this project writes a file: complete or not at all.
@@ -58,13 +60,12 @@ public:
 
 private:
     friend bool commitTogether(std::vector<StagedFile>& files, std::string& error);
-    class Buffer;
     bool renameOver(std::string& error);
     std::string target_;
     std::string temporary_;
     int fd_ = -1;
     bool pending_ = false;  // the temporary exists and is ours to remove
-    std::unique_ptr<Buffer> buffer_;
+    std::unique_ptr<DescriptorBuffer> buffer_;
     std::unique_ptr<std::ostream> stream_;
 };
 
@@ -83,8 +84,9 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
 
 // `write` fills the stream of a StagedFile for `path`; the file is committed
 // only when `write` returned true and every byte was written. `write` may set
-// `error` itself and return false; an exception from it removes the
-// temporary and passes on.
+// `error` itself and return false; when it returns false without one, the
+// error names the stream's write error if there was one. An exception from
+// it removes the temporary and passes on.
 bool writeFileAtomically(const std::string& path,
                          const std::function<bool(std::ostream&, std::string&)>& write,
                          std::string& error);

@@ -595,7 +595,8 @@ TEST_F(ToolOnScan, SensorFileAbsentOrBrokenAndThePluginLog) {
         {"georef", (noLog / "scan.qns").string(), "--log", "--no-progress", "--allow-unmoved"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("qnworld georef: " + (noLog / "scan.qns").string() +
-                         ": cannot write the plug-in's log"),
+                         ": cannot write the plug-in's log " + (noLog / "scan.log").string() +
+                         ": it is a folder; going on without it"),
               std::string::npos)
         << r.err;
     EXPECT_TRUE(fs::exists(noLog / "scan.ply"));

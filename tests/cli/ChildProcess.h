@@ -4,6 +4,7 @@
 // mid-way.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,9 +21,11 @@ struct ChildRun {
 };
 
 // Starts QNWORLD_CLI_EXECUTABLE with `args`; its stdout and stderr go to
-// `outFile` and `errFile`, its stdin is /dev/null.
+// `outFile` and `errFile`, its stdin is /dev/null. A `fileSizeLimit` above
+// 0 makes writes past that many bytes of a file fail (EFBIG), as a disk
+// that fills up would.
 inline pid_t startTool(const std::vector<std::string>& args, const std::string& outFile,
-                       const std::string& errFile) {
+                       const std::string& errFile, rlim_t fileSizeLimit = 0) {
     std::vector<std::string> all = {QNWORLD_CLI_EXECUTABLE};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -37,6 +40,11 @@ inline pid_t startTool(const std::vector<std::string>& args, const std::string& 
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        if (fileSizeLimit > 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{fileSizeLimit, fileSizeLimit};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
+        }
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }

@@ -1,0 +1,143 @@
+// A failure says what went wrong: the state of the points of a scan that
+// yields none, and the system's reason when a write fails.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "AppHarness.h"
+#include "ChildProcess.h"
+#include "CloudReaders.h"
+#include "qnstandin/ScanData.h"
+#include "qnstandin/ScanIO.h"
+#include "simulator/Simulator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using clitest::runTool;
+
+std::string writeScan(const fs::path& file, std::int32_t lines, std::int32_t points,
+                      const std::vector<float>& ranges) {
+    qnstandin::ScanData data;
+    data.description.pixelsPerLine = points;
+    data.description.lineCount = lines;
+    data.allocate(false, false);
+    data.range = ranges;
+    std::string error;
+    EXPECT_TRUE(qnstandin::writeScan(file.string(), data, error)) << error;
+    return file.string();
+}
+
+TEST(FailureReasons, AScanWithoutUsablePointsSaysWhy) {
+    const fs::path dir = clitest::freshFolder("no-points");
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        std::string scan;
+        std::string message;
+    } cases[] = {
+        {"every range not finite",
+         writeScan(dir / "nan.qns", 3, 4,
+                   {nan, inf, -inf, nan, nan, nan, nan, nan, nan, nan, nan, inf}),
+         "scan has no usable point: every range of its 12 points is not a finite number"},
+        {"no returns", writeScan(dir / "zero.qns", 3, 4, std::vector<float>(12, 0.0f)),
+         "scan has no point with a range (it claims 3 lines of 4 points)"},
+        // Claims 2^20 points a line: what the file holds decides, not what
+        // the header claims, so no cloud is reserved for them.
+        {"no ranges held for many claimed points", writeScan(dir / "claims.qns", 3, 1 << 20, {}),
+         "scan holds no ranges (it claims 3 lines of 1048576 points)"},
+        {"some without range, some not finite",
+         writeScan(dir / "mixed.qns", 3, 4, {0, 0, nan, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+         "scan has no point with a range (it claims 3 lines of 4 points)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = runTool({"georef", c.scan, "--no-progress", "--allow-unmoved"});
+        EXPECT_EQ(r.exitCode, 1);
+        ASSERT_FALSE(r.errLines().empty());
+        EXPECT_EQ(r.errLines().back(), "qnworld georef: " + c.scan + ": " + c.message);
+        EXPECT_FALSE(fs::exists(fs::path(c.scan).replace_extension(".ply")));
+    }
+    fs::remove_all(dir);
+}
+
+class WriteFailures : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = clitest::freshFolder("write-failures");
+        qnsim::SimulationOptions options;
+        options.lines = 400;
+        options.pointsPerLine = 60;
+        options.encoder = true;
+        std::string error;
+        qnsim::SimulatedFiles files;
+        ASSERT_TRUE(qnsim::simulate(options, dir_.string(), files, error)) << error;
+        scan_ = files.scan;
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir_); }
+    // The tool's exit code and its one line on stderr.
+    static std::pair<int, std::string> run(const std::vector<std::string>& args,
+                                           const std::string& out, rlim_t fileSizeLimit) {
+        const std::string err = (dir_ / "err.txt").string();
+        const clitest::ChildRun child =
+            clitest::waitTool(clitest::startTool(args, out, err, fileSizeLimit), 60.0);
+        std::string text = clitest::fileBytes(err);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        return {child.exitCode, text};
+    }
+    static fs::path dir_;
+    static std::string scan_;
+};
+fs::path WriteFailures::dir_;
+std::string WriteFailures::scan_;
+
+TEST_F(WriteFailures, CarryTheSystemsReason) {
+    const std::string devNull = "/dev/null";
+    const std::string cloud = (dir_ / "cloud.ply").string();
+    const std::string enc = (fs::path(scan_).parent_path() / "scan.enc").string();
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string out;
+        rlim_t limit;
+        std::string message;
+        std::string leftOut;  // the output that must not exist afterwards
+    } cases[] = {
+        {"results to a full disk",
+         {"info", scan_, "--json"},
+         "/dev/full",
+         0,
+         "qnworld: cannot write the results to standard output: No space left on device",
+         ""},
+        {"cloud past the size limit",
+         {"georef", scan_, "-o", cloud, "--no-progress"},
+         devNull,
+         64 * 1024,
+         "qnworld georef: " + cloud + ": cannot write: File too large",
+         cloud},
+        {"encoder file past the size limit",
+         {"enc", scan_},
+         devNull,
+         1024,
+         "qnworld enc: could not write " + enc + ": File too large",
+         enc},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [code, line] = run(c.args, c.out, c.limit);
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(line, c.message);
+        if (!c.leftOut.empty()) {
+            EXPECT_FALSE(fs::exists(c.leftOut));
+        }
+    }
+}
+
+}  // namespace
