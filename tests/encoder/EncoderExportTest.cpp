@@ -20,6 +20,7 @@
 #include "qns/QNSLinebyline.h"
 #include "qnstandin/ScanData.h"
 #include "qnstandin/ScanSource.h"
+#include "support/ScanBuilder.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -38,19 +39,19 @@ struct LineFields {
 
 // A scan of the encoder model with one point per line.
 ScanData encoderScan(const std::vector<LineFields>& lines) {
-    ScanData scan;
-    scan.modelName = qnstandin::kProfilerEncModelName;
-    scan.description.pixelsPerLine = 1;
-    scan.description.lineCount = static_cast<std::int32_t>(lines.size());
-    scan.allocate(false, false);
-    const std::int32_t size = scan.description.lineRecordSize;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::uint8_t* record = scan.recordOf(static_cast<std::int32_t>(i));
-        qnstandin::putI32(record, size, qnstandin::record::kEnc3, lines[i].enc3);
-        qnstandin::putI32(record, size, qnstandin::record::kEnc2, lines[i].enc2);
-        qnstandin::putU32(record, size, qnstandin::record::kTimeStamp, lines[i].timeStamp);
+    std::vector<std::int32_t> enc3, enc2;
+    std::vector<std::uint32_t> stamps;
+    for (const LineFields& line : lines) {
+        enc3.push_back(line.enc3);
+        enc2.push_back(line.enc2);
+        stamps.push_back(line.timeStamp);
     }
-    return scan;
+    return testsupport::ScanBuilder(static_cast<std::int32_t>(lines.size()), 1)
+        .modelName(qnstandin::kProfilerEncModelName)
+        .field(qnstandin::record::kEnc3, std::move(enc3))
+        .field(qnstandin::record::kEnc2, std::move(enc2))
+        .stamps(std::move(stamps))
+        .build();
 }
 
 // Scan line i holds enc3 = 100 + i, enc2 = -(i + 1), time stamp 1000 * i;
@@ -111,24 +112,10 @@ private:
 
 class EncoderExportTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "encoder-export-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-
-    void TearDown() override {
-        std::error_code ec;
-        for (const auto& entry : fs::recursive_directory_iterator(dir_, ec)) {
-            if (entry.is_directory()) fs::permissions(entry.path(), fs::perms::owner_all, ec);
-        }
-        fs::remove_all(dir_, ec);
-    }
-
     // A reader over `scan` whose file (and so the parts' folder) is `name`
     // inside the test folder.
     std::unique_ptr<QNSLinebyline> open(ScanData scan, const std::string& name = "scan01.qns") {
-        return testsupport::openReader(std::move(scan), testsupport::wide((dir_ / name).string()));
+        return testsupport::openReader(std::move(scan), temp_.file(name));
     }
 
     // Every path below the test folder, relative to it; temporaries included.
@@ -144,7 +131,8 @@ protected:
         for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
     }
 
-    fs::path dir_;
+    testsupport::TempDir temp_;
+    const fs::path& dir_ = temp_.path();
 };
 
 TEST_F(EncoderExportTest, ThreePartScanWritesTheMissingPartsAndKeepsTheExistingOne) {

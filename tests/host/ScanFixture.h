@@ -1,44 +1,38 @@
 #pragma once
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include "qns/QNSLinebyline.h"
+#include "qns/QNWide.h"
+#include "qnstandin/ScanData.h"
+#include "support/ScanBuilder.h"
 
-#include "qnstandin/ScanIO.h"
-
-// Builds small in-memory scans for the host tests: line i has time stamp
-// stamps[i] (or 1000 + 100 * i), byte (i + 1) at offset 0 as a marker, and
-// point j of line i has range 1 + i + j / 10.
+// The host tests' scan: line i has time stamp stamps[i] (or 1000 + 100 * i),
+// byte (i + 1) at offset 0 as a marker, and point j of line i has range
+// 1 + i + j / 10.
 namespace hosttest {
 
 inline qnstandin::ScanData makeScan(std::int32_t lines, std::int32_t pixels,
                                     std::vector<std::uint32_t> stamps = {}) {
-    qnstandin::ScanData scan;
-    scan.description.lineCount = lines;
-    scan.description.pixelsPerLine = pixels;
-    scan.allocate(false, false);
-    const std::int32_t size = scan.description.lineRecordSize;
-    for (std::int32_t i = 0; i < lines; ++i) {
-        std::uint8_t* record = scan.recordOf(i);
-        record[0] = static_cast<std::uint8_t>(i + 1);
-        const std::uint32_t stamp =
-            i < static_cast<std::int32_t>(stamps.size()) ? stamps[i] : 1000u + 100u * i;
-        qnstandin::putU32(record, size, qnstandin::record::kTimeStamp, stamp);
-        for (std::int32_t j = 0; j < pixels; ++j) {
-            scan.range[static_cast<std::size_t>(i * pixels + j)] = 1.0f + i + j / 10.0f;
-        }
+    for (std::int32_t i = static_cast<std::int32_t>(stamps.size()); i < lines; ++i) {
+        stamps.push_back(1000u + 100u * static_cast<std::uint32_t>(i));
     }
-    return scan;
+    return testsupport::ScanBuilder(lines, pixels)
+        .range([](std::int32_t line, std::int32_t pixel) {
+            return 1.0f + static_cast<float>(line) + static_cast<float>(pixel) / 10.0f;
+        })
+        .records([](std::int32_t line, std::uint8_t* record, std::int32_t size) {
+            if (size > 0) record[0] = static_cast<std::uint8_t>(line + 1);
+        })
+        .stamps(std::move(stamps))
+        .build();
 }
 
+// A reader over `scan` named like a scan in a data folder.
 inline std::unique_ptr<QNSLinebyline> readerOf(qnstandin::ScanData scan,
                                                const QNWideString& name = u"/data/run/scan.qns") {
-    std::string error;
-    auto reader = qnstandin::makeReader(std::move(scan), name, error);
-    EXPECT_NE(reader, nullptr) << error;
-    return reader;
+    return testsupport::openReader(std::move(scan), name);
 }
 
 }  // namespace hosttest

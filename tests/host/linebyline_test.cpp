@@ -233,13 +233,12 @@ TEST(LinebylineNextLine, HoldsTheFollowingLineThenAnExtrapolatedRecord) {
 }
 
 TEST(LinebylineNextLine, ShortRecordsAreCopiedWithoutTouchingTheStamp) {
-    qnstandin::ScanData scan;
-    scan.description.lineCount = 2;
-    scan.description.pixelsPerLine = 1;
-    scan.description.lineRecordSize = 30;  // ends inside the time stamp
-    scan.allocate(false, false);
-    scan.recordOf(1)[29] = 9;
-    auto reader = readerOf(std::move(scan));
+    auto reader = readerOf(testsupport::ScanBuilder(2, 1)
+                               .recordSize(30)  // ends inside the time stamp
+                               .records([](std::int32_t line, std::uint8_t* record, std::int32_t) {
+                                   if (line == 1) record[29] = 9;
+                               })
+                               .build());
     reader->SkipTo(1, false);
     ASSERT_EQ(reader->nextLineAccess->recordSize, 30);
     EXPECT_EQ(reader->nextLineAccess->lineRecord[29], 9);
@@ -247,12 +246,7 @@ TEST(LinebylineNextLine, ShortRecordsAreCopiedWithoutTouchingTheStamp) {
 }
 
 TEST(LinebylineNextLine, ScanWithoutRecordsHasNoRecordAnywhere) {
-    qnstandin::ScanData scan;
-    scan.description.lineCount = 2;
-    scan.description.pixelsPerLine = 1;
-    scan.description.lineRecordSize = 0;
-    scan.allocate(false, false);
-    auto reader = readerOf(std::move(scan));
+    auto reader = readerOf(testsupport::ScanBuilder(2, 1).recordSize(0).build());
     for (std::int32_t line : {0, 1}) {
         ASSERT_EQ(reader->SkipTo(line, false), line);
         EXPECT_EQ(reader->lineAccess->lineRecord, nullptr);

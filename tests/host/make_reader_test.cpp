@@ -7,6 +7,7 @@
 #include "ScanFixture.h"
 #include "qns/QNModelProfiler.h"
 #include "qnstandin/ScanData.h"
+#include "qnstandin/ScanIO.h"
 
 namespace {
 

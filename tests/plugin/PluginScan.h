@@ -7,6 +7,7 @@
 #include "qns/QNSLinebyline.h"
 #include "qns/QNWide.h"
 #include "qnstandin/ScanData.h"
+#include "support/ScanBuilder.h"
 #include "support/TestSupport.h"
 
 namespace plugintest {

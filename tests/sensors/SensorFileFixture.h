@@ -38,7 +38,8 @@ public:
 // position file beside it and reads it.
 class SensorFileFixture {
 public:
-    explicit SensorFileFixture(qnstandin::ScanData scan = timedScan({0, 1000, 2000, 3000}, 4));
+    explicit SensorFileFixture(
+        qnstandin::ScanData scan = timedScan({0, 1000, 2000, 3000}, 4).build());
 
     bool read(const std::string& xml);
     bool readName(const QNWideString& name);

@@ -20,7 +20,7 @@ using qnworld::SyncKind;
 // plug-in and `xml` beside it as its sensor position file ("" for none).
 struct InstalledScan {
     explicit InstalledScan(const std::string& xml,
-                           qnstandin::ScanData scan = timedScan({0, 1000, 2000, 3000}, 4)) {
+                           qnstandin::ScanData scan = timedScan({0, 1000, 2000, 3000}, 4).build()) {
         if (!xml.empty()) writeFile(dir.path() / "scan.user.qnpos", xml);
         reader = openReader(std::move(scan), dir.file("scan.qns"));
         world = DynamicInstall(reader.get(), false);
@@ -38,11 +38,10 @@ std::string angleFile(const std::string& syncAttributes, const std::string& pps 
 }
 
 TEST(SummariseTrack, KindsCountsAndSpan) {
-    qnstandin::ScanData clockScan = timedScan({0, 1000, 2000, 3000}, 4);
+    qnstandin::ScanData clockScan = timedScan({0, 1000, 2000, 3000}, 4).build();
     clockScan.header.SetLong(11335, 10);  // scan clock 00:00:10
-    qnstandin::ScanData ppsScan = timedScan({0, 1000, 2000, 3000}, 4);
-    ppsScan.description.acquisitionMode = 14;
-    setCounters(ppsScan, 8, {1, 1, 2, 2});
+    auto ppsScan =
+        timedScan({0, 1000, 2000, 3000}, 4).acquisitionMode(14).field(8, {1, 1, 2, 2}).build();
     const std::string pps =
         "<sensorSync><sensor:id>PPS</sensor:id><sensor:start>11</sensor:start>"
         "<sensor:stop>12</sensor:stop></sensorSync>";
@@ -107,7 +106,7 @@ TEST(PointClock, UntimedPointsTakeTheirTimeFromTheStamps) {
 // moved the point and the gap between them; the scan time equals the one
 // the line stamps give.
 TEST(PointClock, TimedPointsReportTheirSample) {
-    qnstandin::ScanData scan = timedScan({0, 1000, 2000, 3000}, 4);
+    qnstandin::ScanData scan = timedScan({0, 1000, 2000, 3000}, 4).build();
     scan.header.SetLong(11335, 10);
     InstalledScan s(angleFile("h=\"0\" m=\"0\" s=\"0\""), std::move(scan));
     qnworld::PointClock clock(*s.world, *s.reader);

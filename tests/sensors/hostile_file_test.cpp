@@ -218,9 +218,8 @@ TEST(ReadSensorsLocale, DecimalPointUnderDecimalCommaLocale) {
     ScopedLocale locale("de_DE.UTF-8");
     if (!locale.active()) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
     ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
-    auto scan = timedScan({0, 1000, 2000, 3000}, 4);
-    scan.description.acquisitionMode = 14;
-    setCounters(scan, 8, {1, 1, 2, 2});
+    auto scan =
+        timedScan({0, 1000, 2000, 3000}, 4).acquisitionMode(14).field(8, {1, 1, 2, 2}).build();
     SensorFileFixture f(std::move(scan));
     const std::string sensor =
         "<sensor><sensor_id>PosXYZ</sensor_id><sensor_resolution unit=\"m\"/>"

@@ -127,9 +127,8 @@ TEST(BindSensorFile, OneTimeBaseMovesTheReaderOnce) {
          1, false},
     };
     for (const Case& c : cases) {
-        auto scan = timedScan({0, 1000, 2000, 3000}, 4);
-        scan.description.acquisitionMode = 14;
-        setCounters(scan, 8, {1, 1, 2, 2});
+        auto scan =
+            timedScan({0, 1000, 2000, 3000}, 4).acquisitionMode(14).field(8, {1, 1, 2, 2}).build();
         SensorFileFixture f(std::move(scan));
         int moves = 0;
         f.reader->lineHook = {&moves, [](QNSLinebyline*, void* context, std::int32_t) {

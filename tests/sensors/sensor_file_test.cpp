@@ -206,7 +206,7 @@ TEST(ReadSensors, AllSensorsUnusedGiveAnEmptyCombinedTrack) {
 }
 
 TEST(ReadSensors, ClockSyncOffsetReachesTheWorld) {
-    auto scan = timedScan({0, 1000}, 2);
+    auto scan = timedScan({0, 1000}, 2).build();
     scan.header.SetLong(11333, 10);
     scan.header.SetLong(11334, 15);
     scan.header.SetLong(11335, 30);
@@ -277,9 +277,8 @@ TEST(ReadSensors, LaterSensorWithoutSyncStillJoins) {
 
 // A scan with PPS counters (mode 14) that change at line 2, stamp 2000.
 qnstandin::ScanData ppsScan() {
-    auto scan = timedScan({0, 1000, 2000, 3000}, 4);
-    scan.description.acquisitionMode = 14;
-    setCounters(scan, 8, {1, 1, 2, 2});
+    auto scan =
+        timedScan({0, 1000, 2000, 3000}, 4).acquisitionMode(14).field(8, {1, 1, 2, 2}).build();
     scan.header.SetLong(11334, 1);  // clock sync gives 60 s
     return scan;
 }

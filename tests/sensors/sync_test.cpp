@@ -8,7 +8,6 @@
 namespace {
 
 using sensortest::openReader;
-using sensortest::setCounters;
 using sensortest::timedScan;
 
 struct ClockCase {
@@ -27,7 +26,7 @@ TEST(SyncDataTimeClock, OffsetIsScanClockMinusSensorClock) {
         {"no clock in header", false, 0, 0, 0, 1, 2, 3.0, -3723.0},
     };
     for (const ClockCase& c : cases) {
-        auto scan = timedScan({1000, 1100}, 4);
+        auto scan = timedScan({1000, 1100}, 4).build();
         if (c.withHeaderClock) {
             scan.header.SetLong(11333, c.scanH);
             scan.header.SetLong(11334, c.scanM);
@@ -43,7 +42,7 @@ TEST(SyncDataTimeClock, OffsetIsScanClockMinusSensorClock) {
 }
 
 TEST(SyncDataTimeClock, ReaderWithoutHeaderCountsClockAsZero) {
-    auto scan = timedScan({5, 6}, 2);
+    auto scan = timedScan({5, 6}, 2).build();
     scan.hasHeader = false;
     auto reader = openReader(std::move(scan));
     ASSERT_NE(reader, nullptr);
@@ -53,7 +52,7 @@ TEST(SyncDataTimeClock, ReaderWithoutHeaderCountsClockAsZero) {
 }
 
 TEST(SyncDataTimeGetTime, PointTimeFromLineStampsAndPixelShare) {
-    auto scan = timedScan({100, 200, 300, 350}, 10);
+    auto scan = timedScan({100, 200, 300, 350}, 10).build();
     scan.header.SetLong(11335, 7);
     auto reader = openReader(std::move(scan));
     ASSERT_NE(reader, nullptr);
@@ -91,7 +90,7 @@ TEST(SyncDataTimeGetTime, StampDifferencesCountModulo2To32) {
          1e-6},
     };
     for (const Case& c : cases) {
-        auto reader = openReader(timedScan(c.stamps, 2));
+        auto reader = openReader(timedScan(c.stamps, 2).build());
         ASSERT_NE(reader, nullptr) << c.name;
         SyncDataTime sync(reader.get(), 0, 0, 0.0, false);
         ASSERT_EQ(reader->SkipTo(1, false), 1) << c.name;
@@ -121,9 +120,8 @@ TEST(SyncDataTimePps, FirstCounterChangeGetsTheStartTime) {
         {"counter never changes", 16, 8, {3, 3, 3, 3, 3, 3, 3, 3}, 0.0, 7},
     };
     for (const PpsCase& c : cases) {
-        auto scan = timedScan(stamps, 3);
-        scan.description.acquisitionMode = c.mode;
-        setCounters(scan, c.offset, c.counters);
+        auto scan =
+            timedScan(stamps, 3).acquisitionMode(c.mode).field(c.offset, c.counters).build();
         scan.header.SetLong(11333, 12);  // the clock plays no part with PPS
         auto reader = openReader(std::move(scan));
         ASSERT_NE(reader, nullptr);
@@ -144,8 +142,7 @@ TEST(SyncDataTimePps, ScansTooShortForAChangeKeepZeroOffset) {
         {"no lines: SkipTo reports -1, no record is read", {}, -1},
     };
     for (const Case& c : cases) {
-        auto scan = timedScan(c.stamps, 2);
-        scan.description.acquisitionMode = 14;
+        auto scan = timedScan(c.stamps, 2).acquisitionMode(14).build();
         auto reader = openReader(std::move(scan));
         ASSERT_NE(reader, nullptr);
         SyncDataTime sync(reader.get(), 0, 0, 42.0, true);

@@ -78,7 +78,8 @@ TEST(FindNearest, Table) {
 // A scan whose lines are 1 s apart, 2 points each (the second at +0.5 s),
 // and a track on it with clock sync (offset 0).
 struct TimedTrack {
-    TimedTrack() : reader(sensortest::openReader(sensortest::timedScan({0, 1000, 2000, 3000}, 2))) {
+    TimedTrack()
+        : reader(sensortest::openReader(sensortest::timedScan({0, 1000, 2000, 3000}, 2).build())) {
         track.setSync("time", reader.get(), 0, 0, 0.0, false);
     }
     void moveTo(std::int32_t line, std::int32_t pixel) {
@@ -356,7 +357,7 @@ TEST(Colour, ScalesTruncateAndSaturate) {
 }
 
 TEST(Sync, CreateSyncAndSetSync) {
-    auto scan = sensortest::timedScan({0, 100}, 2);
+    auto scan = sensortest::timedScan({0, 100}, 2).build();
     scan.header.SetLong(11334, 1);
     auto reader = sensortest::openReader(std::move(scan));
     ASSERT_NE(reader, nullptr);
@@ -401,7 +402,7 @@ TEST(Track, ReserveAndAppendStayWithinTheRoom) {
 // DynamicWorld's per-point operations over a hand-made combined track.
 struct WorldFixture {
     WorldFixture()
-        : reader(sensortest::openReader(sensortest::timedScan({0, 1000, 2000}, 2))),
+        : reader(sensortest::openReader(sensortest::timedScan({0, 1000, 2000}, 2).build())),
           world(reader.get(), false) {
         auto* track = new SensorExternBase;
         world.tracks.push_back(track);

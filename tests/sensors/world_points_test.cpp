@@ -134,7 +134,7 @@ void expectWorldPoints(InstalledScan& s, const std::vector<Sample>& samples, dou
 TEST(WorldPoints, ClockSyncWithTheDocumentedExample) {
     const std::string example = docsExample();
     ASSERT_FALSE(example.empty());
-    auto scan = timedScan({0, 1000, 2000}, 4, true);
+    auto scan = timedScan({0, 1000, 2000}, 4).colour(kScanColour).build();
     scan.header.SetLong(11333, 10);
     scan.header.SetLong(11334, 15);
     scan.header.SetLong(11335, 30);
@@ -179,9 +179,11 @@ std::string ppsFile(const std::string& angleUnit, const std::vector<double>& ang
 }
 
 qnstandin::ScanData ppsScan() {
-    auto scan = timedScan({500, 1500, 2500, 3500, 4500}, 4, true);
-    scan.description.acquisitionMode = 16;
-    setCounters(scan, 8, {4, 4, 4, 5, 5});
+    auto scan = timedScan({500, 1500, 2500, 3500, 4500}, 4)
+                    .colour(kScanColour)
+                    .acquisitionMode(16)
+                    .field(8, {4, 4, 4, 5, 5})
+                    .build();
     scan.header.SetLong(11333, 23);  // the clock plays no part
     return scan;
 }

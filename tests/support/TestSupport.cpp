@@ -7,17 +7,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "qnstandin/ScanIO.h"
 #include "qntools/QNConvert.h"
 
 namespace testsupport {
-
-std::unique_ptr<QNSLinebyline> openReader(qnstandin::ScanData scan, const QNWideString& fileName) {
-    std::string error;
-    auto reader = qnstandin::makeReader(std::move(scan), fileName, error);
-    EXPECT_NE(reader, nullptr) << error;
-    return reader;
-}
 
 QNWideString wide(const std::string& utf8) {
     QNWideString out;
@@ -40,7 +32,18 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
+    // Tests take permissions away from folders inside to provoke errors;
+    // without them back remove_all would leave those folders behind.
     std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+        if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ignored);
+        }
+    }
     std::filesystem::remove_all(path_, ignored);
 }
 

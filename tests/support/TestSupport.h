@@ -1,25 +1,18 @@
 #pragma once
 #include <filesystem>
-#include <memory>
 #include <string>
 
-#include "qns/QNSLinebyline.h"
 #include "qns/QNWide.h"
-#include "qnstandin/ScanData.h"
 
-// Helpers shared by the test programs.
+// Scratch folders and whole files, shared by the test programs.
 namespace testsupport {
-
-// A stand-in reader over `scan`; fails the test and returns null when the
-// stand-in rejects the data.
-std::unique_ptr<QNSLinebyline> openReader(qnstandin::ScanData scan,
-                                          const QNWideString& fileName = u"");
 
 // UTF-8 to the host's wide text; fails the test on invalid UTF-8.
 QNWideString wide(const std::string& utf8);
 
 // A fresh, empty directory of its own for one test (tests run in parallel
-// processes), removed again with the object.
+// processes), removed again with the object, whatever permissions the test
+// left on the folders inside.
 class TempDir {
 public:
     TempDir();
