@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <set>
 
 #include "SimulatorTestSupport.h"
@@ -28,7 +27,8 @@ struct Outcome {
 
 Outcome simulateAndGeoreference(const SimulationOptions& options, const std::string& name) {
     Outcome run;
-    const SimulatedFiles files = test::simulateInto(options, name);
+    const testsupport::TempDir dir;
+    const SimulatedFiles files = test::simulateInto(options, dir.path());
     std::string error;
     EXPECT_TRUE(GroundTruth::load(files.truth, run.truth, error)) << error;
     run.points = test::georeference(files.scan);
@@ -113,13 +113,14 @@ TEST(Georeference, FlagWindowPointsAreRecoloured) {
 }
 
 TEST(Georeference, PreviewIsAPng) {
+    const testsupport::TempDir dir;
     SimulationOptions o = wholePath();
     o.lines = 600;
     const Outcome run = simulateAndGeoreference(o, "preview");
-    const std::string png = test::freshFolder("preview-png") + "/top.png";
+    const std::string png = dir.folder("preview-png").string() + "/top.png";
     std::string error;
     ASSERT_TRUE(writePreview(png, run.points, run.truth, "scan.qns", error, 400)) << error;
-    EXPECT_EQ(test::readFile(png).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(testsupport::readFile(png).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
     EXPECT_FALSE(writePreview(png, {}, run.truth, "scan.qns", error));
     EXPECT_FALSE(writePreview(png, run.points, run.truth, "scan.qns", error, 8));
     // A cloud 20 times taller than wide keeps its whole extent in the
@@ -127,7 +128,7 @@ TEST(Georeference, PreviewIsAPng) {
     std::vector<WorldPoint> tall = {{2500.0, 1500.0, 120.0, 1, 1, 1, 0, 0, 0.0},
                                     {2510.0, 2500.0, 121.0, 1, 1, 1, 0, 0, 0.0}};
     ASSERT_TRUE(writePreview(png, tall, GroundTruth{}, "tall", error, 400)) << error;
-    const std::string header = test::readFile(png).substr(16, 8);
+    const std::string header = testsupport::readFile(png).substr(16, 8);
     const auto bigEndian = [&](int at) {
         std::uint32_t v = 0;
         for (int i = 0; i < 4; ++i)
@@ -136,7 +137,7 @@ TEST(Georeference, PreviewIsAPng) {
     };
     EXPECT_EQ(bigEndian(0), 400u);
     EXPECT_EQ(bigEndian(4), 8192u);
-    const std::string unwritable = test::freshFolder("preview-png") + "/missing/top.png";
+    const std::string unwritable = dir.folder("preview-png").string() + "/missing/top.png";
     EXPECT_FALSE(writePreview(unwritable, run.points, run.truth, "scan.qns", error));
     EXPECT_NE(error.find(unwritable), std::string::npos) << error;
 }

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <thread>
 
@@ -23,24 +22,26 @@ SimulationOptions small() {
 }
 
 TEST(SimulatorFiles, SameSeedSameBytesOtherSeedOtherRanges) {
+    const testsupport::TempDir dir;
     SimulationOptions o = small();
     o.rangeNoise = 0.002;
     o.seed = 3;
-    const SimulatedFiles a = test::simulateInto(o, "seed-a");
-    const SimulatedFiles b = test::simulateInto(o, "seed-b");
+    const SimulatedFiles a = test::simulateInto(o, dir.folder("seed-a"));
+    const SimulatedFiles b = test::simulateInto(o, dir.folder("seed-b"));
     o.seed = 4;
-    const SimulatedFiles c = test::simulateInto(o, "seed-c");
-    EXPECT_EQ(test::readFile(a.scan), test::readFile(b.scan));
-    EXPECT_EQ(test::readFile(a.sensors), test::readFile(b.sensors));
-    EXPECT_EQ(test::readFile(a.truth), test::readFile(b.truth));
-    EXPECT_NE(test::readFile(a.scan), test::readFile(c.scan));
-    EXPECT_EQ(test::readFile(a.sensors), test::readFile(c.sensors));
+    const SimulatedFiles c = test::simulateInto(o, dir.folder("seed-c"));
+    EXPECT_EQ(testsupport::readFile(a.scan), testsupport::readFile(b.scan));
+    EXPECT_EQ(testsupport::readFile(a.sensors), testsupport::readFile(b.sensors));
+    EXPECT_EQ(testsupport::readFile(a.truth), testsupport::readFile(b.truth));
+    EXPECT_NE(testsupport::readFile(a.scan), testsupport::readFile(c.scan));
+    EXPECT_EQ(testsupport::readFile(a.sensors), testsupport::readFile(c.sensors));
 }
 
 // The plug-in reads what the simulator writes: one combined track with a
 // sample every 1/sampleRate from 1 s before the first line to 1 s after the
 // last, and the header switches for the configuration.
 TEST(SimulatorFiles, ScanAndSensorFileAreReadByTheHostAndThePlugin) {
+    const testsupport::TempDir dir;
     struct Case {
         const char* what;
         SyncKind sync;
@@ -63,7 +64,7 @@ TEST(SimulatorFiles, ScanAndSensorFileAreReadByTheHostAndThePlugin) {
         o.acquisitionMode = test.mode;
         o.fault = test.fault;
         o.sampleRate = 50.0;
-        const SimulatedFiles files = test::simulateInto(o, test.what);
+        const SimulatedFiles files = test::simulateInto(o, dir.folder(test.what));
         std::string error;
         std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(files.scan, error);
         ASSERT_TRUE(reader) << error;
@@ -83,7 +84,7 @@ TEST(SimulatorFiles, ScanAndSensorFileAreReadByTheHostAndThePlugin) {
         EXPECT_EQ(world->useEncoderDistance, test.encoder || test.fault == Fault::EncoderFactor);
         reader.reset();  // closes the log
         const std::string log =
-            test::readFile(files.scan.substr(0, files.scan.size() - 4) + ".log");
+            testsupport::readFile(files.scan.substr(0, files.scan.size() - 4) + ".log");
         for (const char* line :
              {"Read xml File", "Sensor AngleZ found => use = true",
               "Sensor PosXYZ found => use = true", "Sensor Flag found => use = true"})
@@ -101,11 +102,12 @@ TEST(SimulatorFiles, ScanAndSensorFileAreReadByTheHostAndThePlugin) {
 // plus the declared clock offset; in PPS mode the clock is written 0.25 s
 // off on purpose, so only the PPS edge gives the right offset.
 TEST(SimulatorFiles, ClockAndPpsGiveTheDeclaredOffset) {
+    const testsupport::TempDir dir;
     for (SyncKind sync : {SyncKind::Clock, SyncKind::Pps}) {
         SimulationOptions o = small();
         o.sync = sync;
         o.clockOffset = -7.25;
-        const SimulatedFiles files = test::simulateInto(o, syncName(sync));
+        const SimulatedFiles files = test::simulateInto(o, dir.folder(syncName(sync)));
         std::string error;
         std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(files.scan, error);
         ASSERT_TRUE(reader) << error;
@@ -116,6 +118,7 @@ TEST(SimulatorFiles, ClockAndPpsGiveTheDeclaredOffset) {
 }
 
 TEST(SimulatorFiles, BadOptionsWriteNothing) {
+    const testsupport::TempDir dir;
     struct Case {
         const char* what;
         void (*change)(SimulationOptions&);
@@ -138,7 +141,7 @@ TEST(SimulatorFiles, BadOptionsWriteNothing) {
     for (const Case& test : cases) {
         SimulationOptions o = small();
         test.change(o);
-        const std::string folder = test::freshFolder("bad");
+        const std::string folder = dir.folder("bad").string();
         SimulatedFiles files;
         std::string error;
         EXPECT_FALSE(simulate(o, folder, files, error)) << test.what;
@@ -149,9 +152,10 @@ TEST(SimulatorFiles, BadOptionsWriteNothing) {
 }
 
 TEST(SimulatorFiles, UnwritableFolderIsReported) {
-    const std::string folder = test::freshFolder("blocked");
+    const testsupport::TempDir dir;
+    const std::string folder = dir.folder("blocked").string();
     const std::string blocker = folder + "/file";
-    { std::ofstream(blocker) << "x"; }
+    testsupport::writeFile(blocker, "x");
     SimulatedFiles files;
     std::string error;
     EXPECT_FALSE(simulate(small(), blocker + "/out", files, error));
@@ -185,8 +189,9 @@ struct FileSet {
 };
 
 FileSet readSet(const std::string& folder) {
-    return {test::readFile(folder + "/scan.qns"), test::readFile(folder + "/scan.user.qnpos"),
-            test::readFile(folder + "/scan.truth.json")};
+    return {testsupport::readFile(folder + "/scan.qns"),
+            testsupport::readFile(folder + "/scan.user.qnpos"),
+            testsupport::readFile(folder + "/scan.truth.json")};
 }
 
 std::size_t entriesIn(const std::string& folder) {
@@ -195,7 +200,8 @@ std::size_t entriesIn(const std::string& folder) {
 }
 
 TEST(SimulatorFiles, FailedRunKeepsThePreviousRunsFiles) {
-    const std::string folder = test::freshFolder("keep");
+    const testsupport::TempDir dir;
+    const std::string folder = dir.folder("keep").string();
     SimulationOptions o = small();
     SimulatedFiles files;
     std::string error;
@@ -208,24 +214,25 @@ TEST(SimulatorFiles, FailedRunKeepsThePreviousRunsFiles) {
     EXPECT_FALSE(simulate(o, folder, files, error));
     EXPECT_NE(error.find("scan.truth.json: cannot replace: it is a directory"), std::string::npos)
         << error;
-    EXPECT_EQ(test::readFile(folder + "/scan.qns"), before.scan);
-    EXPECT_EQ(test::readFile(folder + "/scan.user.qnpos"), before.sensors);
+    EXPECT_EQ(testsupport::readFile(folder + "/scan.qns"), before.scan);
+    EXPECT_EQ(testsupport::readFile(folder + "/scan.user.qnpos"), before.sensors);
     EXPECT_EQ(entriesIn(folder), 3u) << "a temporary was left";
 }
 
 // Runs into one folder at the same time each succeed, and the folder holds
 // one run's three files, never files of both or a file spliced from both.
 TEST(SimulatorFiles, RunsIntoOneFolderAtOnceLeaveOneWholeSet) {
+    const testsupport::TempDir dir;
     SimulationOptions a = small(), b = small();
     b.lines += 7;
     const auto folderOf = [](const SimulatedFiles& files) {
         return files.scan.substr(0, files.scan.rfind('/'));
     };
-    const FileSet setA = readSet(folderOf(test::simulateInto(a, "set-a")));
-    const FileSet setB = readSet(folderOf(test::simulateInto(b, "set-b")));
+    const FileSet setA = readSet(folderOf(test::simulateInto(a, dir.folder("set-a"))));
+    const FileSet setB = readSet(folderOf(test::simulateInto(b, dir.folder("set-b"))));
     ASSERT_FALSE(setA == setB);
     for (int round = 0; round < 8; ++round) {
-        const std::string folder = test::freshFolder("race");
+        const std::string folder = dir.folder("race").string();
         bool okA = false, okB = false;
         std::string errorA, errorB;
         std::thread runA([&] {

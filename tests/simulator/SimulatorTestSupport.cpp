@@ -3,31 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "plugin/DynamicWorld.h"
 #include "qnstandin/ScanIO.h"
 
 namespace qnsim::test {
 
-std::string freshFolder(const std::string& name) {
-    // CTest runs every test in its own process, in parallel: the folder
-    // carries the test's own name so that no two tests share one.
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string owner =
-        test ? std::string(test->test_suite_name()) + "." + test->name() : std::string("none");
-    const std::filesystem::path folder =
-        std::filesystem::path(::testing::TempDir()) / ("qnsim-" + owner + "-" + name);
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder.string();
-}
-
-SimulatedFiles simulateInto(const SimulationOptions& options, const std::string& name) {
+SimulatedFiles simulateInto(const SimulationOptions& options, const std::filesystem::path& folder) {
     SimulatedFiles files;
     std::string error;
-    EXPECT_TRUE(simulate(options, freshFolder(name), files, error)) << error;
+    EXPECT_TRUE(simulate(options, folder.string(), files, error)) << error;
     return files;
 }
 
@@ -56,13 +41,6 @@ std::vector<WorldPoint> georeference(const std::string& scanPath) {
         }
     }
     return points;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 }  // namespace qnsim::test

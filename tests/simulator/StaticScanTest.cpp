@@ -170,23 +170,25 @@ TEST(StaticScan, NoisyLevellingStaysWithinItsBound) {
     }
 }
 
-SimulatedFiles simulateStaticInto(const StaticOptions& o, const std::string& name) {
+SimulatedFiles simulateStaticInto(const StaticOptions& o, const std::filesystem::path& folder) {
     SimulatedFiles files;
     std::string error;
-    EXPECT_TRUE(simulateStatic(o, test::freshFolder(name), files, error)) << error;
+    EXPECT_TRUE(simulateStatic(o, folder.string(), files, error)) << error;
     return files;
 }
 
 TEST(StaticScan, SameOptionsSameFilesAndATruthThatReadsBack) {
+    const testsupport::TempDir dir;
     StaticOptions o = small();
     o.rangeNoise = 0.001;
-    const SimulatedFiles a = simulateStaticInto(o, "a"), b = simulateStaticInto(o, "b");
+    const SimulatedFiles a = simulateStaticInto(o, dir.folder("a")),
+                         b = simulateStaticInto(o, dir.folder("b"));
     o.seed = 2;
-    const SimulatedFiles c = simulateStaticInto(o, "c");
-    EXPECT_EQ(test::readFile(a.scan), test::readFile(b.scan));
-    EXPECT_EQ(test::readFile(a.sensors), test::readFile(b.sensors));
-    EXPECT_EQ(test::readFile(a.truth), test::readFile(b.truth));
-    EXPECT_NE(test::readFile(a.scan), test::readFile(c.scan));
+    const SimulatedFiles c = simulateStaticInto(o, dir.folder("c"));
+    EXPECT_EQ(testsupport::readFile(a.scan), testsupport::readFile(b.scan));
+    EXPECT_EQ(testsupport::readFile(a.sensors), testsupport::readFile(b.sensors));
+    EXPECT_EQ(testsupport::readFile(a.truth), testsupport::readFile(b.truth));
+    EXPECT_NE(testsupport::readFile(a.scan), testsupport::readFile(c.scan));
 
     StaticTruth truth;
     std::string error;
@@ -207,7 +209,7 @@ TEST(StaticScan, SameOptionsSameFilesAndATruthThatReadsBack) {
     for (int item : {22020, 22021, 22022, 22120, 22121, 22122, 22220, 22221, 22222, 22960, 22961})
         EXPECT_NE(reader->header->Find(item), nullptr) << item;
     o.thirdSet = false;
-    const SimulatedFiles two = simulateStaticInto(o, "two");
+    const SimulatedFiles two = simulateStaticInto(o, dir.folder("two"));
     reader = qnstandin::openScan(two.scan, error);
     ASSERT_TRUE(reader) << error;
     EXPECT_EQ(reader->header->Find(22220), nullptr);
@@ -217,8 +219,9 @@ TEST(StaticScan, SameOptionsSameFilesAndATruthThatReadsBack) {
 // points come out in the scanner frame, so the true tilt puts every one on
 // the surface its ray met and every floor point at the floor's level.
 TEST(StaticScan, PluginPutsThePointsInTheScannerFrame) {
+    const testsupport::TempDir dir;
     const StaticOptions o = small();
-    const SimulatedFiles files = simulateStaticInto(o, "frame");
+    const SimulatedFiles files = simulateStaticInto(o, dir.folder("frame"));
     StaticTruth truth;
     std::string error;
     ASSERT_TRUE(StaticTruth::load(files.truth, truth, error)) << error;
@@ -240,6 +243,7 @@ TEST(StaticScan, PluginPutsThePointsInTheScannerFrame) {
 }
 
 TEST(StaticScan, UnusableOptionsWriteNothing) {
+    const testsupport::TempDir dir;
     const struct {
         const char* name;
         void (*change)(StaticOptions&);
@@ -254,7 +258,7 @@ TEST(StaticScan, UnusableOptionsWriteNothing) {
         SCOPED_TRACE(k.name);
         StaticOptions o = small();
         k.change(o);
-        const std::string folder = test::freshFolder("bad");
+        const std::string folder = dir.folder("bad").string();
         SimulatedFiles files;
         std::string error;
         EXPECT_FALSE(simulateStatic(o, folder, files, error));

@@ -49,6 +49,13 @@ TempDir::~TempDir() {
 
 QNWideString TempDir::file(const std::string& name) const { return wide((path_ / name).string()); }
 
+std::filesystem::path TempDir::folder(const std::string& name) const {
+    const std::filesystem::path folder = path_ / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
 void writeFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;

@@ -23,12 +23,15 @@ public:
     const std::filesystem::path& path() const { return path_; }
     // The wide name of `name` inside the directory.
     QNWideString file(const std::string& name) const;
+    // The folder `name` inside the directory, made fresh and empty.
+    std::filesystem::path folder(const std::string& name) const;
 
 private:
     std::filesystem::path path_;
 };
 
-// Whole-file helpers; writeFile fails the test when the file cannot be written.
+// Whole-file helpers; writeFile fails the test when the file cannot be
+// written, readFile gives "" for a file it cannot read.
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 std::string readFile(const std::filesystem::path& path);
 
