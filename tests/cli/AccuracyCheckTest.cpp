@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AppHarness.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -22,7 +23,8 @@ TEST(DemoAccuracyCheck, FailsOnEveryFaultAndPassesOnSoundScans) {
         {"PPS edge one line late", {"--fault", "pps-late"}, false, "sync pps"},
         {"encoder factor 1 % wrong", {"--fault", "encoder-factor"}, false, "sync clock"},
     };
-    const auto root = clitest::freshFolder("accuracy");
+    const testsupport::TempDir scratch;
+    const std::filesystem::path& root = scratch.path();
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -36,7 +38,6 @@ TEST(DemoAccuracyCheck, FailsOnEveryFaultAndPassesOnSoundScans) {
         EXPECT_NE(r.out.find(c.pass ? ": PASS" : ": FAIL"), std::string::npos) << r.out;
         EXPECT_NE(r.err.find(c.syncShown), std::string::npos) << r.err;
     }
-    std::filesystem::remove_all(root);
 }
 
 }  // namespace

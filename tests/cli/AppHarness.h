@@ -1,10 +1,7 @@
 #pragma once
-// Runs the tool's main function in-process with captured streams, and makes
-// throw-away folders.
+// Runs the tool's main function in-process with captured streams.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,14 +32,6 @@ inline RunResult runTool(std::vector<std::string> args) {
     r.out = out.str();
     r.err = err.str();
     return r;
-}
-
-inline std::filesystem::path freshFolder(const std::string& tag) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("qnworld-" + tag + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
 }
 
 }  // namespace clitest

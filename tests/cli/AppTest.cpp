@@ -15,6 +15,8 @@
 #include "qnstandin/ScanData.h"
 #include "qnstandin/ScanIO.h"
 #include "simulator/Simulator.h"
+#include "support/ScanBuilder.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -25,7 +27,8 @@ using clitest::runTool;
 class ToolOnScan : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = clitest::freshFolder("app");
+        temp_ = new testsupport::TempDir;
+        dir_ = temp_->path();
         qnsim::SimulationOptions options;
         options.lines = 400;
         options.pointsPerLine = 60;
@@ -34,15 +37,19 @@ protected:
         ASSERT_TRUE(qnsim::simulate(options, dir_.string(), files, error)) << error;
         scan_ = files.scan;
     }
-    static void TearDownTestSuite() { fs::remove_all(dir_); }
+    static void TearDownTestSuite() {
+        delete temp_;
+        temp_ = nullptr;
+    }
     static std::string path(const std::string& name) { return (dir_ / name).string(); }
     static nlohmann::json readJson(const std::string& file) {
-        std::ifstream in(file);
-        return nlohmann::json::parse(in);
+        return nlohmann::json::parse(testsupport::readFile(file));
     }
+    static testsupport::TempDir* temp_;
     static fs::path dir_;
     static std::string scan_;
 };
+testsupport::TempDir* ToolOnScan::temp_ = nullptr;
 fs::path ToolOnScan::dir_;
 std::string ToolOnScan::scan_;
 
@@ -118,16 +125,16 @@ TEST_F(ToolOnScan, ParallelScansGiveTheSameFilesAsOneAtATime) {
 
     auto r = runTool({"georef", scan_, files.scan, "--format", "las", "-j", "2", "--no-progress"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::string parallelA = clitest::fileBytes(path("scan.las"));
-    const std::string parallelB = clitest::fileBytes((second / "scan.las").string());
+    const std::string parallelA = testsupport::readFile(path("scan.las"));
+    const std::string parallelB = testsupport::readFile((second / "scan.las").string());
     for (const std::string& scan : {scan_, files.scan}) {
         r = runTool({"georef", scan, "--format", "las", "--no-progress"});
         ASSERT_EQ(r.exitCode, 0) << r.err;
     }
     // The LAS header carries the creation day; compare the point records.
-    EXPECT_EQ(parallelA.substr(375), clitest::fileBytes(path("scan.las")).substr(375));
+    EXPECT_EQ(parallelA.substr(375), testsupport::readFile(path("scan.las")).substr(375));
     EXPECT_EQ(parallelB.substr(375),
-              clitest::fileBytes((second / "scan.las").string()).substr(375));
+              testsupport::readFile((second / "scan.las").string()).substr(375));
     EXPECT_FALSE(parallelA.empty());
     EXPECT_FALSE(parallelB.empty());
 }
@@ -137,42 +144,35 @@ TEST_F(ToolOnScan, BadInputGivesOneLineTheExitCodeAndNoOutput) {
     fs::create_directories(bad);
     const std::string truncated = (bad / "truncated.qns").string();
     {
-        const std::string bytes = clitest::fileBytes(scan_);
-        std::ofstream(truncated, std::ios::binary)
-            .write(bytes.data(), static_cast<std::streamsize>(bytes.size() / 2));
+        const std::string bytes = testsupport::readFile(scan_);
+        testsupport::writeFile(truncated, bytes.substr(0, bytes.size() / 2));
     }
     const std::string empty = (bad / "empty.qns").string();
     {
-        qnstandin::ScanData data;
-        data.description.pixelsPerLine = 10;
-        data.description.lineCount = 0;
-        data.allocate(false, false);
         std::string error;
-        ASSERT_TRUE(qnstandin::writeScan(empty, data, error)) << error;
+        ASSERT_TRUE(qnstandin::writeScan(empty, testsupport::ScanBuilder(0, 10).build(), error))
+            << error;
     }
     const std::string wrongType = (bad / "static.qns").string();
     {
-        qnstandin::ScanData data;
-        data.description.typeWord = 14;  // not a moving-platform profiler scan
-        data.description.pixelsPerLine = 4;
-        data.description.lineCount = 2;
-        data.allocate(false, false);
-        std::fill(data.range.begin(), data.range.end(), 2.0f);
+        const qnstandin::ScanData data = testsupport::ScanBuilder(2, 4)
+                                             .typeWord(14)  // not a moving-platform profiler scan
+                                             .range(2.0f)
+                                             .build();
         std::string error;
         ASSERT_TRUE(qnstandin::writeScan(wrongType, data, error)) << error;
     }
     // A damaged byte turns the model name's "r" into a line break.
     const std::string brokenName = (bad / "broken-name.qns").string();
     {
-        std::string bytes = clitest::fileBytes(scan_);
+        std::string bytes = testsupport::readFile(scan_);
         const std::size_t at = bytes.find("Profiler");
         ASSERT_NE(at, std::string::npos);
         bytes[at + 1] = '\n';
-        std::ofstream(brokenName, std::ios::binary)
-            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        testsupport::writeFile(brokenName, bytes);
     }
     const std::string aFile = (bad / "plain-file").string();
-    std::ofstream(aFile) << "x";
+    testsupport::writeFile(aFile, "x");
 
     const struct {
         const char* name;
@@ -228,7 +228,7 @@ TEST_F(ToolOnScan, BadInputGivesOneLineTheExitCodeAndNoOutput) {
 TEST_F(ToolOnScan, OutputNamedLikeTheScanLeavesTheScanAlone) {
     const std::string scan = (dir_ / "named.ply").string();
     fs::copy_file(scan_, scan);
-    const std::string before = clitest::fileBytes(scan);
+    const std::string before = testsupport::readFile(scan);
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"georef", scan, "--no-progress"},
           std::vector<std::string>{"georef", scan, "-o", scan, "--no-progress"}}) {
@@ -236,7 +236,7 @@ TEST_F(ToolOnScan, OutputNamedLikeTheScanLeavesTheScanAlone) {
         EXPECT_EQ(r.exitCode, 2);
         ASSERT_EQ(r.errLines().size(), 1u) << r.err;
         EXPECT_NE(r.err.find("would replace the scan"), std::string::npos) << r.err;
-        EXPECT_EQ(clitest::fileBytes(scan), before);
+        EXPECT_EQ(testsupport::readFile(scan), before);
     }
 }
 
@@ -316,12 +316,12 @@ TEST_F(ToolOnScan, JsonOutputsSurviveBytesThatAreNotUtf8) {
     const std::string scan = (dir / "scan.qns").string();
     fs::copy_file(scan_, scan, fs::copy_options::overwrite_existing);
     {
-        std::string xml = clitest::fileBytes(path("scan.user.qnpos"));
+        std::string xml = testsupport::readFile(path("scan.user.qnpos"));
         const std::size_t at = xml.find("AngleZ</sensor_id>");
         ASSERT_NE(at, std::string::npos);
         // A lone continuation byte: not UTF-8, yet no sequence cut short.
         xml.insert(at + 5, "\x85");
-        std::ofstream(dir / "scan.user.qnpos", std::ios::binary) << xml;
+        testsupport::writeFile(dir / "scan.user.qnpos", xml);
     }
     auto r = runTool({"info", scan, "--json"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -368,20 +368,12 @@ TEST_F(ToolOnScan, InfoDescribesScanAndSensorFile) {
 std::string writeSmallScan(const fs::path& file, bool encoderModel,
                            const std::vector<std::pair<int, double>>& realItems,
                            const std::vector<std::pair<int, long>>& intItems) {
-    qnstandin::ScanData data;
-    data.description.pixelsPerLine = 2;
-    data.description.lineCount = 3;
-    data.allocate(false, false);
-    if (encoderModel) data.modelName = qnstandin::kProfilerEncModelName;
-    for (std::int32_t line = 0; line < 3; ++line) {
-        std::uint8_t* record = data.recordOf(line);
-        qnstandin::putU32(record, data.description.lineRecordSize, qnstandin::record::kTimeStamp,
-                          1000u + 10u * static_cast<std::uint32_t>(line));
-        qnstandin::putI32(record, data.description.lineRecordSize, qnstandin::record::kEnc2,
-                          5 * line);
-        qnstandin::putI32(record, data.description.lineRecordSize, qnstandin::record::kEnc3,
-                          7 * line);
-    }
+    testsupport::ScanBuilder builder(3, 2);
+    if (encoderModel) builder.modelName(qnstandin::kProfilerEncModelName);
+    qnstandin::ScanData data = builder.stamps({1000, 1010, 1020})
+                                   .field(qnstandin::record::kEnc2, {0, 5, 10})
+                                   .field(qnstandin::record::kEnc3, {0, 7, 14})
+                                   .build();
     for (const auto& [id, v] : realItems) data.header.SetDouble(id, v);
     for (const auto& [id, v] : intItems) data.header.SetLong(id, v);
     std::string error;
@@ -390,48 +382,46 @@ std::string writeSmallScan(const fs::path& file, bool encoderModel,
 }
 
 TEST(ToolEnc, WritesOnceThenLeavesTheFile) {
-    const fs::path dir = clitest::freshFolder("enc");
+    const testsupport::TempDir scratch;
+    const std::filesystem::path& dir = scratch.path();
     const std::string scan = writeSmallScan(dir / "run1.qns", true, {}, {});
     const std::string enc = (dir / "run1_e.enc").string();
     auto r = runTool({"enc", scan, "--suffix", "_e"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "wrote " + enc + "\n");
-    const std::string first = clitest::fileBytes(enc);
+    const std::string first = testsupport::readFile(enc);
     EXPECT_EQ(first.rfind("1 0 0 ", 0), 0u) << first;
     r = runTool({"enc", scan, "--suffix", "_e"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "left " + enc + " (exists)\n");
-    EXPECT_EQ(clitest::fileBytes(enc), first);
+    EXPECT_EQ(testsupport::readFile(enc), first);
 
     // Three parts, the second with its file already there: only the first
     // and third are written, and the output says which is which.
     {
-        qnstandin::ScanData data;
-        data.description.pixelsPerLine = 2;
-        data.description.lineCount = 3;
-        data.allocate(false, false);
-        data.modelName = qnstandin::kProfilerEncModelName;
+        qnstandin::ScanData data =
+            testsupport::ScanBuilder(3, 2).modelName(qnstandin::kProfilerEncModelName).build();
         data.parts = {{"p1.qns", 1}, {"p2.qns", 1}, {"p3.qns", 1}};
         std::string error;
         ASSERT_TRUE(qnstandin::writeScan((dir / "multi.qns").string(), data, error)) << error;
     }
-    std::ofstream(dir / "p2.enc") << "kept\n";
+    testsupport::writeFile(dir / "p2.enc", "kept\n");
     r = runTool({"enc", (dir / "multi.qns").string()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "wrote " + (dir / "p1.enc").string() + "\nleft " + (dir / "p2.enc").string() +
                          " (exists)\nwrote " + (dir / "p3.enc").string() + "\n");
-    EXPECT_EQ(clitest::fileBytes((dir / "p2.enc").string()), "kept\n");
+    EXPECT_EQ(testsupport::readFile((dir / "p2.enc").string()), "kept\n");
 
     const std::string plain = writeSmallScan(dir / "plain.qns", false, {}, {});
     r = runTool({"enc", plain});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.errLines().size(), 1u) << r.err;
     EXPECT_FALSE(fs::exists(dir / "plain.enc"));
-    fs::remove_all(dir);
 }
 
 TEST(ToolLevel, ResultCodesByNameAndExitCodes) {
-    const fs::path dir = clitest::freshFolder("level");
+    const testsupport::TempDir scratch;
+    const std::filesystem::path& dir = scratch.path();
     // Sets 0 and 2 at the start position, set 1 half a turn on; a small tilt.
     const std::vector<std::pair<int, double>> inclination{
         {22020, 0.2}, {22021, -0.1}, {22022, 10.0}, {22120, -0.2}, {22121, 0.1}, {22122, 190.0}};
@@ -471,7 +461,6 @@ TEST(ToolLevel, ResultCodesByNameAndExitCodes) {
             EXPECT_FALSE(j.contains("rollDeg"));
         }
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace
@@ -604,7 +593,7 @@ TEST_F(ToolOnScan, SensorFileAbsentOrBrokenAndThePluginLog) {
     // A sensor file that cannot be read: info says so and exits 1.
     for (const std::string& content :
          {std::string("<qn><datas/></qn>"), std::string("<qn>\0</qn>", 10)}) {
-        std::ofstream(bare / "scan.user.qnpos", std::ios::binary) << content;
+        testsupport::writeFile(bare / "scan.user.qnpos", content);
         r = runTool({"info", scan});
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.errLines().size(), 1u) << r.err;
@@ -650,7 +639,8 @@ TEST_F(ToolOnScan, SummaryCountsPointsOutsideTheSamples) {
 }
 
 TEST(ToolSimulate, UnusableOptionsAreUsageErrorsAndCreateNothing) {
-    const fs::path dir = clitest::freshFolder("simulate-options");
+    const testsupport::TempDir scratch;
+    const std::filesystem::path& dir = scratch.path();
     const std::vector<std::string> cases[] = {
         {"--lines", "1"},
         {"--speed", "1000"},
@@ -677,22 +667,21 @@ TEST(ToolSimulate, UnusableOptionsAreUsageErrorsAndCreateNothing) {
             EXPECT_FALSE(fs::exists(dir / "run"));
         }
     }
-    fs::remove_all(dir);
 }
 
 TEST(ToolSimulate, WritesTheThreeFilesOrFailsCleanly) {
-    const fs::path dir = clitest::freshFolder("simulate");
+    const testsupport::TempDir scratch;
+    const std::filesystem::path& dir = scratch.path();
     auto r = runTool({"simulate", (dir / "run").string(), "--lines", "20", "--points", "12"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     for (const char* name : {"scan.qns", "scan.user.qnpos", "scan.truth.json"}) {
         EXPECT_TRUE(fs::exists(dir / "run" / name)) << name;
         EXPECT_NE(r.out.find(name), std::string::npos) << r.out;
     }
-    std::ofstream(dir / "file") << "x";
+    testsupport::writeFile(dir / "file", "x");
     r = runTool({"simulate", (dir / "file" / "run").string()});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.errLines().size(), 1u) << r.err;
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "CloudReaders.h"
 #include "cli/CloudWriter.h"
 #include "common/AtomicFile.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -31,18 +32,12 @@ std::vector<WorldPoint> surveyPoints() {
 
 class CloudFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("qnworld-cloud-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
     std::size_t filesInDir() const {
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {}));
     }
-    fs::path dir_;
+    testsupport::TempDir temp_;
+    const fs::path& dir_ = temp_.path();
 };
 
 TEST(CloudFormat, ChosenByExtensionWithoutCase) {
@@ -184,11 +179,11 @@ TEST_F(CloudFiles, FailureLeavesNoFileBehind) {
 TEST_F(CloudFiles, FailedWriteKeepsThePreviousFile) {
     std::string error;
     ASSERT_TRUE(qnworld::app::writeCloud(path("c.las"), surveyPoints(), error)) << error;
-    const std::string before = clitest::fileBytes(path("c.las"));
+    const std::string before = testsupport::readFile(path("c.las"));
     auto bad = surveyPoints();
     bad[0].z = INFINITY;
     EXPECT_FALSE(qnworld::app::writeCloud(path("c.las"), bad, error));
-    EXPECT_EQ(clitest::fileBytes(path("c.las")), before);
+    EXPECT_EQ(testsupport::readFile(path("c.las")), before);
     EXPECT_EQ(filesInDir(), 1u);
 
     // A writer that runs out of memory half-way: the exception passes on,
@@ -201,7 +196,7 @@ TEST_F(CloudFiles, FailedWriteKeepsThePreviousFile) {
                      },
                      error),
                  std::bad_alloc);
-    EXPECT_EQ(clitest::fileBytes(path("c.las")), before);
+    EXPECT_EQ(testsupport::readFile(path("c.las")), before);
     EXPECT_EQ(filesInDir(), 1u) << "a temporary was left";
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TestSupport.h"
+
 namespace clitest {
 
 struct ReadPoint {
@@ -22,13 +24,6 @@ struct ReadPoint {
 struct ReadBounds {
     double minX, minY, minZ, maxX, maxY, maxZ;
 };
-
-inline std::string fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 template <class T>
 T le(const std::string& bytes, std::size_t offset) {
@@ -64,7 +59,7 @@ struct PlyFile {
 };
 
 inline bool readPly(const std::string& path, PlyFile& ply, std::string& error) {
-    const std::string bytes = fileBytes(path);
+    const std::string bytes = testsupport::readFile(path);
     const std::size_t end = bytes.find("end_header\n");
     if (bytes.rfind("ply\n", 0) != 0 || end == std::string::npos) {
         error = "no PLY header";
@@ -149,7 +144,7 @@ struct LasFile {
 };
 
 inline bool readLas(const std::string& path, LasFile& las, std::string& error) {
-    const std::string b = fileBytes(path);
+    const std::string b = testsupport::readFile(path);
     try {
         if (b.compare(0, 4, "LASF") != 0) {
             error = "no LASF signature";

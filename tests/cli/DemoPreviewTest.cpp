@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <vector>
 
@@ -10,6 +9,7 @@
 
 #include "AppHarness.h"
 #include "simulator/Preview.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -19,7 +19,8 @@ namespace {
 // left of the picture, the tunnel's band covers part of it, and the white
 // trajectory runs through the band.
 TEST(DemoPreview, ShowsTheTunnelFromAboveNorthUp) {
-    const auto dir = clitest::freshFolder("preview");
+    const testsupport::TempDir scratch;
+    const std::filesystem::path& dir = scratch.path();
     const auto r = clitest::runTool(
         {"demo", dir.string(), "--lines", "600", "--points", "90", "--no-progress"});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
@@ -93,28 +94,24 @@ TEST(DemoPreview, ShowsTheTunnelFromAboveNorthUp) {
     ASSERT_GT(red, 0) << "the flagged section";
     EXPECT_LT(redX / red, 0.5 * width) << "flagged section west of the middle";
     EXPECT_GT(redY / red, 0.5 * height) << "flagged section south of the middle (rows grow down)";
-    std::filesystem::remove_all(dir);
 }
 
 // The image appears whole or not at all: a path taken by a folder, or a bad
 // width, fails with the path named, leaves an earlier image as it was and
 // no temporary beside it.
 TEST(DemoPreview, FailedWriteLeavesNoPartialImage) {
-    const auto dir = clitest::freshFolder("preview-fail");
+    const testsupport::TempDir scratch;
+    const std::filesystem::path& dir = scratch.path();
     const std::vector<qnsim::WorldPoint> points = {{0.0, 0.0, 0.0, 10, 20, 30, 0, 0, 0.0},
                                                    {4.0, 2.0, 1.0, 10, 20, 30, 0, 1, 0.1}};
     const qnsim::GroundTruth truth;
     const std::string png = (dir / "kept.png").string();
     std::string error;
     ASSERT_TRUE(qnsim::writePreview(png, points, truth, "kept", error, 64)) << error;
-    const auto bytes = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    const std::string before = bytes(png);
+    const std::string before = testsupport::readFile(png);
     ASSERT_EQ(before.compare(1, 3, "PNG"), 0);
     EXPECT_FALSE(qnsim::writePreview(png, points, truth, "kept", error, 8));
-    EXPECT_EQ(bytes(png), before);
+    EXPECT_EQ(testsupport::readFile(png), before);
 
     const std::string taken = (dir / "taken.png").string();
     std::filesystem::create_directory(taken);
@@ -123,7 +120,6 @@ TEST(DemoPreview, FailedWriteLeavesNoPartialImage) {
     EXPECT_TRUE(std::filesystem::is_directory(taken));
     for (const auto& entry : std::filesystem::directory_iterator(dir))
         EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

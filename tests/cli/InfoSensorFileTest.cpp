@@ -4,13 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "AppHarness.h"
 #include "simulator/Simulator.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -27,7 +26,8 @@ std::string repeat(const std::string& s, std::size_t n) {
 class InfoOnSensorFile : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = clitest::freshFolder("info-sensors");
+        temp_ = new testsupport::TempDir;
+        dir_ = temp_->path();
         qnsim::SimulationOptions options;
         options.lines = 20;
         options.pointsPerLine = 10;
@@ -35,17 +35,21 @@ protected:
         qnsim::SimulatedFiles files;
         ASSERT_TRUE(qnsim::simulate(options, dir_.string(), files, error)) << error;
         scan_ = files.scan;
-        std::ifstream in(files.sensors, std::ios::binary);
-        good_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        good_ = testsupport::readFile(files.sensors);
     }
-    static void TearDownTestSuite() { fs::remove_all(dir_); }
+    static void TearDownTestSuite() {
+        delete temp_;
+        temp_ = nullptr;
+    }
     static void writeSensorFile(const std::string& bytes) {
-        std::ofstream(fs::path(scan_).replace_extension(".user.qnpos"), std::ios::binary) << bytes;
+        testsupport::writeFile(fs::path(scan_).replace_extension(".user.qnpos"), bytes);
     }
+    static testsupport::TempDir* temp_;
     static fs::path dir_;
     static std::string scan_;
     static std::string good_;
 };
+testsupport::TempDir* InfoOnSensorFile::temp_ = nullptr;
 fs::path InfoOnSensorFile::dir_;
 std::string InfoOnSensorFile::scan_;
 std::string InfoOnSensorFile::good_;

@@ -10,6 +10,7 @@
 #include "CloudReaders.h"
 #include "simulator/LevelAccuracy.h"
 #include "simulator/StaticTruth.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -41,7 +42,8 @@ std::vector<double> flat(const nlohmann::json& rows) {
 class LevelOnStaticScan : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = new fs::path(clitest::freshFolder("level-static"));
+        temp_ = new testsupport::TempDir;
+        dir_ = &temp_->path();
         const auto r =
             runTool({"simulate", dir_->string(), "--static", "--lines", "240", "--points", "180"});
         ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -50,8 +52,9 @@ protected:
             << error;
     }
     static void TearDownTestSuite() {
-        fs::remove_all(*dir_);
-        delete dir_;
+        delete temp_;
+        temp_ = nullptr;
+        dir_ = nullptr;
     }
     static std::string scan() { return (*dir_ / "scan.qns").string(); }
     static std::string path(const std::string& name) { return (*dir_ / name).string(); }
@@ -60,10 +63,12 @@ protected:
         EXPECT_EQ(r.exitCode, 0) << r.err;
         return flat(nlohmann::json::parse(r.out)["matrix"]);
     }
-    static fs::path* dir_;
+    static testsupport::TempDir* temp_;
+    static const fs::path* dir_;
     static qnsim::StaticTruth truth_;
 };
-fs::path* LevelOnStaticScan::dir_ = nullptr;
+testsupport::TempDir* LevelOnStaticScan::temp_ = nullptr;
+const fs::path* LevelOnStaticScan::dir_ = nullptr;
 qnsim::StaticTruth LevelOnStaticScan::truth_;
 
 // Today's lines first, then the transform's four rows: a rotation that
@@ -130,7 +135,7 @@ TEST_F(LevelOnStaticScan, MatrixFileAsTextOrJsonByExtensionOrFlag) {
         const auto r = runTool(args);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(lines(r.out).back(), "matrix " + path(c.file));
-        const std::string text = clitest::fileBytes(path(c.file));
+        const std::string text = testsupport::readFile(path(c.file));
         std::vector<double> m;
         if (c.json) {
             const auto j = nlohmann::json::parse(text);
@@ -177,7 +182,7 @@ TEST_F(LevelOnStaticScan, BadOutputsAreRefusedAndLeaveNothing) {
     const fs::path tunnel = *dir_ / "tunnel";
     ASSERT_EQ(runTool({"simulate", tunnel.string(), "--lines", "20", "--points", "8"}).exitCode, 0);
     const std::string tunnelScan = (tunnel / "scan.qns").string();
-    const std::string before = clitest::fileBytes(scan());
+    const std::string before = testsupport::readFile(scan());
     const struct {
         const char* name;
         std::vector<std::string> args;
@@ -208,7 +213,7 @@ TEST_F(LevelOnStaticScan, BadOutputsAreRefusedAndLeaveNothing) {
         EXPECT_EQ(r.errLines().size(), 1u) << r.err;
         for (const std::string& name : c.absent) EXPECT_FALSE(fs::exists(path(name))) << name;
     }
-    EXPECT_EQ(clitest::fileBytes(scan()), before);
+    EXPECT_EQ(testsupport::readFile(scan()), before);
     for (const auto& entry : fs::directory_iterator(*dir_))
         EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
 }
@@ -232,7 +237,8 @@ TEST(StaticDemo, PassesAndEachHeaderFaultFails) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path dir = clitest::freshFolder("static-demo");
+        const testsupport::TempDir scratch;
+        const std::filesystem::path& dir = scratch.path();
         std::vector<std::string> args{"demo", dir.string(), "--static", "--lines",
                                       "240",  "--points",   "180",      "--no-progress"};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
@@ -246,7 +252,6 @@ TEST(StaticDemo, PassesAndEachHeaderFaultFails) {
         EXPECT_EQ(out.front().rfind(std::string("result ") + c.result + ": levelled", 0), 0u)
             << out.front();
         EXPECT_TRUE(fs::exists(dir / "levelled.ply"));
-        fs::remove_all(dir);
     }
 }
 
@@ -268,7 +273,8 @@ TEST(StaticDemo, OptionsOfTheOtherKindAreUsageErrors) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path dir = clitest::freshFolder("static-usage");
+        const testsupport::TempDir scratch;
+        const std::filesystem::path& dir = scratch.path();
         std::vector<std::string> args = c.args;
         args[1] = (dir / "out").string();
         const auto r = runTool(args);
@@ -276,7 +282,6 @@ TEST(StaticDemo, OptionsOfTheOtherKindAreUsageErrors) {
         ASSERT_EQ(r.errLines().size(), 1u) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(dir / "out" / "scan.qns"));
-        fs::remove_all(dir);
     }
 }
 
