@@ -7,6 +7,7 @@
 
 #include "qntools/FileName.h"
 #include "qntools/QNConvert.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -160,8 +161,8 @@ TEST(FileNameText, AppendingKeepsBothFormsInStep) {
 }
 
 TEST(WideOpen, OpensWideNamesAndRefusesUnrepresentableOnes) {
-    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "qn_wfopen";
-    std::filesystem::create_directories(dir);
+    const testsupport::TempDir scratch;
+    const std::filesystem::path& dir = scratch.path();
     const QNWideString wideDir = FileName::FromUtf8(dir.string()).w_str();
     const QNWideString path = wideDir + u"/\u00E9t\u00E9 \U0001F4CF.txt";
 
@@ -182,7 +183,6 @@ TEST(WideOpen, OpensWideNamesAndRefusesUnrepresentableOnes) {
     EXPECT_EQ(qnsdll::wfopen(lone.c_str(), u"w"), nullptr);
     EXPECT_EQ(qnsdll::wfopen(nullptr, u"r"), nullptr);
     EXPECT_EQ(qnsdll::wfopen(path.c_str(), nullptr), nullptr);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
