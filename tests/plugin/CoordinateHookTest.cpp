@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "InstalledWorld.h"
 #include "PluginScan.h"
 #include "plugin/DynamicWorld.h"
 
 namespace {
 
 using plugintest::makeScan;
-using plugintest::openReader;
 
 // Every point of the fixture scan has range 2 m; point 0 of a line lies at
 // angle 0, so the model gives (0, 2, 0). Line 2 with 1.5 m per line has the
@@ -30,7 +30,8 @@ struct OrderCase {
 // gtest would otherwise dump the raw bytes, padding included.
 void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
 
-class CoordinateHook : public ::testing::TestWithParam<OrderCase> {};
+class CoordinateHook : public plugintest::InstalledWorld,
+                       public ::testing::WithParamInterface<OrderCase> {};
 
 // Worked by hand, step by step:
 //   model (0, 2, 0); encoder: (2.5, 2, 0)
@@ -47,10 +48,7 @@ TEST_P(CoordinateHook, AppliesModelEncoderRegistrationAndWayInThatOrder) {
         scan.header.SetDouble(23101, 1.0);
         qnstandin::putI32(scan.recordOf(kLine), 72, 48, 500);
     }
-    auto reader = openReader(std::move(scan));
-    ASSERT_NE(reader, nullptr);
-    DynamicWorld* world = DynamicInstall(reader.get(), false);
-    ASSERT_NE(world, nullptr);
+    ASSERT_TRUE(install(std::move(scan)));
     world->wayMatrix.SetTRMatrix4x4(kWayMatrix);
     ASSERT_EQ(reader->IsWayModeEnabled(), c.wayMode);
     ASSERT_EQ(reader->SkipTo(kLine, false), kLine);
@@ -69,19 +67,19 @@ INSTANTIATE_TEST_SUITE_P(Steps, CoordinateHook,
                                            OrderCase{"wayAndEncoder", true, true, -2.5, 12, 8}),
                          [](const auto& instance) { return std::string(instance.param.name); });
 
+class CoordinateHookEncoder : public plugintest::InstalledWorld {};
+
 // The encoder example: items 23100 = 200 and 23101 = 0.5 with counts 1000 and
 // -40 put 2.5 m and -0.1 m in place of x, before a registration that shifts x
 // by 10 m.
-TEST(CoordinateHookEncoder, DistanceReplacesXBeforeTheRegistration) {
+TEST_F(CoordinateHookEncoder, DistanceReplacesXBeforeTheRegistration) {
     qnstandin::ScanData scan = makeScan(72, 2);
     scan.header.SetLong(23100, 200);
     scan.header.SetDouble(23101, 0.5);
     qnstandin::putI32(scan.recordOf(0), 72, 48, 1000);
     qnstandin::putI32(scan.recordOf(1), 72, 48, -40);
     scan.registration[3] = 10.0;
-    auto reader = openReader(std::move(scan));
-    ASSERT_NE(reader, nullptr);
-    ASSERT_NE(DynamicInstall(reader.get(), false), nullptr);
+    ASSERT_TRUE(install(std::move(scan)));
 
     const double expectedX[] = {12.5, 9.9};
     for (std::int32_t line = 0; line < 2; ++line) {
@@ -94,14 +92,12 @@ TEST(CoordinateHookEncoder, DistanceReplacesXBeforeTheRegistration) {
     }
 }
 
-TEST(CoordinateHookEncoder, FactorZeroLeavesXToTheModel) {
+TEST_F(CoordinateHookEncoder, FactorZeroLeavesXToTheModel) {
     qnstandin::ScanData scan = makeScan(72, 1);
     scan.header.SetLong(23100, 200);
     scan.header.SetDouble(23101, 0.0);
     qnstandin::putI32(scan.recordOf(0), 72, 48, 1000);
-    auto reader = openReader(std::move(scan));
-    ASSERT_NE(reader, nullptr);
-    ASSERT_NE(DynamicInstall(reader.get(), false), nullptr);
+    ASSERT_TRUE(install(std::move(scan)));
     ASSERT_EQ(reader->SkipTo(0, false), 0);
     double x = 9.0, y = 9.0, z = 9.0;
     ASSERT_TRUE(reader->GetXYZ(0, x, y, z));
@@ -109,12 +105,12 @@ TEST(CoordinateHookEncoder, FactorZeroLeavesXToTheModel) {
     EXPECT_DOUBLE_EQ(y, 2.0);
 }
 
-TEST(ColourHook, LeavesTheColourAloneWithoutTracks) {
+class ColourHook : public plugintest::InstalledWorld {};
+
+TEST_F(ColourHook, LeavesTheColourAloneWithoutTracks) {
     qnstandin::ScanData scan = makeScan(72, 1, 1);
     scan.colour.assign(1, QNrgb{10, 20, 30});
-    auto reader = openReader(std::move(scan));
-    ASSERT_NE(reader, nullptr);
-    ASSERT_NE(DynamicInstall(reader.get(), false), nullptr);
+    ASSERT_TRUE(install(std::move(scan)));
     ASSERT_EQ(reader->SkipTo(0, false), 0);
 
     QNrgb rgb;

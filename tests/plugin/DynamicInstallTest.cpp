@@ -3,6 +3,7 @@
 #include <fstream>
 #include <optional>
 
+#include "InstalledWorld.h"
 #include "PluginScan.h"
 #include "plugin/DynamicWorld.h"
 
@@ -24,7 +25,8 @@ void PrintTo(const QualificationCase& c, std::ostream* os) {
     if (c.item18) *os << ", item 18 = " << *c.item18;
 }
 
-class Qualification : public ::testing::TestWithParam<QualificationCase> {};
+class Qualification : public plugintest::InstalledWorld,
+                      public ::testing::WithParamInterface<QualificationCase> {};
 
 TEST_P(Qualification, InstallsOnlyOnQualifyingScans) {
     const QualificationCase& c = GetParam();
@@ -32,10 +34,9 @@ TEST_P(Qualification, InstallsOnlyOnQualifyingScans) {
     scan.description.typeWord = c.typeWord;
     scan.hasHeader = c.hasHeader;
     if (c.item18) scan.header.SetLong(18, *c.item18);
-    auto reader = openReader(std::move(scan));
-    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(open(std::move(scan)));
 
-    DynamicWorld* world = DynamicInstall(reader.get(), false);
+    tryInstall();
 
     if (c.qualifies) {
         ASSERT_NE(world, nullptr);
@@ -75,11 +76,13 @@ INSTANTIATE_TEST_SUITE_P(
         QualificationCase{213, true, 2, false}, QualificationCase{217, false, {}, false},
         QualificationCase{0x10u << 24, true, 2, false}));
 
-TEST(DynamicInstall, SecondInstallReturnsTheAttachedObjectAndKeepsTheHooks) {
-    auto reader = openReader(makeScan(72));
-    ASSERT_NE(reader, nullptr);
-    DynamicWorld* first = DynamicInstall(reader.get(), false);
-    ASSERT_NE(first, nullptr);
+// The suite shares its name with the function it tests, which its tests
+// therefore call through the fixture.
+class DynamicInstall : public plugintest::InstalledWorld {};
+
+TEST_F(DynamicInstall, SecondInstallReturnsTheAttachedObjectAndKeepsTheHooks) {
+    ASSERT_TRUE(install(makeScan(72)));
+    DynamicWorld* const first = world;
 
     // The host rewired the colour slot meanwhile; a second install must not
     // write the slots again.
@@ -89,7 +92,7 @@ TEST(DynamicInstall, SecondInstallReturnsTheAttachedObjectAndKeepsTheHooks) {
     const auto lineHook = reader->lineHook;
 
     for (bool logEnabled : {false, true}) {
-        EXPECT_EQ(DynamicInstall(reader.get(), logEnabled), first);
+        EXPECT_EQ(tryInstall(logEnabled), first);
         EXPECT_EQ(reader->attachedObjects.size(), 1u);
         EXPECT_EQ(reader->colourHook.context, &otherContext);
         EXPECT_EQ(reader->colourHook.function, colourFunction);
@@ -106,19 +109,18 @@ public:
     const char* className() const override { return "DynamicWorld2"; }
 };
 
-TEST(DynamicInstall, FindsTheAttachedWorldByExactClassName) {
-    auto reader = openReader(makeScan(72));
-    ASSERT_NE(reader, nullptr);
+TEST_F(DynamicInstall, FindsTheAttachedWorldByExactClassName) {
+    ASSERT_TRUE(open(makeScan(72)));
     reader->addObj(new OtherObject);
-    DynamicWorld* world = DynamicInstall(reader.get(), false);
-    ASSERT_NE(world, nullptr);
+    ASSERT_TRUE(install());
     ASSERT_EQ(reader->attachedObjects.size(), 2u);
     EXPECT_EQ(reader->attachedObjects[1], world);
-    EXPECT_EQ(DynamicInstall(reader.get(), false), world);
+    DynamicWorld* const first = world;
+    EXPECT_EQ(tryInstall(), first);
     EXPECT_EQ(reader->attachedObjects.size(), 2u);
 }
 
-TEST(DynamicInstall, ReadsTheHeaderItems) {
+TEST_F(DynamicInstall, ReadsTheHeaderItems) {
     qnstandin::ScanData scan = makeScan(60);
     scan.description.infoWord = 0x1234;
     scan.header.SetLong(1, 77);
@@ -126,10 +128,7 @@ TEST(DynamicInstall, ReadsTheHeaderItems) {
     scan.header.SetLong(23001, 3);
     scan.header.SetLong(23100, 200);
     scan.header.SetDouble(23101, 0.5);
-    auto reader = openReader(std::move(scan));
-    ASSERT_NE(reader, nullptr);
-    DynamicWorld* world = DynamicInstall(reader.get(), false);
-    ASSERT_NE(world, nullptr);
+    ASSERT_TRUE(install(std::move(scan)));
 
     EXPECT_EQ(world->headerItem1, 77);
     EXPECT_EQ(world->lineRecordSize, 60);
@@ -144,13 +143,10 @@ TEST(DynamicInstall, ReadsTheHeaderItems) {
 
 // Items the header lacks are read with their default 0, which replaces the
 // constructor's 1.0 for items 23001, 23100 and 23101.
-TEST(DynamicInstall, AbsentHeaderItemsReadAsZero) {
+TEST_F(DynamicInstall, AbsentHeaderItemsReadAsZero) {
     qnstandin::ScanData scan = makeScan(72);
     scan.header = QNSHeader();
-    auto reader = openReader(std::move(scan));
-    ASSERT_NE(reader, nullptr);
-    DynamicWorld* world = DynamicInstall(reader.get(), false);
-    ASSERT_NE(world, nullptr);
+    ASSERT_TRUE(install(std::move(scan)));
 
     EXPECT_EQ(world->headerItem1, 0);
     EXPECT_EQ(world->lineRecordSize, 72);
@@ -162,14 +158,11 @@ TEST(DynamicInstall, AbsentHeaderItemsReadAsZero) {
     EXPECT_FALSE(world->useEncoderDistance);
 }
 
-TEST(DynamicInstall, ReaderWithoutHeaderKeepsTheInitialValues) {
+TEST_F(DynamicInstall, ReaderWithoutHeaderKeepsTheInitialValues) {
     qnstandin::ScanData scan = makeScan(72);
     scan.description.typeWord = 215;
     scan.hasHeader = false;
-    auto reader = openReader(std::move(scan));
-    ASSERT_NE(reader, nullptr);
-    DynamicWorld* world = DynamicInstall(reader.get(), false);
-    ASSERT_NE(world, nullptr);
+    ASSERT_TRUE(install(std::move(scan)));
 
     EXPECT_FALSE(world->InitFromQNSHeader());
     EXPECT_EQ(world->lineRecordSize, 0);
@@ -239,7 +232,7 @@ TEST(InitFromQNSHeader, SetsFlagsButNeverClearsThem) {
 
 // The header is read before the sensor position file, so a file beside the
 // scan does not switch the encoder distance off again.
-TEST(DynamicInstall, EncoderStaysOnWithASensorFileBesideTheScan) {
+TEST_F(DynamicInstall, EncoderStaysOnWithASensorFileBesideTheScan) {
     plugintest::TempDir dir;
     {
         std::ofstream file(dir.path() / "run1.user.qnpos", std::ios::binary);
@@ -248,10 +241,7 @@ TEST(DynamicInstall, EncoderStaysOnWithASensorFileBesideTheScan) {
     qnstandin::ScanData scan = makeScan(72);
     scan.header.SetLong(23100, 200);
     scan.header.SetDouble(23101, 0.5);
-    auto reader = openReader(std::move(scan), dir.file("run1.qns"));
-    ASSERT_NE(reader, nullptr);
-    DynamicWorld* world = DynamicInstall(reader.get(), false);
-    ASSERT_NE(world, nullptr);
+    ASSERT_TRUE(install(std::move(scan), dir.file("run1.qns")));
 
     ASSERT_TRUE(world->sensorFilePresent);
     EXPECT_EQ(QNWideString(world->FileName()), dir.file("run1.user.qnpos"));

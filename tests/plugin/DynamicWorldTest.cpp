@@ -4,7 +4,9 @@
 #include "plugin/DynamicWorld.h"
 #include "plugin/QNWorld.h"
 #include "qntools/QNConvert.h"
+#include "sensors/SensorDataBase.h"
 #include "sensors/SensorExternBase.h"
+#include "sensors/SyncDataBase.h"
 
 namespace {
 
@@ -85,15 +87,60 @@ TEST(DynamicWorldNames, SuffixReplacesTheExtensionOfTheLastPathComponent) {
     }
 }
 
+// A world, a sample and a sync object that count their own destruction.
+class CountedWorld : public DynamicWorld {
+public:
+    CountedWorld(QNSLinebyline* owner, int& destroyed)
+        : DynamicWorld(owner, false), destroyed_(destroyed) {}
+    ~CountedWorld() override { ++destroyed_; }
+
+private:
+    int& destroyed_;
+};
+
+class CountedSample : public SensorDataBase {
+public:
+    explicit CountedSample(int& destroyed) : destroyed_(destroyed) {}
+    ~CountedSample() override { ++destroyed_; }
+    std::int32_t getType() const override { return 0; }
+    bool readXml(const TiXmlElement*, std::int32_t, std::int32_t) override { return false; }
+
+private:
+    int& destroyed_;
+};
+
+class CountedSync : public SyncDataBase {
+public:
+    explicit CountedSync(int& destroyed) : destroyed_(destroyed) {}
+    ~CountedSync() override { ++destroyed_; }
+    double getTime(QNSLinebyline*) override { return 0.0; }
+    double getOffset() override { return 0.0; }
+
+private:
+    int& destroyed_;
+};
+
 TEST(DynamicWorld, ReaderDestroysTheWorldWithItsTracks) {
-    // Under the leak checker a track not freed by the destructor fails here.
+    int worlds = 0, samples = 0, syncs = 0;
     auto reader = openReader(makeScan(72));
     ASSERT_NE(reader, nullptr);
-    DynamicWorld* world = DynamicInstall(reader.get(), false);
-    ASSERT_NE(world, nullptr);
-    world->tracks.push_back(new SensorExternBase);
-    world->tracks.push_back(new SensorExternBase);
+    // Attached before the install, the counting world is the one it adopts.
+    auto* world = new CountedWorld(reader.get(), worlds);
+    ASSERT_TRUE(reader->addObj(world));
+    ASSERT_EQ(DynamicInstall(reader.get(), false), world);
+    for (int t = 0; t < 2; ++t) {
+        auto* track = new SensorExternBase;
+        world->tracks.push_back(track);
+        track->reserveSamples(3);
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(track->appendSample(new CountedSample(samples)));
+        track->sync = new CountedSync(syncs);
+    }
+
     reader.reset();
+
+    EXPECT_EQ(worlds, 1);
+    EXPECT_EQ(samples, 6);
+    EXPECT_EQ(syncs, 2);
 }
 
 TEST(QNWorld, DoesNothing) {

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "InstalledWorld.h"
 #include "PluginScan.h"
 #include "plugin/DynamicWorld.h"
 
 namespace {
 
 using plugintest::makeScan;
-using plugintest::openReader;
 
 constexpr std::uint64_t kBits56 = 0x0807060504030201ull;
 constexpr std::uint64_t kBits64 = 0x1817161514131211ull;
@@ -33,16 +33,14 @@ struct RecordCase {
 
 void PrintTo(const RecordCase& c, std::ostream* os) { *os << "record of " << c.size << " bytes"; }
 
-class RecordSize : public ::testing::TestWithParam<RecordCase> {};
+class RecordSize : public plugintest::InstalledWorld,
+                   public ::testing::WithParamInterface<RecordCase> {};
 
 TEST_P(RecordSize, DecodesTheFieldsTheRecordSizeAllows) {
     const RecordCase& c = GetParam();
     qnstandin::ScanData scan = makeScan(c.size);
     writeFields(scan);
-    auto reader = openReader(std::move(scan));
-    ASSERT_NE(reader, nullptr);
-    DynamicWorld* world = DynamicInstall(reader.get(), false);
-    ASSERT_NE(world, nullptr);
+    ASSERT_TRUE(install(std::move(scan)));
     ASSERT_EQ(reader->SkipTo(0, false), 0);
 
     EXPECT_EQ(world->lineIndex, 0);
@@ -61,13 +59,12 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RecordSize,
                                            RecordCase{71, true, false}, RecordCase{72, true, true},
                                            RecordCase{80, true, true}));
 
-TEST(LineHook, PositiveByteAtOffset10HasNoHighPart) {
+class LineHook : public plugintest::InstalledWorld {};
+
+TEST_F(LineHook, PositiveByteAtOffset10HasNoHighPart) {
     qnstandin::ScanData scan = makeScan(44);
     scan.recordOf(0)[10] = 25;
-    auto reader = openReader(std::move(scan));
-    ASSERT_NE(reader, nullptr);
-    DynamicWorld* world = DynamicInstall(reader.get(), false);
-    ASSERT_NE(world, nullptr);
+    ASSERT_TRUE(install(std::move(scan)));
     ASSERT_EQ(reader->SkipTo(0, false), 0);
     EXPECT_EQ(world->recordValue10, 25 / 10000.0);
     EXPECT_EQ(world->recordValue10High, 0.0);
@@ -75,7 +72,7 @@ TEST(LineHook, PositiveByteAtOffset10HasNoHighPart) {
 
 // Records are stored back to back, so a read past line 0's record would see
 // line 1's filler (0x31) instead of 0.
-TEST(LineHook, FieldsOutsideTheRecordReadAsZeroWhateverTheMembersSay) {
+TEST_F(LineHook, FieldsOutsideTheRecordReadAsZeroWhateverTheMembersSay) {
     struct Case {
         std::int32_t size;
         std::int32_t claimedSize;  // written into the member after installing
@@ -84,10 +81,7 @@ TEST(LineHook, FieldsOutsideTheRecordReadAsZeroWhateverTheMembersSay) {
         qnstandin::ScanData scan = makeScan(c.size);
         scan.header.SetLong(23100, 1);
         scan.header.SetDouble(23101, 1.0);
-        auto reader = openReader(std::move(scan));
-        ASSERT_NE(reader, nullptr);
-        DynamicWorld* world = DynamicInstall(reader.get(), false);
-        ASSERT_NE(world, nullptr);
+        ASSERT_TRUE(install(std::move(scan)));
         world->lineRecordSize = c.claimedSize;
         ASSERT_EQ(reader->SkipTo(0, false), 0);
 
@@ -100,13 +94,10 @@ TEST(LineHook, FieldsOutsideTheRecordReadAsZeroWhateverTheMembersSay) {
     }
 }
 
-TEST(LineHook, LineWithoutRecordKeepsTheLastLinesValues) {
+TEST_F(LineHook, LineWithoutRecordKeepsTheLastLinesValues) {
     qnstandin::ScanData scan = makeScan(72);
     writeFields(scan);
-    auto reader = openReader(std::move(scan));
-    ASSERT_NE(reader, nullptr);
-    DynamicWorld* world = DynamicInstall(reader.get(), false);
-    ASSERT_NE(world, nullptr);
+    ASSERT_TRUE(install(std::move(scan)));
     ASSERT_EQ(reader->SkipTo(0, false), 0);
 
     reader->lineAccess->lineRecord = nullptr;
@@ -127,7 +118,7 @@ struct EncoderCase {
     double distance;
 };
 
-TEST(LineHook, EncoderDistanceIsCountOverDivisorTimesFactor) {
+TEST_F(LineHook, EncoderDistanceIsCountOverDivisorTimesFactor) {
     const EncoderCase cases[] = {{1000, 2.5}, {-40, -0.1}, {0, 0.0}};
     qnstandin::ScanData scan = makeScan(72, 3);
     scan.header.SetLong(23100, 200);
@@ -135,10 +126,7 @@ TEST(LineHook, EncoderDistanceIsCountOverDivisorTimesFactor) {
     for (std::int32_t line = 0; line < 3; ++line) {
         qnstandin::putI32(scan.recordOf(line), 72, 48, cases[line].count);
     }
-    auto reader = openReader(std::move(scan));
-    ASSERT_NE(reader, nullptr);
-    DynamicWorld* world = DynamicInstall(reader.get(), false);
-    ASSERT_NE(world, nullptr);
+    ASSERT_TRUE(install(std::move(scan)));
     ASSERT_TRUE(world->useEncoderDistance);
 
     for (std::int32_t line = 0; line < 3; ++line) {
@@ -148,14 +136,11 @@ TEST(LineHook, EncoderDistanceIsCountOverDivisorTimesFactor) {
     }
 }
 
-TEST(LineHook, EncoderCountIsLeftAloneWhileTheEncoderIsOff) {
+TEST_F(LineHook, EncoderCountIsLeftAloneWhileTheEncoderIsOff) {
     qnstandin::ScanData scan = makeScan(72);
     scan.header.SetLong(23100, 200);  // no factor: the encoder stays off
     qnstandin::putI32(scan.recordOf(0), 72, 48, 1000);
-    auto reader = openReader(std::move(scan));
-    ASSERT_NE(reader, nullptr);
-    DynamicWorld* world = DynamicInstall(reader.get(), false);
-    ASSERT_NE(world, nullptr);
+    ASSERT_TRUE(install(std::move(scan)));
     ASSERT_EQ(reader->SkipTo(0, false), 0);
     EXPECT_FALSE(world->useEncoderDistance);
     EXPECT_EQ(world->encoderCount, 0);
