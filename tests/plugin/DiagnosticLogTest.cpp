@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "PluginScan.h"
@@ -13,6 +12,7 @@ using plugintest::makeScan;
 using plugintest::openReader;
 using plugintest::readFile;
 using plugintest::TempDir;
+using plugintest::writeFile;
 
 namespace fs = std::filesystem;
 
@@ -56,10 +56,7 @@ TEST(DiagnosticLog, SecondOpenKeepsTheFirstFile) {
 
 TEST(DiagnosticLog, OpeningEmptiesAnExistingFile) {
     TempDir dir;
-    {
-        std::ofstream old(dir.path() / "run1.log", std::ios::binary);
-        old << "old content\r\n";
-    }
+    writeFile(dir.path() / "run1.log", "old content\r\n");
     {
         DynamicWorld world(nullptr, true);
         ASSERT_TRUE(world.openLog(dir.file("run1.qns")));
@@ -96,10 +93,7 @@ TEST(DiagnosticLog, NameWithoutAnExactNarrowPathOpensNothing) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        {
-            std::ofstream victim(dir.path() / c.victim, std::ios::binary);
-            victim << "keep";
-        }
+        writeFile(dir.path() / c.victim, "keep");
         DynamicWorld world(nullptr, true);
         const QNWideString scan = dir.file("") + c.leaf;
         EXPECT_FALSE(world.openLog(scan)) << c.victim;

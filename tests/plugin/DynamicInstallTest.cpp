@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <optional>
 
 #include "InstalledWorld.h"
@@ -234,10 +233,7 @@ TEST(InitFromQNSHeader, SetsFlagsButNeverClearsThem) {
 // scan does not switch the encoder distance off again.
 TEST_F(DynamicInstall, EncoderStaysOnWithASensorFileBesideTheScan) {
     plugintest::TempDir dir;
-    {
-        std::ofstream file(dir.path() / "run1.user.qnpos", std::ios::binary);
-        file << "<qn><sensors/><datas/></qn>\n";
-    }
+    plugintest::writeFile(dir.path() / "run1.user.qnpos", "<qn><sensors/><datas/></qn>\n");
     qnstandin::ScanData scan = makeScan(72);
     scan.header.SetLong(23100, 200);
     scan.header.SetDouble(23101, 0.5);

@@ -16,6 +16,7 @@ using testsupport::openReader;
 using testsupport::readFile;
 using testsupport::TempDir;
 using testsupport::wide;
+using testsupport::writeFile;
 
 // A small profiler scan: `lines` lines of `pixels` points, every range 2 m,
 // start angle 0 and angle step 0.1 rad, `wayStep` metres per line. Each

@@ -15,7 +15,7 @@ using testsupport::TempDir;
 using testsupport::wide;
 using testsupport::writeFile;
 
-// The colour ScanBuilder::colour gives every point of the coloured scans.
+// The colour of every point in the sensor tests' coloured scans.
 inline constexpr QNrgb kScanColour{200, 100, 50};
 
 // A profiler scan of `stamps.size()` lines with `pixels` points each: every
