@@ -471,7 +471,8 @@ namespace {
 // pitch correction when the axis angle is not a number; the tool refuses
 // what no levelling should come from, naming the item.
 TEST(ToolLevel, EveryReadingIsCheckedLikeSetZero) {
-    const fs::path dir = clitest::freshFolder("level-sets");
+    const testsupport::TempDir scratch;
+    const std::filesystem::path& dir = scratch.path();
     const std::vector<std::pair<int, double>> level{{22020, 0.2},  {22021, -0.1}, {22022, 10.0},
                                                     {22120, -0.2}, {22121, 0.1},  {22122, 190.0}};
     const auto with = [&](std::vector<std::pair<int, double>> items) {
@@ -531,7 +532,6 @@ TEST(ToolLevel, EveryReadingIsCheckedLikeSetZero) {
             EXPECT_EQ(r.exitCode, 0) << r.err;
         }
     }
-    fs::remove_all(dir);
 }
 
 // Option values the tool cannot use are refused before the scan is read.

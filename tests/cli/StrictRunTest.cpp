@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -13,6 +11,7 @@
 
 #include "AppHarness.h"
 #include "simulator/Simulator.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -61,7 +60,8 @@ std::string samplesWithin(const std::string& text, double first, double last) {
 class StrictRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = clitest::freshFolder("strict");
+        temp_ = new testsupport::TempDir;
+        dir_ = temp_->path();
         qnsim::SimulationOptions options;
         options.lines = 400;
         options.pointsPerLine = 10;
@@ -69,30 +69,31 @@ protected:
         qnsim::SimulatedFiles files;
         ASSERT_TRUE(qnsim::simulate(options, (dir_ / "source").string(), files, error)) << error;
         scan_ = files.scan;
-        std::ifstream in(files.sensors, std::ios::binary);
-        good_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        good_ = testsupport::readFile(files.sensors);
     }
-    static void TearDownTestSuite() { fs::remove_all(dir_); }
+    static void TearDownTestSuite() {
+        delete temp_;
+        temp_ = nullptr;
+    }
 
     // A folder of its own holding a copy of the scan; `sensors` is written
     // beside it unless absent.
     static std::string scanIn(const std::string& name, const std::optional<std::string>& sensors) {
-        const fs::path folder = dir_ / name;
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        const fs::path folder = temp_->folder(name);
         fs::copy_file(scan_, folder / "scan.qns");
-        if (sensors) std::ofstream(folder / "scan.user.qnpos", std::ios::binary) << *sensors;
+        if (sensors) testsupport::writeFile(folder / "scan.user.qnpos", *sensors);
         return (folder / "scan.qns").string();
     }
     static nlohmann::json readJson(const fs::path& file) {
-        std::ifstream in(file);
-        return nlohmann::json::parse(in);
+        return nlohmann::json::parse(testsupport::readFile(file));
     }
 
+    static testsupport::TempDir* temp_;
     static fs::path dir_;
     static std::string scan_;
     static std::string good_;
 };
+testsupport::TempDir* StrictRun::temp_ = nullptr;
 fs::path StrictRun::dir_;
 std::string StrictRun::scan_;
 std::string StrictRun::good_;
@@ -200,7 +201,7 @@ TEST_F(StrictRun, SensorFileRulesGiveTheirExitCodeAndMessage) {
         const fs::path folder = fs::path(scan).parent_path();
         const std::string beside = (folder / "scan.user.qnpos").string();
         const std::string named = (folder / "elsewhere.xml").string();
-        if (c.named) std::ofstream(named, std::ios::binary) << *c.named;
+        if (c.named) testsupport::writeFile(named, *c.named);
         const std::string report = (folder / "r.json").string();
         std::vector<std::string> args{"georef", scan, "--no-progress", "--report", report};
         for (const std::string& a : c.args) args.push_back(replaceAll(a, "{named}", named));
