@@ -4,13 +4,11 @@
 // docs/qns-format.md.
 #include <gtest/gtest.h>
 #include <pthread.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <random>
 #include <sstream>
@@ -97,13 +95,12 @@ void expectSameScan(const ScanData& a, const ScanData& b) {
 }
 
 Bytes readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    const std::string bytes = testsupport::readFile(path);
+    return Bytes(bytes.begin(), bytes.end());
 }
 
 void writeBytes(const fs::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    testsupport::writeFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
 void putU32(Bytes& bytes, std::size_t at, std::uint32_t value) {
@@ -163,16 +160,10 @@ std::vector<std::string> listDir(const fs::path& dir) {
 
 class ScanFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "qns-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
-    fs::path dir_;
+    testsupport::TempDir temp_;
+    const fs::path& dir_ = temp_.path();
 };
 
 // ---- round trips -------------------------------------------------------------
@@ -786,10 +777,8 @@ TEST(ParseScanTest, FailureLeavesTheTargetUntouched) {
 
 // The hex dump between "<!-- example-begin -->" and "<!-- example-end -->".
 Bytes documentedExample() {
-    std::ifstream in(std::string(QNWORLD_DOCS_DIR) + "/qns-format.md");
-    std::stringstream page;
-    page << in.rdbuf();
-    const std::string text = page.str();
+    const std::string text =
+        testsupport::readFile(std::string(QNWORLD_DOCS_DIR) + "/qns-format.md");
     const std::size_t begin = text.find("<!-- example-begin -->");
     const std::size_t end = text.find("<!-- example-end -->");
     if (begin == std::string::npos || end == std::string::npos) return {};
