@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -15,6 +14,8 @@
 #include "qnstandin/ScanData.h"
 #include "qnstandin/ScanIO.h"
 #include "simulator/Simulator.h"
+#include "support/ScanBuilder.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -23,10 +24,7 @@ using clitest::runTool;
 
 std::string writeScan(const fs::path& file, std::int32_t lines, std::int32_t points,
                       const std::vector<float>& ranges) {
-    qnstandin::ScanData data;
-    data.description.pixelsPerLine = points;
-    data.description.lineCount = lines;
-    data.allocate(false, false);
+    qnstandin::ScanData data = testsupport::ScanBuilder(lines, points).build();
     data.range = ranges;
     std::string error;
     EXPECT_TRUE(qnstandin::writeScan(file.string(), data, error)) << error;
@@ -34,7 +32,8 @@ std::string writeScan(const fs::path& file, std::int32_t lines, std::int32_t poi
 }
 
 TEST(FailureReasons, AScanWithoutUsablePointsSaysWhy) {
-    const fs::path dir = clitest::freshFolder("no-points");
+    const testsupport::TempDir scratch;
+    const fs::path& dir = scratch.path();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const struct {
@@ -64,13 +63,13 @@ TEST(FailureReasons, AScanWithoutUsablePointsSaysWhy) {
         EXPECT_EQ(r.errLines().back(), "qnworld georef: " + c.scan + ": " + c.message);
         EXPECT_FALSE(fs::exists(fs::path(c.scan).replace_extension(".ply")));
     }
-    fs::remove_all(dir);
 }
 
 class WriteFailures : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = clitest::freshFolder("write-failures");
+        temp_ = new testsupport::TempDir;
+        dir_ = temp_->path();
         qnsim::SimulationOptions options;
         options.lines = 400;
         options.pointsPerLine = 60;
@@ -80,21 +79,26 @@ protected:
         ASSERT_TRUE(qnsim::simulate(options, dir_.string(), files, error)) << error;
         scan_ = files.scan;
     }
-    static void TearDownTestSuite() { fs::remove_all(dir_); }
+    static void TearDownTestSuite() {
+        delete temp_;
+        temp_ = nullptr;
+    }
     // The tool's exit code and its one line on stderr.
     static std::pair<int, std::string> run(const std::vector<std::string>& args,
                                            const std::string& out, rlim_t fileSizeLimit) {
         const std::string err = (dir_ / "err.txt").string();
         const clitest::ChildRun child =
             clitest::waitTool(clitest::startTool(args, out, err, fileSizeLimit), 60.0);
-        std::string text = clitest::fileBytes(err);
+        std::string text = testsupport::readFile(err);
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
         if (!text.empty() && text.back() == '\n') text.pop_back();
         return {child.exitCode, text};
     }
+    static testsupport::TempDir* temp_;
     static fs::path dir_;
     static std::string scan_;
 };
+testsupport::TempDir* WriteFailures::temp_ = nullptr;
 fs::path WriteFailures::dir_;
 std::string WriteFailures::scan_;
 
