@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "cli/AppHarness.h"
 #include "support/TestSupport.h"
@@ -21,10 +20,12 @@ constexpr double kHalfPi = 1.5707963267948966;
 // The values of one attribute, in file order.
 std::vector<double> values(const std::string& xml, const std::string& element) {
     std::vector<double> found;
-    const std::regex pattern("<" + element + " value=\"([^\"]*)\"");
-    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), pattern);
-         it != std::sregex_iterator(); ++it)
-        found.push_back(std::stod((*it)[1]));
+    const std::string opening = "<" + element + " value=\"";
+    for (std::size_t at = xml.find(opening); at != std::string::npos; at = xml.find(opening, at)) {
+        at += opening.size();
+        const std::size_t end = xml.find('"', at);
+        found.push_back(std::stod(xml.substr(at, end - at)));
+    }
     return found;
 }
 
