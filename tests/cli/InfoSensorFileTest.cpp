@@ -95,6 +95,11 @@ TEST_F(InfoOnSensorFile, FilesThePluginRefusesAreRefused) {
         {"many attributes on one element",
          good_.substr(0, rootEnd) + "<a" + repeat(" a=\"1\"", 200000) + "/></qn>",
          "more than 64 attributes"},
+        // 64 MiB of empty elements, just past the node cap: refused rather
+        // than parsed into gigabytes.
+        {"millions of empty elements",
+         good_.substr(0, rootEnd) + repeat("<a/>", 16'000'001) + "</qn>",
+         "more than 16 million nodes"},
         {"no sensors element", "<qn><datas/></qn>", "no \"sensors\" element"},
     };
     for (const auto& c : cases) {
