@@ -10,7 +10,8 @@
 // Option byte: bit 0 selects georef (else info); info: bit 1 --json;
 // georef: bits 1-2 the cloud format (ply, las, csv, xyz), bit 3 -o instead
 // of an output named after the scan, bit 4 --log, bit 5 --report, bit 6
-// -j 2.
+// -j 2, bit 7 the scan given twice (then never with -o, which names one
+// output).
 //
 // Beyond the sanitizers, the target checks what the tool promises: exit
 // code 0 or 1, a message on stderr for a failure, info --json printing
@@ -101,12 +102,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool georef = (options & 1) != 0;
     static const char* const kFormats[] = {"ply", "las", "csv", "xyz"};
     const char* format = kFormats[(options >> 1) & 3];
-    const bool namedOutput = (options & 8) != 0;
+    const bool twice = georef && (options & 128) != 0;
+    const bool namedOutput = (options & 8) != 0 && !twice;
     const std::string cloud = namedOutput ? folder.file(std::string("out.") + format)
                                           : folder.file(std::string("scan.") + format);
     const std::string report = folder.file("report.json");
 
     std::vector<std::string> args{"qnworld", georef ? "georef" : "info", scan};
+    if (twice) args.push_back(scan);
     if (!georef && (options & 2)) args.emplace_back("--json");
     if (georef) {
         args.insert(args.end(), {"--no-progress", "-j", (options & 64) ? "2" : "1"});
