@@ -19,7 +19,7 @@ endfunction()
 
 # Links `target`, built from the fuzz target `name`, with what it reaches.
 function(qnworld_link_fuzz_target target name)
-  target_link_libraries(${target} PRIVATE qnworld_core qnhost)
+  target_link_libraries(${target} PRIVATE qnworld_core qnhost PkgConfig::TINYXML)
   if(name MATCHES "^fuzz_tool_")
     target_link_libraries(${target} PRIVATE qnworld_app)
   endif()
