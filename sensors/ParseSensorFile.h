@@ -21,8 +21,8 @@
 // - no NUL byte and no UTF-8 lead byte without its continuation bytes (the
 //   XML parser over-reads on a sequence cut short);
 // - elements nested at most 128 deep and at most 64 attributes an element;
-// - at most 16 million nodes (elements, text runs, comments and other
-//   constructs) outside the data groups read on the fast path;
+// - at most 16 million nodes (elements, attributes, text runs, comments and
+//   other constructs) outside the data groups read on the fast path;
 // - at most 2^24 samples in one data group and 2^25 in all groups read on
 //   the fast path (a sample holds 24 to 32 bytes here, and a combined
 //   sample some 280 bytes once the file is bound to a scan);

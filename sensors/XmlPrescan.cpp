@@ -318,6 +318,10 @@ private:
                 verdict_ = Verdict::eTooManyAttributes;
                 return Step::eReject;
             }
+            // The parser keeps each attribute as a node of its own.
+            if (!addNode()) {
+                return Step::eReject;
+            }
             const Step step = attribute();
             if (step != Step::eGoOn) {
                 return step;

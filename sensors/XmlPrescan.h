@@ -16,10 +16,11 @@ namespace xmlprescan {
 struct Limits {
     std::int32_t maxDepth = 128;
     std::int32_t maxAttributes = 64;  // per element
-    // Elements, text runs, comments, CDATA sections, declarations and other
-    // "<!"/"<?" constructs in the whole document: the parser keeps each as a
-    // node of some 240 bytes, so this bounds the parse to about 4 GB; a
-    // sample of the position sensor is five nodes.
+    // Elements, attributes, text runs, comments, CDATA sections,
+    // declarations and other "<!"/"<?" constructs in the whole document:
+    // the parser keeps each as a node of some 100 to 240 bytes, so this
+    // bounds the parse to about 4 GB; a sample of the position sensor is
+    // nine nodes (five elements, four attributes).
     std::int64_t maxNodes = 16'000'000;
 };
 

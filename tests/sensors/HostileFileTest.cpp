@@ -93,6 +93,14 @@ TEST(Prescan, NodeCountIsCapped) {
         {"text runs between elements", "<a>" + repeat("x<b/>", 5) + "</a>", Verdict::eTooManyNodes},
         {"blanks between elements are no nodes", "<a>" + repeat(" <b/>\n", 9) + "</a>",
          Verdict::eTrusted},
+        // The parser keeps every attribute as a node: a file of elements
+        // with many attributes each costs memory by its attributes.
+        {"attributes at the cap", "<a x=\"1\" y='2'>" + repeat("<b/>", 7) + "</a>",
+         Verdict::eTrusted},
+        {"attributes beyond the cap", "<a>" + repeat("<b x=\"1\"/>", 5) + "</a>",
+         Verdict::eTooManyNodes},
+        {"unquoted attributes count too", "<a>" + repeat("<b x=1 />", 5) + "</a>",
+         Verdict::eTooManyNodes},
         {"end tags are no nodes", "<?xml version=\"1.0\"?><a>" + repeat("<b></b>", 8) + "</a>",
          Verdict::eTrusted},
     };
