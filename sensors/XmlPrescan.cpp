@@ -280,6 +280,13 @@ private:
     }
 
     Step element() {
+        // The parser keeps an element, one level below its parent, from its
+        // first byte on: an empty-element tag, and a tag it gives up on,
+        // count as deep as an element with content.
+        if (depth_ >= limits_.maxDepth) {
+            verdict_ = Verdict::eTooDeep;
+            return Step::eReject;
+        }
         ++p_;
         const char* name = p_;
         while (p_ < end_ && isNameChar(static_cast<unsigned char>(*p_))) {
@@ -302,10 +309,7 @@ private:
             }
             if (*p_ == '>') {
                 ++p_;
-                if (++depth_ > limits_.maxDepth) {
-                    verdict_ = Verdict::eTooDeep;
-                    return Step::eReject;
-                }
+                ++depth_;
                 if (visitor_ != nullptr) {
                     if (const char* after = visitor_->enter(depth_, name, nameLength, p_)) {
                         p_ = after;

@@ -14,6 +14,8 @@
 namespace xmlprescan {
 
 struct Limits {
+    // Elements on one path from the top, the innermost included (an
+    // empty-element tag, or a tag the parser gives up on, counts too).
     std::int32_t maxDepth = 128;
     std::int32_t maxAttributes = 64;  // per element
     // Elements, attributes, text runs, comments, CDATA sections,

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <tinyxml.h>
+
+#include <algorithm>
 
 #include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "SensorFileFixture.h"
 #include "sensors/SensorDataMatrix.h"
@@ -41,6 +46,13 @@ TEST(Prescan, Verdicts) {
         {"good file", kGood, Verdict::eTrusted},
         {"nesting at the limit", nested(128, "<a>", "</a>"), Verdict::eTrusted},
         {"nesting beyond the limit", nested(129, "<a>", "</a>"), Verdict::eTooDeep},
+        // The parser keeps an element at its level whatever becomes of its
+        // tag, so an empty element and a broken tag are as deep as the rest.
+        {"empty element at the limit", repeat("<a>", 127) + "<b/>" + repeat("</a>", 127),
+         Verdict::eTrusted},
+        {"empty element beyond the limit", repeat("<a>", 128) + "<b/>" + repeat("</a>", 128),
+         Verdict::eTooDeep},
+        {"broken tag beyond the limit", repeat("<a>", 128) + "<se,nsor>", Verdict::eTooDeep},
         {"many siblings are flat", "<a>" + repeat("<b/>", 100000) + "</a>", Verdict::eTrusted},
         {"deep behind a comment", "<!-- -->" + deep, Verdict::eTooDeep},
         {"quoted '>' does not hide depth", "<a x=\">\">" + deep + "</a>", Verdict::eTooDeep},
@@ -108,6 +120,76 @@ TEST(Prescan, NodeCountIsCapped) {
     limits.maxNodes = 10;
     for (const Case& c : cases) {
         EXPECT_EQ(xmlprescan::check(c.bytes, limits), c.verdict) << c.name;
+    }
+}
+
+// What the parser keeps of `bytes`, walked without recursion.
+struct Tree {
+    std::int32_t depth = 0;       // of the deepest element
+    std::int32_t attributes = 0;  // most on one element
+    std::int64_t nodes = 0;       // attributes included
+};
+
+Tree treeOf(const std::string& bytes) {
+    TiXmlDocument document;
+    document.Parse(bytes.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    Tree tree;
+    std::vector<std::pair<const TiXmlNode*, std::int32_t>> pending;
+    for (const TiXmlNode* n = document.FirstChild(); n != nullptr; n = n->NextSibling())
+        pending.emplace_back(n, 1);
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        ++tree.nodes;
+        if (const TiXmlElement* element = node->ToElement()) {
+            tree.depth = std::max(tree.depth, depth);
+            std::int32_t attributes = 0;
+            for (const TiXmlAttribute* a = element->FirstAttribute(); a != nullptr; a = a->Next())
+                ++attributes;
+            tree.nodes += attributes;
+            tree.attributes = std::max(tree.attributes, attributes);
+        }
+        for (const TiXmlNode* c = node->FirstChild(); c != nullptr; c = c->NextSibling())
+            pending.emplace_back(c, depth + 1);
+    }
+    return tree;
+}
+
+// Whatever the check trusts, the parser's tree keeps within the limits;
+// among the cases, inputs that once broke that (the parser keeps an element
+// whose tag it gives up on).
+TEST(Prescan, TrustedBytesKeepTheParsersTreeWithinTheLimits) {
+    using xmlprescan::Verdict;
+    xmlprescan::Limits limits;
+    limits.maxDepth = 6;
+    limits.maxAttributes = 3;
+    limits.maxNodes = 40;
+    const struct {
+        const char* name;
+        std::string bytes;
+        Verdict verdict;
+    } cases[] = {
+        {"six levels", nested(6, "<a>", "</a>"), Verdict::eTrusted},
+        {"an empty element on the seventh", repeat("<a>", 6) + "<b/>", Verdict::eTooDeep},
+        {"a broken tag on the seventh", repeat("<a>", 6) + "<b,", Verdict::eTooDeep},
+        {"a broken tag in a sensor file",
+         "<qn><sensors><sensor><sensor>\n<qn>\n  <sensors>\n   $<se,nsor>\n      "
+         "<sensor_id>Anc h=\"0\" m=\"1\" s=\"0.5\">time</sensor:sync></sensoseSSSSSSSSSnc>"
+         "<sensor:id>PPS</sensor:id><sensor:start>1.0</sensorng:staleZ</sre",
+         Verdict::eTooDeep},
+        {"three attributes", "<a x='1' y=2 z=\"3\"/>", Verdict::eTrusted},
+        {"a fourth attribute, unquoted", "<a x='1' y=2 z=\"3\" w=4/>", Verdict::eTooManyAttributes},
+        {"attributes count as nodes", repeat("<a x='1' y='2' z='3'/>", 10) + "<a/>",
+         Verdict::eTooManyNodes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(xmlprescan::check(c.bytes, limits), c.verdict);
+        if (xmlprescan::check(c.bytes, limits) != Verdict::eTrusted) continue;
+        const Tree tree = treeOf(c.bytes);
+        EXPECT_LE(tree.depth, limits.maxDepth);
+        EXPECT_LE(tree.attributes, limits.maxAttributes);
+        EXPECT_LE(tree.nodes, limits.maxNodes);
     }
 }
 
