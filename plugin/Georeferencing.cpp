@@ -30,6 +30,11 @@ TrackSummary summariseTrack(const DynamicWorld& world) {
         return summary;
     }
     summary.sampleCount = track->sampleCount;
+    const sensorfile::TimingFaults& faults = track->timingFaults;
+    summary.clocksNotFinite = faults.clocksNotFinite;
+    summary.sampleTimesNotFinite = faults.timesNotFinite;
+    summary.sampleTimesOutOfOrder = faults.timesOutOfOrder;
+    summary.ppsBoundsNotFinite = faults.ppsBoundsNotFinite;
     if (track->sampleCount > 0) {
         summary.firstSampleTime = track->samples[0]->time;
         summary.lastSampleTime = track->samples[track->sampleCount - 1]->time;

@@ -33,6 +33,20 @@ struct TrackSummary {
     SyncKind sync = SyncKind::eNone;
     // Sensor time minus scan time, seconds; 0.0 when sync is eNone.
     double syncOffset = 0.0;
+    // Timing in the file the track was read from that places points wrongly
+    // (the plug-in logs each as a warning): used sensors whose clock seconds
+    // are NaN or infinite; sample times of the used sensors' data groups
+    // that are NaN or infinite, and finite ones earlier than the finite one
+    // before; a PPS window with a start or stop that is NaN or infinite.
+    std::int32_t clocksNotFinite = 0;
+    std::int64_t sampleTimesNotFinite = 0;
+    std::int64_t sampleTimesOutOfOrder = 0;
+    bool ppsBoundsNotFinite = false;
+
+    bool hasTimingFaults() const {
+        return clocksNotFinite > 0 || sampleTimesNotFinite > 0 || sampleTimesOutOfOrder > 0 ||
+               ppsBoundsNotFinite;
+    }
 };
 
 QNWORLD_API TrackSummary summariseTrack(const DynamicWorld& world);

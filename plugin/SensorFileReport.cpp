@@ -9,6 +9,7 @@
 #include "sensors/MappedFile.h"
 #include "sensors/ParseSensorFile.h"
 #include "sensors/SensorExternBase.h"
+#include "sensors/TimingFaults.h"
 
 namespace qnworld {
 namespace {
@@ -17,6 +18,9 @@ namespace {
 template <class Sample>
 void describeGroup(const sensorfile::Group<Sample>& group, SensorReport& report) {
     report.samples = static_cast<std::int64_t>(group.samples.size());
+    const sensorfile::GroupTiming timing = sensorfile::timingOf(group);
+    report.timesNotFinite = timing.notFinite;
+    report.timesOutOfOrder = timing.outOfOrder;
     for (const Sample& s : group.samples) {
         if (s.time == -1.0 || std::isnan(s.time)) continue;
         if (std::isnan(report.firstTime)) {

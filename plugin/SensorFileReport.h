@@ -39,6 +39,10 @@ struct SensorReport {
     std::int64_t samples = 0;
     double firstTime = std::numeric_limits<double>::quiet_NaN();
     double lastTime = std::numeric_limits<double>::quiet_NaN();
+    // Of those samples: times that are NaN or infinite, and finite times
+    // earlier than the finite one before (file order).
+    std::int64_t timesNotFinite = 0;
+    std::int64_t timesOutOfOrder = 0;
 };
 
 struct PpsReport {

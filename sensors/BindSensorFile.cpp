@@ -1,6 +1,7 @@
 #include "sensors/BindSensorFile.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "qns/QNSLinebyline.h"
 #include "sensors/SensorAngleAbs.h"
@@ -9,6 +10,7 @@
 #include "sensors/SensorFlag.h"
 #include "sensors/SensorPosXYZ.h"
 #include "sensors/SyncDataTime.h"
+#include "sensors/TimingFaults.h"
 
 namespace sensorfile {
 namespace {
@@ -122,6 +124,37 @@ std::unique_ptr<SensorExternBase> declaredSensor(const Declaration& d,
     return sensor;
 }
 
+GroupTiming groupTiming(const Content& content, const std::string& id) {
+    if (id == "AngleZ") return timingOf(content.angles);
+    if (id == "PosXYZ") return timingOf(content.positions);
+    return timingOf(content.flags);
+}
+
+// Logs and counts the timing faults of a used sensor: its clock, and its
+// data group unless an earlier used sensor read the same one.
+void checkTiming(const Declaration& d, const Content& content, bool groupCounted,
+                 TimingFaults& faults, BindObserver& observer) {
+    if (d.hasSync && d.syncName == "time" && !std::isfinite(d.syncSeconds)) {
+        ++faults.clocksNotFinite;
+        observer.logLine("Warning: sensor " + d.id +
+                         ": the seconds of its clock are not a finite number");
+    }
+    if (groupCounted) return;
+    const GroupTiming timing = groupTiming(content, d.id);
+    faults.timesNotFinite += timing.notFinite;
+    faults.timesOutOfOrder += timing.outOfOrder;
+    if (timing.notFinite > 0) {
+        observer.logLine(
+            "Warning: sensor " + d.id +
+            ": sample times that are not finite numbers: " + std::to_string(timing.notFinite));
+    }
+    if (timing.outOfOrder > 0) {
+        observer.logLine(
+            "Warning: sensor " + d.id +
+            ": sample times earlier than the one before: " + std::to_string(timing.outOfOrder));
+    }
+}
+
 void markWindow(SensorExternBase& track, const Pps& pps) {
     for (std::int32_t i = 0; i < track.sampleCount; ++i) {
         auto* sample = static_cast<SensorDataMatrix*>(track.samples[i]);
@@ -141,6 +174,10 @@ Binding bind(const Content& content, QNSLinebyline* reader, BindObserver& observ
     auto combined = std::make_unique<SensorExternBase>();
     std::unique_ptr<SensorExternBase> firstUsed;
     std::int64_t merged = 0;
+    TimingFaults faults;
+    bool angleCounted = false;
+    bool positionCounted = false;
+    bool flagCounted = false;
 
     for (const Declaration& d : content.sensors) {
         if (!d.known) {
@@ -153,6 +190,11 @@ Binding bind(const Content& content, QNSLinebyline* reader, BindObserver& observ
         if (!d.hasSync) {
             observer.logLine("No sync info for sensor " + d.id);
         }
+        bool& counted = d.id == "AngleZ"   ? angleCounted
+                        : d.id == "PosXYZ" ? positionCounted
+                                           : flagCounted;
+        checkTiming(d, content, counted, faults, observer);
+        counted = true;
         std::unique_ptr<SensorExternBase> sensor = declaredSensor(d, reader);
         const std::int64_t count = groupSize(content, d.id);
         if (count >= 0) {
@@ -204,6 +246,10 @@ Binding bind(const Content& content, QNSLinebyline* reader, BindObserver& observ
     }
 
     const Pps& pps = content.pps;
+    if (pps.effective() && !(std::isfinite(pps.start) && std::isfinite(pps.stop))) {
+        faults.ppsBoundsNotFinite = true;
+        observer.logLine("Warning: the PPS window's start or stop is not a finite number");
+    }
     if (pps.effective() && pps.useTime) {
         combined->setSync("time", reader, 0, 0, pps.start, true);
         binding.syncConfigured = true;
@@ -216,6 +262,7 @@ Binding bind(const Content& content, QNSLinebyline* reader, BindObserver& observ
     if (pps.effective()) {
         markWindow(*combined, pps);
     }
+    combined->timingFaults = faults;
     binding.track = std::move(combined);
     return binding;
 }

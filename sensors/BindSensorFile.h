@@ -51,7 +51,14 @@ struct Binding {
 //   later sensor's samples beyond the combined track's are dropped with a
 //   log line;
 // - the PPS element, when effective, marks the samples inside its window
-//   and, with useTime, gives the time base (PPS form) instead.
+//   and, with useTime, gives the time base (PPS form) instead;
+// - timing faults (TimingFaults.h) are logged as they are met, after the
+//   lines of the sensor they belong to, with counts: "Warning: sensor %s:
+//   the seconds of its clock are not a finite number", "Warning: sensor %s:
+//   sample times that are not finite numbers: %d", "Warning: sensor %s:
+//   sample times earlier than the one before: %d" (each data group once),
+//   then "Warning: the PPS window's start or stop is not a finite number";
+//   the combined track keeps their counts. A file without them logs none.
 // At most one time base is made, so the reader is moved at most once (see
 // SyncDataTime). Allocation failures propagate as exceptions.
 Binding bind(const Content& content, QNSLinebyline* reader, BindObserver& observer);

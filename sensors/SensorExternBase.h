@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "sensors/TimingFaults.h"
+
 class QNSLinebyline;
 class SensorDataBase;
 class SyncDataBase;
@@ -75,6 +77,9 @@ public:
     double syncSeconds = 0.0;
     double syncOffset = 0.0;
     double currentTime = 0.0;
+    // Of a combined track: the timing faults of the file it was bound from
+    // (none for any other track).
+    sensorfile::TimingFaults timingFaults;
 };
 
 // Gives `track` a new SyncDataTime when `name` is exactly "time" (deleting
