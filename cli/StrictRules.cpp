@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "cli/TimingFaults.h"
 #include "plugin/DynamicWorld.h"
 #include "plugin/Georeferencing.h"
 #include "plugin/SensorFileReport.h"
@@ -137,7 +138,17 @@ bool settleSensorFile(DynamicWorld& world, QNSLinebyline& reader, const std::str
         if (!unusable.empty())
             finding.text = scanPath + ": sensor position file " + path + " " + unusable;
     }
-    if (finding.text.empty()) return true;
+    if (finding.text.empty()) {
+        // Samples would move the points, but by the wrong times: no option
+        // lets that pass. The first fault is the error, the others warnings.
+        std::vector<std::string> faults = timingFaultLines(summariseTrack(world), scanPath, path);
+        if (!faults.empty()) {
+            error = faults.front();
+            warnings.insert(warnings.end(), faults.begin() + 1, faults.end());
+            return false;
+        }
+        return true;
+    }
     if (finding.fatal || !options.allowUnmoved) {
         error = finding.fatal ? finding.text : finding.text + "; no sample would move the points";
         return false;

@@ -24,9 +24,11 @@ std::string whySensorFileUnread(const SensorFileReport& report, const std::strin
 // from the file beside the scan is dropped and that file is read instead,
 // as if it stood beside the scan. False with one line in `error` (naming
 // the scan) when the file exists but cannot be read completely, when a
-// named file is missing, when there is no file beside the scan, or when
-// no synchronised track results; with `options.allowUnmoved` the last two
-// findings become `warnings` instead.
+// named file is missing, when there is no file beside the scan, when
+// no synchronised track results, or when the file's timing places points
+// wrongly (TimingFaults.h: the first fault is the error, the others go to
+// `warnings`); with `options.allowUnmoved` the third and fourth findings
+// become `warnings` instead.
 bool settleSensorFile(DynamicWorld& world, QNSLinebyline& reader, const std::string& scanPath,
                       const StrictOptions& options, std::vector<std::string>& warnings,
                       std::string& error);

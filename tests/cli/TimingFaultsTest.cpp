@@ -1,0 +1,136 @@
+// georef on a simulated scan whose sensor position file has timing faults:
+// each is named with its count on standard error, and the scan is refused,
+// as its points would take the wrong samples.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "AppHarness.h"
+#include "simulator/Simulator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using clitest::runTool;
+
+std::string readAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// `text` with its `nth` (from 0) occurrence of `what` replaced by `with`.
+std::string replaceNth(std::string text, const std::string& what, const std::string& with,
+                       int nth) {
+    std::size_t at = text.find(what);
+    for (int i = 0; i < nth && at != std::string::npos; ++i) at = text.find(what, at + 1);
+    EXPECT_NE(at, std::string::npos) << what;
+    if (at != std::string::npos) text.replace(at, what.size(), with);
+    return text;
+}
+
+// What the `command`'s lines on standard error say about the sensor
+// position file beside `scan`, without the prefix that names both.
+std::vector<std::string> linesAbout(const clitest::RunResult& r, const std::string& command,
+                                    const std::string& scan) {
+    const std::string prefix = "qnworld " + command + ": " + scan + ": sensor position file " +
+                               (fs::path(scan).parent_path() / "scan.user.qnpos").string() + ": ";
+    std::vector<std::string> lines;
+    for (const std::string& line : r.errLines())
+        if (line.rfind(prefix, 0) == 0) lines.push_back(line.substr(prefix.size()));
+    return lines;
+}
+
+class TimingFaults : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = clitest::freshFolder("timing");
+        qnsim::SimulationOptions options;
+        options.lines = 40;
+        options.pointsPerLine = 8;
+        std::string error;
+        qnsim::SimulatedFiles files;
+        ASSERT_TRUE(qnsim::simulate(options, (dir_ / "sim").string(), files, error)) << error;
+        scan_ = readAll(files.scan);
+        sensors_ = readAll(files.sensors);
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir_); }
+
+    // The simulated scan beside `sensors` as its sensor position file, in a
+    // folder of its own; returns the scan's path.
+    static std::string scanWith(const std::string& name, const std::string& sensors) {
+        const fs::path dir = dir_ / name;
+        fs::create_directories(dir);
+        std::ofstream(dir / "scan.qns", std::ios::binary) << scan_;
+        std::ofstream(dir / "scan.user.qnpos", std::ios::binary) << sensors;
+        return (dir / "scan.qns").string();
+    }
+
+    static fs::path dir_;
+    static std::string scan_;
+    static std::string sensors_;
+};
+fs::path TimingFaults::dir_;
+std::string TimingFaults::scan_;
+std::string TimingFaults::sensors_;
+
+TEST_F(TimingFaults, GeorefRefusesNamingEachWithItsCount) {
+    const std::string sync = "<data_sync value=\"";
+    const std::string nanTime = replaceNth(sensors_, sync + "11.5", sync + "nan\" x=\"", 0);
+    const std::string stepBack =
+        "sample times earlier than the one before: 1 (points may take the wrong samples)";
+    struct Case {
+        const char* name;
+        std::string sensors;
+        std::vector<std::string> faults;  // the first one refuses the scan
+    };
+    const Case cases[] = {
+        {"clean", sensors_, {}},
+        {"nan sample time",
+         nanTime,
+         {"sample times that are not finite numbers: 1 (points may take the wrong samples)"}},
+        {"inf sample times in two groups",
+         replaceNth(replaceNth(sensors_, sync + "11.6", sync + "inf\" x=\"", 0), sync + "11.6",
+                    sync + "-inf\" x=\"", 0),
+         {"sample times that are not finite numbers: 2 (points may take the wrong samples)"}},
+        {"time out of order", replaceNth(sensors_, sync + "11.60", sync + "11.58", 0), {stepBack}},
+        {"nan clock",
+         replaceNth(sensors_, "s=\"17.5", "s=\"nan\" x=\"", 0),
+         {"used sensor clocks whose seconds are not a finite number: 1 (the times they give are "
+          "not finite either)"}},
+        {"nan PPS stop",
+         replaceNth(sensors_, "<sensor:stop>", "<sensor:stop>nan", 0),
+         {"the PPS window's start or stop is not a finite number (its flags and times are "
+          "wrong)"}},
+        {"two faults",
+         replaceNth(nanTime, sync + "11.60", sync + "11.58", 0),
+         {"sample times that are not finite numbers: 1 (points may take the wrong samples)",
+          stepBack}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string scan = scanWith(c.name, c.sensors);
+        const std::string cloud = (fs::path(scan).parent_path() / "scan.ply").string();
+        // --allow-unmoved lets unmoved points pass, not wrongly moved ones.
+        for (const bool allowUnmoved : {false, true}) {
+            SCOPED_TRACE(allowUnmoved ? "--allow-unmoved" : "strict");
+            std::vector<std::string> args{"georef", scan, "--no-progress"};
+            if (allowUnmoved) args.push_back("--allow-unmoved");
+            const auto r = runTool(args);
+            EXPECT_EQ(r.exitCode, c.faults.empty() ? 0 : 1) << r.err;
+            EXPECT_EQ(fs::exists(cloud), c.faults.empty());
+            // The other faults are warned of first, the first one is the error.
+            std::vector<std::string> expected;
+            if (!c.faults.empty()) {
+                expected.assign(c.faults.begin() + 1, c.faults.end());
+                expected.push_back(c.faults.front());
+            }
+            EXPECT_EQ(linesAbout(r, "georef", scan), expected) << r.err;
+            fs::remove(cloud);
+        }
+    }
+}
+
+}  // namespace
