@@ -2,10 +2,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "cli/Commands.h"
 #include "cli/JsonText.h"
 #include "cli/StrictRules.h"
+#include "cli/TimingFaults.h"
 #include "plugin/DynamicWorld.h"
 #include "plugin/Georeferencing.h"
 #include "plugin/SensorFileReport.h"
@@ -53,7 +56,10 @@ const char* unitName(std::int32_t code) {
     }
 }
 
-nlohmann::json describe(const std::string& scanPath, QNSLinebyline& reader, std::string& warning) {
+// `error` receives why the sensor file cannot be used whole, `warnings` its
+// timing faults.
+nlohmann::json describe(const std::string& scanPath, QNSLinebyline& reader, std::string& error,
+                        std::vector<std::string>& warnings) {
     nlohmann::json j;
     j["scan"] = scanPath;
     const QNScanInfo& info = reader.scanInfo;
@@ -98,8 +104,7 @@ nlohmann::json describe(const std::string& scanPath, QNSLinebyline& reader, std:
     SensorFileReport report;
     readSensorFile(world, sensorName, report);
     if (report.status != SensorFileStatus::eRead || !report.parseError.empty()) {
-        const std::string error = sensorPath + ": " + whySensorFileUnread(report, sensorPath);
-        warning = error;
+        error = sensorPath + ": " + whySensorFileUnread(report, sensorPath);
         sensors["error"] = error;
         j["sensorFile"] = sensors;
         return j;
@@ -113,6 +118,9 @@ nlohmann::json describe(const std::string& scanPath, QNSLinebyline& reader, std:
                             {"resolution", d.resolution},
                             {"samples", d.samples},
                             {"time", interval(d.firstTime, d.lastTime)}};
+        // Only where the file has them, so that a sound file reads as before.
+        if (d.timesNotFinite > 0) s["timesNotFinite"] = d.timesNotFinite;
+        if (d.timesOutOfOrder > 0) s["timesOutOfOrder"] = d.timesOutOfOrder;
         s["sync"] = d.hasSync ? nlohmann::json{{"kind", d.syncKind},
                                                {"h", d.syncHours},
                                                {"m", d.syncMinutes},
@@ -135,6 +143,7 @@ nlohmann::json describe(const std::string& scanPath, QNSLinebyline& reader, std:
                                     : combined.sync == SyncKind::eClock ? "clock"
                                                                         : "none"},
                            {"offset", combined.syncOffset}};
+    warnings = timingFaultLines(combined, scanPath, sensorPath);
     j["sensorFile"] = sensors;
     return j;
 }
@@ -185,6 +194,10 @@ void printText(const nlohmann::json& j, std::ostream& out) {
         if (!sensor["time"].is_null())
             out << ", time " << textOf(sensor["time"][0]) << " .. " << textOf(sensor["time"][1])
                 << " s";
+        if (sensor.contains("timesNotFinite"))
+            out << ", " << sensor["timesNotFinite"] << " times not finite";
+        if (sensor.contains("timesOutOfOrder"))
+            out << ", " << sensor["timesOutOfOrder"] << " times out of order";
         if (sensor["sync"].is_null()) {
             out << ", no sync";
         } else {
@@ -224,14 +237,16 @@ int runInfo(const InfoArgs& args, Console& console) {
         console.message(kPrefix + error);
         return kExitDataError;
     }
-    std::string warning;
-    const nlohmann::json j = describe(args.scan, *reader, warning);
+    error.clear();
+    std::vector<std::string> warnings;
+    const nlohmann::json j = describe(args.scan, *reader, error, warnings);
     if (args.json)
         console.out() << jsonText(j, 2) << "\n";
     else
         printText(j, console.out());
-    if (!warning.empty()) {
-        console.message(kPrefix + warning);
+    for (const std::string& warning : warnings) console.message(kPrefix + warning);
+    if (!error.empty()) {
+        console.message(kPrefix + error);
         return kExitDataError;
     }
     return kExitOk;

@@ -1,10 +1,11 @@
-// georef on a simulated scan whose sensor position file has timing faults:
-// each is named with its count on standard error, and the scan is refused,
-// as its points would take the wrong samples.
+// georef and info on a simulated scan whose sensor position file has timing
+// faults: each is named with its count on standard error; georef refuses
+// the scan, as its points would take the wrong samples.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,7 @@ fs::path TimingFaults::dir_;
 std::string TimingFaults::scan_;
 std::string TimingFaults::sensors_;
 
-TEST_F(TimingFaults, GeorefRefusesNamingEachWithItsCount) {
+TEST_F(TimingFaults, GeorefRefusesAndInfoWarnsNamingEachWithItsCount) {
     const std::string sync = "<data_sync value=\"";
     const std::string nanTime = replaceNth(sensors_, sync + "11.5", sync + "nan\" x=\"", 0);
     const std::string stepBack =
@@ -130,7 +131,27 @@ TEST_F(TimingFaults, GeorefRefusesNamingEachWithItsCount) {
             EXPECT_EQ(linesAbout(r, "georef", scan), expected) << r.err;
             fs::remove(cloud);
         }
+        const auto info = runTool({"info", scan});
+        EXPECT_EQ(info.exitCode, 0) << info.err;
+        EXPECT_EQ(linesAbout(info, "info", scan), c.faults) << info.err;
     }
+}
+
+// info --json gives the counts of a sensor only where there are any.
+TEST_F(TimingFaults, InfoJsonCountsOnlyWhereThereAreAny) {
+    const std::string sync = "<data_sync value=\"";
+    const std::string scan =
+        scanWith("json", replaceNth(replaceNth(sensors_, sync + "11.5", sync + "nan\" x=\"", 0),
+                                    sync + "11.60", sync + "11.58", 0));
+    const auto r = runTool({"info", scan, "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto sensors = nlohmann::json::parse(r.out)["sensorFile"]["sensors"];
+    ASSERT_EQ(sensors.size(), 3u);
+    EXPECT_EQ(sensors[0]["id"], "AngleZ");
+    EXPECT_EQ(sensors[0]["timesNotFinite"], 1);
+    EXPECT_EQ(sensors[0]["timesOutOfOrder"], 1);
+    EXPECT_FALSE(sensors[1].contains("timesNotFinite"));
+    EXPECT_FALSE(sensors[1].contains("timesOutOfOrder"));
 }
 
 }  // namespace
