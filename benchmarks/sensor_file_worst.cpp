@@ -2,7 +2,9 @@
 // the most: as many nodes, attributes (each checked against those before it
 // on its element) or nesting levels as the reader's limits let through,
 // beside the plain samples a recorder writes. Each file is some 8 MB and is
-// parsed from memory; "ns_per_byte" is the read's time over the file's size.
+// parsed from memory; "ns_per_byte" is the read's processor time over the
+// file's size (shown with the unit "s", as the library shows an inverted
+// rate).
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
