@@ -20,13 +20,17 @@
 // Bounds (what a file may hold before it is refused):
 // - no NUL byte and no UTF-8 lead byte without its continuation bytes (the
 //   XML parser over-reads on a sequence cut short);
-// - elements nested at most 128 deep and at most 64 attributes an element;
+// - elements nested at most 128 deep (the innermost, even an empty one,
+//   included) and at most 64 attributes an element;
 // - at most 16 million nodes (elements, attributes, text runs, comments and
 //   other constructs) outside the data groups read on the fast path;
 // - at most 2^24 samples in one data group and 2^25 in all groups read on
 //   the fast path (a sample holds 24 to 32 bytes here, and a combined
 //   sample some 280 bytes once the file is bound to a scan);
 // - a document read whole at most 1 GiB; a mapped file at most 64 GiB.
+// Within them a parse holds at most 84 bytes per byte of the file, and the
+// parser's tree at most 240 bytes a node (tests/sensors/
+// reader_memory_test.cpp; docs/sensor-position-file.md).
 namespace sensorfile {
 
 enum class Refusal {
