@@ -4,23 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "AppHarness.h"
 #include "simulator/Simulator.h"
+#include "support/TestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using clitest::runTool;
-
-std::string readAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testsupport::readFile;
+using testsupport::writeFile;
 
 // `text` with its `nth` (from 0) occurrence of `what` replaced by `with`.
 std::string replaceNth(std::string text, const std::string& what, const std::string& with,
@@ -47,32 +44,38 @@ std::vector<std::string> linesAbout(const clitest::RunResult& r, const std::stri
 class TimingFaults : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = clitest::freshFolder("timing");
+        temp_ = new testsupport::TempDir;
+        dir_ = temp_->path();
         qnsim::SimulationOptions options;
         options.lines = 40;
         options.pointsPerLine = 8;
         std::string error;
         qnsim::SimulatedFiles files;
         ASSERT_TRUE(qnsim::simulate(options, (dir_ / "sim").string(), files, error)) << error;
-        scan_ = readAll(files.scan);
-        sensors_ = readAll(files.sensors);
+        scan_ = readFile(files.scan);
+        sensors_ = readFile(files.sensors);
     }
-    static void TearDownTestSuite() { fs::remove_all(dir_); }
+    static void TearDownTestSuite() {
+        delete temp_;
+        temp_ = nullptr;
+    }
 
     // The simulated scan beside `sensors` as its sensor position file, in a
     // folder of its own; returns the scan's path.
     static std::string scanWith(const std::string& name, const std::string& sensors) {
         const fs::path dir = dir_ / name;
         fs::create_directories(dir);
-        std::ofstream(dir / "scan.qns", std::ios::binary) << scan_;
-        std::ofstream(dir / "scan.user.qnpos", std::ios::binary) << sensors;
+        writeFile(dir / "scan.qns", scan_);
+        writeFile(dir / "scan.user.qnpos", sensors);
         return (dir / "scan.qns").string();
     }
 
+    static testsupport::TempDir* temp_;
     static fs::path dir_;
     static std::string scan_;
     static std::string sensors_;
 };
+testsupport::TempDir* TimingFaults::temp_ = nullptr;
 fs::path TimingFaults::dir_;
 std::string TimingFaults::scan_;
 std::string TimingFaults::sensors_;
