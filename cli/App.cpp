@@ -10,6 +10,7 @@
 
 #include "cli/Commands.h"
 #include "cli/NumberChecks.h"
+#include "cli/SimulationCommands.h"
 #include "cli/SimulationFlags.h"
 #include "common/DescriptorBuffer.h"
 

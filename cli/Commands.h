@@ -5,8 +5,6 @@
 #include "cli/CloudWriter.h"
 #include "cli/Console.h"
 #include "cli/StrictOptions.h"
-#include "simulator/Simulator.h"
-#include "simulator/StaticSimulator.h"
 
 namespace CLI {
 class App;
@@ -16,18 +14,6 @@ namespace qnworld::app {
 
 // Exit codes of every command.
 enum ExitCode { kExitOk = 0, kExitDataError = 1, kExitUsage = 2 };
-
-// --static: a static scan of a room instead of the tunnel run.
-struct StaticScanArgs {
-    bool enabled = false;
-    qnsim::StaticOptions options;
-};
-
-struct SimulateArgs {
-    std::string outDir;
-    qnsim::SimulationOptions simulation;
-    StaticScanArgs staticScan;
-};
 
 struct GeorefArgs {
     std::vector<std::string> scans;
@@ -61,13 +47,6 @@ struct InfoArgs {
     bool json = false;
 };
 
-struct DemoArgs {
-    std::string outDir = "out/demo";
-    qnsim::SimulationOptions simulation;
-    StaticScanArgs staticScan;
-    bool progress = true;
-};
-
 // The options of `trajectory` as given; runTrajectory checks them together.
 // Empty column texts take the defaults named in --help.
 struct TrajectoryArgs {
@@ -87,20 +66,16 @@ struct TrajectoryArgs {
     bool ppsMarkOnly = false;
 };
 
-// Each command prints its result on the console's out stream and its
-// messages, one line each prefixed "qnworld <command>: ", on the err stream;
-// it returns an ExitCode.
-int runSimulate(const SimulateArgs& args, Console& console);
+// Each command (these, and those of SimulationCommands.h) prints its result on the console's out
+// stream and its messages, one line each prefixed "qnworld <command>: ", on the err stream; it
+// returns an ExitCode.
 int runGeoref(const GeorefArgs& args, Console& console);
 int runLevel(const LevelArgs& args, Console& console);
 int runEnc(const EncArgs& args, Console& console);
 int runInfo(const InfoArgs& args, Console& console);
-int runDemo(const DemoArgs& args, Console& console);
 int runTrajectory(const TrajectoryArgs& args, Console& console);
 
 // Adds the `trajectory` command with its options, bound to `args`.
 CLI::App* addTrajectoryCommand(CLI::App& app, TrajectoryArgs& args);
-// demo --static: simulate a static scan, level it, check the floor.
-int runStaticDemo(const DemoArgs& args, Console& console);
 
 }  // namespace qnworld::app

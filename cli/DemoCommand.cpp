@@ -4,6 +4,7 @@
 
 #include "cli/Commands.h"
 #include "cli/GeorefSummary.h"
+#include "cli/SimulationCommands.h"
 #include "simulator/Accuracy.h"
 #include "simulator/GroundTruth.h"
 #include "simulator/Preview.h"

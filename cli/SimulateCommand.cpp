@@ -2,6 +2,7 @@
 #include <system_error>
 
 #include "cli/Commands.h"
+#include "cli/SimulationCommands.h"
 
 namespace qnworld::app {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "cli/Commands.h"
+#include "cli/SimulationCommands.h"
 
 namespace CLI {
 class App;

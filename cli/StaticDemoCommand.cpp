@@ -6,6 +6,7 @@
 #include "cli/Commands.h"
 #include "cli/GeorefSummary.h"
 #include "cli/Levelling.h"
+#include "cli/SimulationCommands.h"
 #include "common/Angles.h"
 #include "simulator/LevelAccuracy.h"
 #include "simulator/StaticTruth.h"
