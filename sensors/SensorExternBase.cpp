@@ -13,6 +13,7 @@ SensorExternBase::~SensorExternBase() {
 }
 
 void SensorExternBase::freeSamples() {
+    search_.reset();
     if (samples != nullptr) {
         for (std::int32_t i = 0; i < sampleCount; ++i) {
             delete samples[i];
@@ -39,6 +40,7 @@ bool SensorExternBase::appendSample(SensorDataBase* sample) {
         return false;
     }
     samples[sampleCount++] = sample;
+    search_.reset();
     return true;
 }
 
@@ -55,7 +57,7 @@ bool SensorExternBase::evaluate(QNSLinebyline* reader, double& x, double& y, dou
 
 SensorDataBase* SensorExternBase::locate(double time) {
     if (!(time == lastTime)) {
-        currentIndex = sampleCount == 0 ? -1 : findNearest(time, sampleCount - 1, 0);
+        currentIndex = sampleCount == 0 ? -1 : search_.find(*this, time);
     }
     return currentIndex >= 0 && currentIndex < sampleCount ? samples[currentIndex] : nullptr;
 }
@@ -86,6 +88,8 @@ std::int32_t SensorExternBase::findNearest(double time, std::int32_t last,
     }
     return last;
 }
+
+void SensorExternBase::samplesChanged() { search_.reset(); }
 
 void SensorExternBase::setSync(const std::string& name, QNSLinebyline* reader, std::int32_t hours,
                                std::int32_t minutes, double seconds, bool pps) {

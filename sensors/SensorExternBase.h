@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "sensors/NearestSearch.h"
 #include "sensors/TimingFaults.h"
 
 class QNSLinebyline;
@@ -38,8 +39,9 @@ public:
     bool evaluate(QNSLinebyline* reader, double& x, double& y, double& z);
     // The lookup step both evaluations share: unless `time` equals lastTime
     // exactly, sets currentIndex to findNearest over the whole track (-1
-    // when it is empty). Returns the sample at currentIndex, null when the
-    // index is outside the samples. Allocates nothing.
+    // when it is empty), found through the track's NearestSearch. Returns
+    // the sample at currentIndex, null when the index is outside the
+    // samples. Allocates nothing.
     SensorDataBase* locate(double time);
     // Index of the sample nearest to `time` among first..last
     // (first <= last < sampleCount; samples in ascending time):
@@ -52,7 +54,12 @@ public:
     //   later sample, a time before all samples gives `first` and one after
     //   all gives `last`, and a NaN time gives `last`;
     // - with times out of order the scan stops at the first local minimum.
+    // This is the search that defines the result; locate() gets the same
+    // index faster where it can show it is the same (see NearestSearch).
     std::int32_t findNearest(double time, std::int32_t last, std::int32_t first) const;
+    // Call after changing a sample's time in place or putting another sample
+    // into `samples`, so that the next lookup reads the times afresh.
+    void samplesChanged();
     // Stores the sync settings, lets createSync make the sync object, and
     // sets syncOffset from it (0.0 without one).
     void setSync(const std::string& name, QNSLinebyline* reader, std::int32_t hours,
@@ -80,6 +87,9 @@ public:
     // Of a combined track: the timing faults of the file it was bound from
     // (none for any other track).
     sensorfile::TimingFaults timingFaults;
+
+private:
+    NearestSearch search_;
 };
 
 // Gives `track` a new SyncDataTime when `name` is exactly "time" (deleting
