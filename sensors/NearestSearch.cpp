@@ -1,40 +1,33 @@
 #include "sensors/NearestSearch.h"
 
-#include <cmath>
+namespace nearestsample {
 
-#include "sensors/SensorDataBase.h"
-#include "sensors/SensorExternBase.h"
-
-void NearestSearch::reset() {
-    samples_ = nullptr;
-    count_ = -1;
-    walkable_ = false;
-    hasLast_ = false;
+std::int32_t bisect(const SensorDataBase* const* samples, double time, std::int32_t last,
+                    std::int32_t first) {
+    for (;;) {
+        const std::int32_t mid = first + (last - first) / 2;
+        if (samples[mid]->time == time) {
+            return mid;
+        }
+        if (last - first < 20) {
+            break;
+        }
+        if (samples[mid]->time > time) {
+            last = mid;
+        } else {
+            first = mid;
+        }
+    }
+    double d = std::fabs(time - samples[first]->time);
+    for (std::int32_t i = first + 1; i <= last; ++i) {
+        const double e = std::fabs(time - samples[i]->time);
+        if (e > d) {
+            return i - 1;
+        }
+        d = e;
+    }
+    return last;
 }
-
-std::int32_t NearestSearch::find(const SensorExternBase& track, double time) {
-    if (track.samples != samples_ || track.sampleCount != count_) {
-        reset();
-        samples_ = track.samples;
-        count_ = track.sampleCount;
-        walkable_ = nearestwalk::walkable(samples_, count_);
-    } else if (hasLast_ && time == lastTime_) {
-        return lastIndex_;
-    }
-    std::int32_t index = -1;
-    if (walkable_ && hasLast_) {
-        index = nearestwalk::walk(samples_, count_, time, lastIndex_, kMaxWalk);
-    }
-    if (index < 0) {
-        index = track.findNearest(time, count_ - 1, 0);
-    }
-    hasLast_ = true;
-    lastTime_ = time;
-    lastIndex_ = index;
-    return index;
-}
-
-namespace nearestwalk {
 
 bool walkable(const SensorDataBase* const* samples, std::int32_t count) {
     for (std::int32_t i = 0; i < count; ++i) {
@@ -46,40 +39,24 @@ bool walkable(const SensorDataBase* const* samples, std::int32_t count) {
     return true;
 }
 
-std::int32_t walk(const SensorDataBase* const* samples, std::int32_t count, double time,
-                  std::int32_t start, std::int32_t maxSteps) {
-    if (!std::isfinite(time)) {
-        return -1;
-    }
-    std::int32_t k = start;
-    double dk = std::fabs(time - samples[k]->time);
-    std::int32_t steps = 0;
-    // Whether the sample after k is strictly farther than k (or there is none).
-    bool rightFarther = true;
-    while (k + 1 < count) {
-        const double e = std::fabs(time - samples[k + 1]->time);
-        if (e > dk) {
-            break;
-        }
-        if (++steps > maxSteps) {
-            return -1;
-        }
-        ++k;
-        dk = e;
-    }
-    while (k > 0) {
-        const double e = std::fabs(time - samples[k - 1]->time);
-        if (e > dk) {
-            break;
-        }
-        if (++steps > maxSteps) {
-            return -1;
-        }
-        --k;
-        rightFarther = dk > e;
-        dk = e;
-    }
-    return rightFarther ? k : -1;
+}  // namespace nearestsample
+
+void NearestSearch::reset() {
+    samples_ = nullptr;
+    count_ = -1;
+    walkable_ = false;
+    hasLast_ = false;
 }
 
-}  // namespace nearestwalk
+std::int32_t NearestSearch::findAfresh(const SensorDataBase* const* samples, std::int32_t count,
+                                       double time) {
+    if (samples != samples_ || count != count_) {
+        samples_ = samples;
+        count_ = count;
+        walkable_ = nearestsample::walkable(samples, count);
+    }
+    hasLast_ = true;
+    lastTime_ = time;
+    lastIndex_ = nearestsample::bisect(samples, time, count - 1, 0);
+    return lastIndex_;
+}

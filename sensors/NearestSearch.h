@@ -1,35 +1,87 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
 
-class SensorDataBase;
-class SensorExternBase;
+#include "sensors/SensorDataBase.h"
 
-// A faster way to the index that SensorExternBase::findNearest(time,
-// sampleCount - 1, 0) gives, for every track and every time: findNearest
-// stays the definition, and whatever this cannot show to be equal to it is
-// answered by findNearest itself.
+// The nearest-sample search of a track, over its array of samples: the
+// bisection that defines the result, and a faster way to the same index.
+namespace nearestsample {
+
+// The defining search: SensorExternBase::findNearest(time, last, first) over
+// `samples`, whose header states how it resolves ties, NaN and samples out
+// of order.
+std::int32_t bisect(const SensorDataBase* const* samples, double time, std::int32_t last,
+                    std::int32_t first);
+
+// True when each of the `count` sample times is finite and none is below the
+// one before it: the samples on which walk() may be used.
+bool walkable(const SensorDataBase* const* samples, std::int32_t count);
+
+// On samples that walkable() accepts: the index bisect(samples, time,
+// count - 1, 0) returns, reached by walking from `start` (0 <= start <
+// count) over at most `maxSteps` samples; -1 when `time` is not finite, the
+// walk is longer, or the nearest sample is not unique.
 //
-// Why the walk gives the same index: let d(i) = |time - time of sample i|,
-// as findNearest computes it. When the sample times are finite and never
-// fall, and `time` is finite, time - t(i) never rises with i (rounding is
-// monotonic), so d first never rises and then never falls, and the indices
-// where d is smallest are one run. On such samples each bisection step of
-// findNearest keeps a smallest d in its range, its final scan stops on a
-// smallest d and an exact match is a smallest d (0), so findNearest returns
-// an index of that run. Walking downhill from any index also ends in the run;
-// when both neighbours of where it ends are strictly farther, the run is that
-// one index and findNearest must return it. Ties (duplicate times, a point
-// halfway between two samples, distances that round alike), a NaN or
-// infinite time, samples that are out of order or not finite, and walks
-// longer than kMaxWalk go to findNearest.
+// Why it is bisect's index: let d(i) = |time - time of sample i|, computed
+// as bisect does. With finite times that never fall and a finite `time`,
+// time - t(i) never rises with i (rounding is monotonic), so d first never
+// rises and then never falls, and the indices where d is smallest form one
+// run. On such samples each bisection step keeps a smallest d in its range,
+// the final scan stops on a smallest d and an exact match is one (d = 0), so
+// bisect returns an index of that run. Walking downhill from any index also
+// ends in the run, whichever side it starts on, since equal distances are
+// walked over in both directions; when both neighbours of where it ends are
+// strictly farther, the run is that one index, and bisect must return it.
+// Ties (duplicate times, a point halfway between two samples, distances
+// that round alike) are left to bisect.
+inline std::int32_t walk(const SensorDataBase* const* samples, std::int32_t count, double time,
+                         std::int32_t start, std::int32_t maxSteps) {
+    if (!std::isfinite(time)) {
+        return -1;
+    }
+    std::int32_t k = start;
+    double dk = std::fabs(time - samples[k]->time);
+    std::int32_t steps = 0;
+    // Whether the sample after k is strictly farther than k, or there is none.
+    bool rightFarther = true;
+    while (k + 1 < count) {
+        const double e = std::fabs(time - samples[k + 1]->time);
+        if (e > dk) {
+            break;
+        }
+        if (++steps > maxSteps) {
+            return -1;
+        }
+        ++k;
+        dk = e;
+    }
+    while (k > 0) {
+        const double e = std::fabs(time - samples[k - 1]->time);
+        if (e > dk) {
+            break;
+        }
+        if (++steps > maxSteps) {
+            return -1;
+        }
+        --k;
+        rightFarther = dk > e;
+        dk = e;
+    }
+    return rightFarther ? k : -1;
+}
+
+}  // namespace nearestsample
+
+// One track's lookups: bisect(samples, time, count - 1, 0) for every array
+// and every time, found by walk() from the last result where the samples
+// allow it, by bisect otherwise. The same time asked again of unchanged
+// samples gives the index found before, as bisect depends on nothing but the
+// time and the sample times.
 //
-// The same time asked again of an unchanged track returns the index found
-// before: findNearest depends on nothing but the time and the sample times.
-//
-// Sample times are read when a track is first searched, and after each
-// reset(): the track resets its search whenever it reserves, frees or
-// appends samples, and sees a changed sample array or count by itself; code
-// that changes a sample's time in place, or swaps a sample in the array,
+// The sample times are read when an array is first searched, and again after
+// reset(); a different array or count is noticed without it. Code that
+// changes a sample's time in place, or puts another sample into the array,
 // calls reset(). Allocates nothing.
 class NearestSearch {
 public:
@@ -38,30 +90,33 @@ public:
 
     // Forgets the sample times and the last lookup.
     void reset();
-    // findNearest(time, track.sampleCount - 1, 0) of `track`, which holds at
-    // least one sample.
-    std::int32_t find(const SensorExternBase& track, double time);
+    // The index bisect(samples, time, count - 1, 0) gives; count >= 1.
+    std::int32_t find(const SensorDataBase* const* samples, std::int32_t count, double time) {
+        if (samples == samples_ && count == count_ && hasLast_) {
+            if (time == lastTime_) {
+                return lastIndex_;
+            }
+            if (walkable_) {
+                const std::int32_t index =
+                    nearestsample::walk(samples, count, time, lastIndex_, kMaxWalk);
+                if (index >= 0) {
+                    lastTime_ = time;
+                    lastIndex_ = index;
+                    return index;
+                }
+            }
+        }
+        return findAfresh(samples, count, time);
+    }
 
 private:
+    // find() by bisect, reading the sample times first when they are new.
+    std::int32_t findAfresh(const SensorDataBase* const* samples, std::int32_t count, double time);
+
     const SensorDataBase* const* samples_ = nullptr;
-    std::int32_t count_ = -1;  // -1: the sample times are not known
+    std::int32_t count_ = -1;  // -1: no sample times read
     bool walkable_ = false;
     bool hasLast_ = false;
     double lastTime_ = 0.0;
     std::int32_t lastIndex_ = 0;
 };
-
-namespace nearestwalk {
-
-// True when each of the `count` sample times is finite and none is below the
-// one before it: the samples on which walk() may be used.
-bool walkable(const SensorDataBase* const* samples, std::int32_t count);
-
-// On samples that walkable() accepts: the index findNearest(time, count - 1,
-// 0) returns, reached by walking from `start` (0 <= start < count) over at
-// most `maxSteps` samples; -1 when `time` is not finite, the walk is longer,
-// or the nearest sample is not unique.
-std::int32_t walk(const SensorDataBase* const* samples, std::int32_t count, double time,
-                  std::int32_t start, std::int32_t maxSteps);
-
-}  // namespace nearestwalk

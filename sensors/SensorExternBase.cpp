@@ -55,38 +55,9 @@ bool SensorExternBase::evaluate(QNSLinebyline* reader, double& x, double& y, dou
     return true;
 }
 
-SensorDataBase* SensorExternBase::locate(double time) {
-    if (!(time == lastTime)) {
-        currentIndex = sampleCount == 0 ? -1 : search_.find(*this, time);
-    }
-    return currentIndex >= 0 && currentIndex < sampleCount ? samples[currentIndex] : nullptr;
-}
-
 std::int32_t SensorExternBase::findNearest(double time, std::int32_t last,
                                            std::int32_t first) const {
-    for (;;) {
-        const std::int32_t mid = first + (last - first) / 2;
-        if (samples[mid]->time == time) {
-            return mid;
-        }
-        if (last - first < 20) {
-            break;
-        }
-        if (samples[mid]->time > time) {
-            last = mid;
-        } else {
-            first = mid;
-        }
-    }
-    double d = std::fabs(time - samples[first]->time);
-    for (std::int32_t i = first + 1; i <= last; ++i) {
-        const double e = std::fabs(time - samples[i]->time);
-        if (e > d) {
-            return i - 1;
-        }
-        d = e;
-    }
-    return last;
+    return nearestsample::bisect(samples, time, last, first);
 }
 
 void SensorExternBase::samplesChanged() { search_.reset(); }

@@ -54,8 +54,8 @@ public:
     //   later sample, a time before all samples gives `first` and one after
     //   all gives `last`, and a NaN time gives `last`;
     // - with times out of order the scan stops at the first local minimum.
-    // This is the search that defines the result; locate() gets the same
-    // index faster where it can show it is the same (see NearestSearch).
+    // This search defines the result; locate() reaches the same index faster
+    // where it can show that it is the same (see NearestSearch).
     std::int32_t findNearest(double time, std::int32_t last, std::int32_t first) const;
     // Call after changing a sample's time in place or putting another sample
     // into `samples`, so that the next lookup reads the times afresh.
@@ -91,6 +91,13 @@ public:
 private:
     NearestSearch search_;
 };
+
+inline SensorDataBase* SensorExternBase::locate(double time) {
+    if (!(time == lastTime)) {
+        currentIndex = sampleCount == 0 ? -1 : search_.find(samples, sampleCount, time);
+    }
+    return currentIndex >= 0 && currentIndex < sampleCount ? samples[currentIndex] : nullptr;
+}
 
 // Gives `track` a new SyncDataTime when `name` is exactly "time" (deleting
 // the one it replaces); any other name leaves the track's sync as it is.

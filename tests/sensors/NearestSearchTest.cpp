@@ -163,12 +163,12 @@ TEST(NearestSearch, WalkFromAnyStartGivesFindNearestOrDeclines) {
     for (const Case& c : cases) {
         SensorExternBase track;
         fill(track, c.times);
-        ASSERT_TRUE(nearestwalk::walkable(track.samples, track.sampleCount)) << c.name;
+        ASSERT_TRUE(nearestsample::walkable(track.samples, track.sampleCount)) << c.name;
         for (double t : queriesFor(c.times, random)) {
             const std::int32_t want = track.findNearest(t, track.sampleCount - 1, 0);
             for (std::int32_t start = 0; start < track.sampleCount; ++start) {
                 const std::int32_t got =
-                    nearestwalk::walk(track.samples, track.sampleCount, t, start, 1000);
+                    nearestsample::walk(track.samples, track.sampleCount, t, start, 1000);
                 if (got >= 0) {
                     EXPECT_EQ(got, want) << c.name << ": time " << t << " from " << start;
                 }
@@ -181,7 +181,7 @@ TEST(NearestSearch, WalkAnswersWhereTheNearestIsUniqueAndCloseEnough) {
     SensorExternBase track;
     fill(track, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
     const auto walk = [&](double t, std::int32_t start, std::int32_t maxSteps) {
-        return nearestwalk::walk(track.samples, track.sampleCount, t, start, maxSteps);
+        return nearestsample::walk(track.samples, track.sampleCount, t, start, maxSteps);
     };
     EXPECT_EQ(walk(6.2, 2, 10), 6);
     EXPECT_EQ(walk(6.2, 9, 10), 6);
@@ -205,7 +205,7 @@ TEST(NearestSearch, WalkableNeedsFiniteTimesThatNeverFall) {
     for (const Case& c : cases) {
         SensorExternBase track;
         fill(track, c.times);
-        EXPECT_EQ(nearestwalk::walkable(track.samples, track.sampleCount), c.walkable)
+        EXPECT_EQ(nearestsample::walkable(track.samples, track.sampleCount), c.walkable)
             << show(c.times);
     }
 }
