@@ -116,12 +116,14 @@ bool DynamicCoordinateHook(QNSLinebyline* reader, QNLineAccess* access, void* co
         *x += reader->model->Way(access);
         world->wayMatrix.World(*x, *y, *z);
     }
-    world->sensorData(reader, *x, *y, *z);
+    // Without tracks (no sensor file read) sensorData changes nothing.
+    if (!world->tracks.empty()) world->sensorData(reader, *x, *y, *z);
     return world->lineRecord != nullptr;
 }
 
 bool DynamicColourHook(QNSLinebyline* reader, void* context, QNrgb* rgb) {
-    static_cast<DynamicWorld*>(context)->sensorRGB(reader, *rgb);
+    auto* world = static_cast<DynamicWorld*>(context);
+    if (!world->tracks.empty()) world->sensorRGB(reader, *rgb);
     return true;
 }
 
