@@ -70,7 +70,9 @@ std::vector<double> queriesFor(const std::vector<double>& times, std::mt19937_64
 enum class Kind { eRamp, eSortedDuplicates, eUnsorted, eHostileSorted, eHostile };
 
 std::vector<double> makeTimes(Kind kind, std::mt19937_64& random) {
-    std::uniform_int_distribution<int> size(1, 70);
+    // Up to some hundred samples: several bisection steps, walks longer than
+    // NearestSearch::kMaxWalk.
+    std::uniform_int_distribution<int> size(1, 300);
     std::uniform_real_distribution<double> value(-100.0, 100.0);
     std::uniform_int_distribution<std::size_t> hostile(0, kHostile.size() - 1);
     const int n = size(random);
