@@ -1,23 +1,112 @@
 #include "common/NumberText.h"
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 namespace qnworld {
 
-void appendFixed(std::string& out, double value, int decimals) {
-    // The longest fixed text of a double: 309 integer digits, sign, point
-    // and the decimals asked for.
-    char text[320 + 32];
+namespace {
+
+__extension__ typedef unsigned __int128 Wide;
+
+constexpr int kFastDecimals = 17;
+constexpr std::uint64_t kPowersOfTen[kFastDecimals + 1] = {1ull,
+                                                           10ull,
+                                                           100ull,
+                                                           1000ull,
+                                                           10000ull,
+                                                           100000ull,
+                                                           1000000ull,
+                                                           10000000ull,
+                                                           100000000ull,
+                                                           1000000000ull,
+                                                           10000000000ull,
+                                                           100000000000ull,
+                                                           1000000000000ull,
+                                                           10000000000000ull,
+                                                           100000000000000ull,
+                                                           1000000000000000ull,
+                                                           10000000000000000ull,
+                                                           100000000000000000ull};
+
+char* slowFixed(char* out, double value, int decimals) {
+    return std::to_chars(out, out + kFixedTextMax, value, std::chars_format::fixed, decimals).ptr;
+}
+
+// The value's fixed text from integer arithmetic on its exact binary form,
+// for values below 2^53 whose scaled value fits 64 bits; everything else
+// (and every non-finite value) goes to to_chars. A finite double below 2^53
+// is m * 2^-s with an integer m < 2^53 and s >= 0, so value * 10^d is
+// m * 10^d / 2^s exactly: an integer of at most 110 bits shifted right,
+// rounded by the bits shifted out (ties to even).
+char* fastFixed(char* out, double value, int decimals) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const bool negative = bits >> 63;
+    const int biased = static_cast<int>(bits >> 52 & 0x7FF);
+    std::uint64_t mantissa = bits & ((1ull << 52) - 1);
+    if (biased == 0x7FF) return slowFixed(out, value, decimals);
+    int shift;  // value = mantissa * 2^-shift
+    if (biased == 0) {
+        shift = 1074;
+    } else {
+        mantissa |= 1ull << 52;
+        shift = 1075 - biased;
+    }
+    if (shift < 0) return slowFixed(out, value, decimals);
+
+    std::uint64_t scaled;  // round(|value| * 10^decimals)
+    if (shift >= 120) {
+        // mantissa * 10^17 < 2^110: the scaled value is below 2^-10.
+        scaled = 0;
+    } else {
+        const Wide product = static_cast<Wide>(mantissa) * kPowersOfTen[decimals];
+        Wide quotient = shift == 0 ? product : product >> shift;
+        if (shift > 0) {
+            const Wide remainder = product & ((static_cast<Wide>(1) << shift) - 1);
+            const Wide half = static_cast<Wide>(1) << (shift - 1);
+            if (remainder > half || (remainder == half && (quotient & 1) != 0)) ++quotient;
+        }
+        if (quotient >> 64 != 0) return slowFixed(out, value, decimals);
+        scaled = static_cast<std::uint64_t>(quotient);
+    }
+
+    if (negative) *out++ = '-';
+    const std::uint64_t unit = kPowersOfTen[decimals];
+    out = std::to_chars(out, out + kIntegerTextMax, scaled / unit).ptr;
+    if (decimals > 0) {
+        *out++ = '.';
+        std::uint64_t fraction = scaled % unit;
+        for (int i = decimals - 1; i >= 0; --i) {
+            out[i] = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
+        }
+        out += decimals;
+    }
+    return out;
+}
+
+}  // namespace
+
+char* writeFixed(char* out, double value, int decimals) {
     if (decimals < 0 || decimals > 32) decimals = 32;
-    const auto result =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-    out.append(text, result.ptr);
+    if (decimals > kFastDecimals) return slowFixed(out, value, decimals);
+    return fastFixed(out, value, decimals);
+}
+
+char* writeInteger(char* out, long value) {
+    return std::to_chars(out, out + kIntegerTextMax, value).ptr;
+}
+
+void appendFixed(std::string& out, double value, int decimals) {
+    char text[kFixedTextMax];
+    out.append(text, writeFixed(text, value, decimals));
 }
 
 void appendInteger(std::string& out, long value) {
-    char text[24];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    out.append(text, result.ptr);
+    char text[kIntegerTextMax];
+    out.append(text, writeInteger(text, value));
 }
 
 }  // namespace qnworld

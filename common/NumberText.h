@@ -1,11 +1,26 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
 namespace qnworld {
 
 // Locale-independent number text for file formats: '.' as decimal point,
 // no digit grouping, whatever the global or stream locale.
+//
+// The fixed text of a double is exactly std::to_chars(..., fixed, decimals):
+// the exact binary value rounded to `decimals` places, ties to even, a '-'
+// for every value with the sign bit (also -0.0 and negatives that round to
+// zero), "inf", "nan" as to_chars spells them. `decimals` outside 0 .. 32
+// is taken as 32.
 void appendFixed(std::string& out, double value, int decimals);
 void appendInteger(std::string& out, long value);
+
+// The same texts into a caller's buffer, which must have room for
+// kFixedTextMax (resp. kIntegerTextMax) characters; return the end of the
+// text. No terminating zero is written.
+inline constexpr std::size_t kFixedTextMax = 309 + 2 + 1 + 32;
+inline constexpr std::size_t kIntegerTextMax = 20;
+char* writeFixed(char* out, double value, int decimals);
+char* writeInteger(char* out, long value);
 
 }  // namespace qnworld

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/NumberText.h"
+
+namespace {
+
+std::string reference(double value, int decimals) {
+    char text[400];
+    const auto result =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    return std::string(text, result.ptr);
+}
+
+// What the C library prints with "%.*f" in the C locale, which the files
+// have always held for finite values.
+std::string printed(double value, int decimals) {
+    char text[400];
+    const int length = std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return std::string(text, static_cast<std::size_t>(length));
+}
+
+std::string fixed(double value, int decimals) {
+    std::string text;
+    qnworld::appendFixed(text, value, decimals);
+    return text;
+}
+
+double fromBits(std::uint64_t bits) {
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// Counts the values whose text differs from to_chars' (and, for finite
+// values, from printf's) and shows the first.
+void expectSameAsToChars(const std::vector<double>& values, const std::vector<int>& decimals) {
+    std::size_t mismatches = 0;
+    for (const double value : values) {
+        for (const int d : decimals) {
+            const std::string want = reference(value, d);
+            const std::string got = fixed(value, d);
+            const bool printfDiffers = std::isfinite(value) && printed(value, d) != want;
+            if ((got != want || printfDiffers) && mismatches++ == 0) {
+                ADD_FAILURE() << "value " << value << " decimals " << d << ": got " << got
+                              << ", to_chars gives " << want << ", printf " << printed(value, d);
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0u);
+}
+
+const std::vector<int> kAllDecimals = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 15, 16, 17, 18, 25, 32};
+
+TEST(NumberText, FixedTextEqualsToCharsOnEdgeValues) {
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1.0,
+                                  -1.0,
+                                  0.5,
+                                  1.5,
+                                  2.5,
+                                  -2.5,
+                                  0.125,
+                                  0.375,
+                                  -0.03125,
+                                  0.00005,
+                                  0.00015,
+                                  -0.00001,
+                                  2501.46466283157,
+                                  5400000.123,
+                                  9007199254740991.0,
+                                  9007199254740992.0,
+                                  9007199254740993.0,
+                                  1.8e19,
+                                  1e22,
+                                  std::numeric_limits<double>::max(),
+                                  std::numeric_limits<double>::lowest(),
+                                  std::numeric_limits<double>::min(),
+                                  std::numeric_limits<double>::denorm_min(),
+                                  -std::numeric_limits<double>::denorm_min(),
+                                  inf,
+                                  -inf,
+                                  std::numeric_limits<double>::quiet_NaN(),
+                                  -std::numeric_limits<double>::quiet_NaN()};
+    // Exact ties at every place: k / 2^j for small j lie halfway between
+    // two decimals of j - 1 places.
+    for (int j = 1; j <= 20; ++j) {
+        for (int k = -41; k <= 41; k += 2) values.push_back(std::ldexp(k, -j));
+        values.push_back(std::ldexp(123456789.0, -j));
+    }
+    // Around the limits of the integer path: 2^53 and a scaled value of 2^64.
+    for (int e = 40; e <= 70; ++e) {
+        const double p = std::ldexp(1.0, e);
+        for (const double v : {p, std::nextafter(p, 0.0), std::nextafter(p, 2 * p)}) {
+            values.push_back(v);
+            values.push_back(-v);
+        }
+    }
+    for (int e = -30; e <= 25; ++e) {
+        for (const double m : {1.0, 4.99999, 5.0, 9.999999999, 0.5000001}) {
+            values.push_back(m * std::pow(10.0, e));
+            values.push_back(-m * std::pow(10.0, e));
+        }
+    }
+    expectSameAsToChars(values, kAllDecimals);
+}
+
+TEST(NumberText, FixedTextEqualsToCharsOnRandomValues) {
+    std::mt19937_64 random(20261223);
+    std::vector<double> values;
+    // Every bit pattern is as likely: huge, tiny, subnormal and special values.
+    for (int i = 0; i < 50000; ++i) values.push_back(fromBits(random()));
+    // Values as clouds hold them: survey coordinates, heights, times.
+    std::uniform_real_distribution<double> survey(-6e6, 6e6);
+    std::uniform_real_distribution<double> small(-200.0, 200.0);
+    for (int i = 0; i < 200000; ++i) {
+        values.push_back(survey(random));
+        values.push_back(small(random));
+    }
+    // Millimetre and microsecond values and their neighbours, where the
+    // rounding of the 4th and 6th place decides.
+    std::uniform_int_distribution<std::int64_t> counts(-9000000000LL, 9000000000LL);
+    for (int i = 0; i < 100000; ++i) {
+        const double base = static_cast<double>(counts(random));
+        for (const double scale : {1e-4, 1e-6, 5e-5, 5e-7}) {
+            const double v = base * scale;
+            values.push_back(v);
+            values.push_back(std::nextafter(v, 1e300));
+            values.push_back(std::nextafter(v, -1e300));
+        }
+    }
+    expectSameAsToChars(values, {0, 3, 4, 6, 9});
+}
+
+TEST(NumberText, IntegersAndOutOfRangeDecimals) {
+    for (const long v :
+         {0L, 7L, -7L, 255L, std::numeric_limits<long>::max(), std::numeric_limits<long>::min()}) {
+        std::string text;
+        qnworld::appendInteger(text, v);
+        EXPECT_EQ(text, std::to_string(v));
+    }
+    EXPECT_EQ(fixed(0.1, -1), reference(0.1, 32));
+    EXPECT_EQ(fixed(0.1, 40), reference(0.1, 32));
+}
+
+}  // namespace
