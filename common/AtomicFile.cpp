@@ -15,6 +15,7 @@
 #include <set>
 #include <streambuf>
 #include <utility>
+#include <vector>
 
 namespace qnworld {
 
@@ -187,7 +188,8 @@ bool StagedFile::open(std::string& error) {
     int code = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = temporaryName(target_);
-        fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Read and write: cut() moves bytes already written.
+        fd_ = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
             // Held until the file is closed: a sweep in another process
             // never takes a temporary that is being written.
@@ -208,6 +210,84 @@ bool StagedFile::write(const void* bytes, std::size_t size, std::string& error) 
     if (fd_ >= 0 && (!buffer_ || buffer_->drain()) &&
         writeAll(fd_, static_cast<const char*>(bytes), size, code)) {
         return true;
+    }
+    if (buffer_ && buffer_->error() != 0) code = buffer_->error();
+    error = target_ + ": cannot write: " + reason(code);
+    return false;
+}
+
+bool StagedFile::writeAt(std::uint64_t offset, const void* bytes, std::size_t size,
+                         std::string& error) {
+    int code = EBADF;
+    if (fd_ >= 0 && (!buffer_ || buffer_->drain())) {
+        code = 0;
+        const char* p = static_cast<const char*>(bytes);
+        while (size > 0) {
+            const ssize_t n = ::pwrite(fd_, p, size, static_cast<off_t>(offset));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                code = errno;
+                break;
+            }
+            p += n;
+            offset += static_cast<std::uint64_t>(n);
+            size -= static_cast<std::size_t>(n);
+        }
+        if (code == 0) return true;
+    }
+    if (buffer_ && buffer_->error() != 0) code = buffer_->error();
+    error = target_ + ": cannot write: " + reason(code);
+    return false;
+}
+
+bool StagedFile::readAt(std::uint64_t offset, void* bytes, std::size_t size, std::string& error) {
+    int code = EBADF;
+    if (fd_ >= 0 && (!buffer_ || buffer_->drain())) {
+        code = 0;
+        char* p = static_cast<char*>(bytes);
+        while (size > 0) {
+            const ssize_t n = ::pread(fd_, p, size, static_cast<off_t>(offset));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                code = n < 0 ? errno : EIO;
+                break;
+            }
+            p += n;
+            offset += static_cast<std::uint64_t>(n);
+            size -= static_cast<std::size_t>(n);
+        }
+        if (code == 0) return true;
+    }
+    if (buffer_ && buffer_->error() != 0) code = buffer_->error();
+    error = target_ + ": cannot read back: " + reason(code);
+    return false;
+}
+
+bool StagedFile::cut(std::uint64_t offset, std::uint64_t size, std::string& error) {
+    int code = EBADF;
+    if (fd_ >= 0 && (!buffer_ || buffer_->drain())) {
+        const off_t end = ::lseek(fd_, 0, SEEK_END);
+        code = end < 0 ? errno : 0;
+        std::vector<char> block(kStreamBufferBytes * 16);
+        std::uint64_t from = offset + size;
+        while (code == 0 && from < static_cast<std::uint64_t>(end)) {
+            const ssize_t n = ::pread(fd_, block.data(), block.size(), static_cast<off_t>(from));
+            if (n < 0) {
+                if (errno != EINTR) code = errno;
+                continue;
+            }
+            if (n == 0) break;
+            if (!writeAt(from - size, block.data(), static_cast<std::size_t>(n), error))
+                return false;
+            from += static_cast<std::uint64_t>(n);
+        }
+        if (code == 0 && end >= 0 && static_cast<std::uint64_t>(end) >= offset + size) {
+            const off_t length = static_cast<off_t>(static_cast<std::uint64_t>(end) - size);
+            if (::ftruncate(fd_, length) != 0 || ::lseek(fd_, length, SEEK_SET) < 0) code = errno;
+        } else if (code == 0) {
+            code = EINVAL;
+        }
+        if (code == 0) return true;
     }
     if (buffer_ && buffer_->error() != 0) code = buffer_->error();
     error = target_ + ": cannot write: " + reason(code);

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -43,6 +44,17 @@ public:
     bool write(std::string_view bytes, std::string& error) {
         return write(bytes.data(), bytes.size(), error);
     }
+    // Overwrites `size` bytes at `offset` of what was written so far (a
+    // header whose fields are known only at the end). False (with the
+    // reason) on a write error.
+    bool writeAt(std::uint64_t offset, const void* bytes, std::size_t size, std::string& error);
+    // Reads `size` bytes at `offset` of what was written so far. False
+    // (with the reason) on a read error or when fewer bytes are there.
+    bool readAt(std::uint64_t offset, void* bytes, std::size_t size, std::string& error);
+    // Removes `size` bytes at `offset` of what was written so far: the bytes
+    // after them move down, the file gets shorter, and later writes append at
+    // the new end. Costs a copy of everything after the cut.
+    bool cut(std::uint64_t offset, std::uint64_t size, std::string& error);
     // A stream onto the temporary, after open(); numbers in the classic
     // locale. Its errors are reported by finish().
     std::ostream& stream();

@@ -117,6 +117,34 @@ TEST_F(AtomicFileTest, AFailedWriteLeavesThePreviousFileAndNoTemporary) {
     }
 }
 
+// Header fields known only at the end: bytes already written are read back,
+// overwritten and cut out, also across the writer's internal blocks, and
+// what follows lands at the new end.
+TEST_F(AtomicFileTest, WrittenBytesCanBeReadPatchedAndCut) {
+    std::string content(3 * 1024 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('a' + i % 23);
+    StagedFile file(path("out.bin"));
+    std::string error;
+    ASSERT_TRUE(file.open(error) && file.write(content, error)) << error;
+    file.stream() << "streamed";
+    content += "streamed";
+    char back[4];
+    ASSERT_TRUE(file.readAt(content.size() - 4, back, 4, error)) << error;
+    EXPECT_EQ(std::string(back, 4), "amed") << "stream output not drained before reading";
+    EXPECT_FALSE(file.readAt(content.size() - 2, back, 4, error)) << "read past the end";
+    EXPECT_NE(error.find("out.bin"), std::string::npos) << error;
+
+    ASSERT_TRUE(file.cut(5, 1000, error)) << error;
+    content.erase(5, 1000);
+    ASSERT_TRUE(file.writeAt(0, "HEAD", 4, error)) << error;
+    content.replace(0, 4, "HEAD");
+    ASSERT_TRUE(file.write(std::string_view("tail"), error)) << error;
+    content += "tail";
+    EXPECT_FALSE(file.cut(content.size() - 2, 3, error)) << "cut beyond the end";
+    ASSERT_TRUE(file.finish(error) && file.commit(error)) << error;
+    EXPECT_TRUE(testsupport::readFile(path("out.bin")) == content);
+}
+
 TEST_F(AtomicFileTest, ErrorsNameTheTargetAndTheReason) {
     std::string error;
     EXPECT_FALSE(qnworld::writeFileAtomically(path("no/such/out.txt"), "x", error));
