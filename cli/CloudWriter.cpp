@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <utility>
 
-#include "common/AtomicFile.h"
+#include "cli/CloudEncoder.h"
 
 namespace qnworld::app {
 
@@ -42,33 +43,59 @@ const char* cloudFormatExtension(CloudFormat format) {
     return "";
 }
 
-bool writeCloud(const std::string& path, const std::vector<WorldPoint>& points,
-                std::string& error) {
+CloudFile::CloudFile(std::string path) : path_(std::move(path)), file_(path_) {}
+
+CloudFile::~CloudFile() = default;
+
+bool CloudFile::open(std::uint64_t maxPoints, std::string& error) {
     CloudFormat format;
-    if (!cloudFormatFromPath(path, format)) {
-        error = "unknown output format of " + path + " (expected .ply, .las, .csv or .xyz)";
+    if (!cloudFormatFromPath(path_, format)) {
+        error = "unknown output format of " + path_ + " (expected .ply, .las, .csv or .xyz)";
         return false;
     }
-    return writeFileAtomically(
-        path,
-        [&](std::ostream& stream, std::string& writeError) {
-            bool ok = false;
-            switch (format) {
-                case CloudFormat::Ply:
-                    ok = writePly(stream, points, writeError);
-                    break;
-                case CloudFormat::Las:
-                    ok = writeLas(stream, points, writeError);
-                    break;
-                case CloudFormat::Csv:
-                case CloudFormat::Xyz:
-                    ok = writeText(stream, points, format, writeError);
-                    break;
-            }
-            if (!ok && !writeError.empty()) writeError = path + ": " + writeError;
-            return ok;
-        },
-        error);
+    switch (format) {
+        case CloudFormat::Ply:
+            encoder_ = makePlyEncoder();
+            break;
+        case CloudFormat::Las:
+            encoder_ = makeLasEncoder();
+            break;
+        case CloudFormat::Csv:
+        case CloudFormat::Xyz:
+            encoder_ = makeTextEncoder(format);
+            break;
+    }
+    maxPoints_ = maxPoints;
+    added_ = 0;
+    return file_.open(error) && encoder_->begin(file_, maxPoints, error);
+}
+
+bool CloudFile::add(const WorldPoint* points, std::size_t count, std::string& error) {
+    if (!encoder_) {
+        error = path_ + ": cannot write: not open";
+        return false;
+    }
+    if (count > maxPoints_ - added_) {
+        error = path_ + ": more points than the " + std::to_string(maxPoints_) + " announced";
+        return false;
+    }
+    added_ += count;
+    return encoder_->add(file_, points, count, error);
+}
+
+bool CloudFile::close(std::string& error) {
+    if (!encoder_) {
+        error = path_ + ": cannot write: not open";
+        return false;
+    }
+    return encoder_->end(file_, added_, error) && file_.finish(error) && file_.commit(error);
+}
+
+bool writeCloud(const std::string& path, const std::vector<WorldPoint>& points,
+                std::string& error) {
+    CloudFile cloud(path);
+    return cloud.open(points.size(), error) && cloud.add(points.data(), points.size(), error) &&
+           cloud.close(error);
 }
 
 }  // namespace qnworld::app

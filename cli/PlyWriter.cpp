@@ -1,41 +1,90 @@
-#include "cli/CloudWriter.h"
+#include <cstring>
+#include <string>
+
+#include "cli/BlockOutput.h"
+#include "cli/CloudEncoder.h"
 #include "common/LittleEndian.h"
 
 namespace qnworld::app {
 
-bool writePly(std::ostream& stream, const std::vector<WorldPoint>& points, std::string&) {
-    stream << "ply\n"
-              "format binary_little_endian 1.0\n"
-              "comment qnworld " QNWORLD_VERSION
-              " world cloud; time: seconds since the scan's first line\n"
-              "element vertex "
-           << points.size()
-           << "\n"
-              "property double x\n"
-              "property double y\n"
-              "property double z\n"
-              "property uchar red\n"
-              "property uchar green\n"
-              "property uchar blue\n"
-              "property int line\n"
-              "property int point\n"
-              "property double time\n"
-              "end_header\n";
-    le::Buffer buffer;
-    for (const WorldPoint& p : points) {
-        buffer.f64(p.x);
-        buffer.f64(p.y);
-        buffer.f64(p.z);
-        buffer.u8(p.r);
-        buffer.u8(p.g);
-        buffer.u8(p.b);
-        buffer.i32(p.line);
-        buffer.i32(p.pixel);
-        buffer.f64(p.time);
-        buffer.flushBlockTo(stream);
-    }
-    buffer.flushTo(stream);
-    return static_cast<bool>(stream);
+namespace {
+
+constexpr std::size_t kRecordBytes = 3 * 8 + 3 + 2 * 4 + 8;
+
+std::string header(std::uint64_t count) {
+    return "ply\n"
+           "format binary_little_endian 1.0\n"
+           "comment qnworld " QNWORLD_VERSION
+           " world cloud; time: seconds since the scan's first line\n"
+           "element vertex " +
+           std::to_string(count) +
+           "\n"
+           "property double x\n"
+           "property double y\n"
+           "property double z\n"
+           "property uchar red\n"
+           "property uchar green\n"
+           "property uchar blue\n"
+           "property int line\n"
+           "property int point\n"
+           "property double time\n"
+           "end_header\n";
 }
+
+void storeDouble(std::uint8_t* at, double value) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    le::store64(at, bits);
+}
+
+// The header goes first with the largest count; end() rewrites it with the
+// true one, moving the points down when that count is shorter.
+class PlyEncoder : public CloudEncoder {
+public:
+    bool begin(StagedFile& file, std::uint64_t maxPoints, std::string& error) override {
+        reserved_ = header(maxPoints).size();
+        return file.write(header(maxPoints), error);
+    }
+
+    bool add(StagedFile& file, const WorldPoint* points, std::size_t count,
+             std::string& error) override {
+        for (std::size_t i = 0; i < count;) {
+            const std::size_t run = std::min(count - i, BlockOutput::kBlockBytes / kRecordBytes);
+            char* out = output_.reserve(run * kRecordBytes, file, error);
+            if (out == nullptr) return false;
+            auto* record = reinterpret_cast<std::uint8_t*>(out);
+            for (const WorldPoint* p = points + i; p != points + i + run; ++p) {
+                storeDouble(record, p->x);
+                storeDouble(record + 8, p->y);
+                storeDouble(record + 16, p->z);
+                record[24] = p->r;
+                record[25] = p->g;
+                record[26] = p->b;
+                le::store32(record + 27, static_cast<std::uint32_t>(p->line));
+                le::store32(record + 31, static_cast<std::uint32_t>(p->pixel));
+                storeDouble(record + 35, p->time);
+                record += kRecordBytes;
+            }
+            output_.commit(reinterpret_cast<char*>(record));
+            i += run;
+        }
+        return true;
+    }
+
+    bool end(StagedFile& file, std::uint64_t count, std::string& error) override {
+        if (!output_.flush(file, error)) return false;
+        const std::string text = header(count);
+        if (text.size() < reserved_ && !file.cut(0, reserved_ - text.size(), error)) return false;
+        return file.writeAt(0, text.data(), text.size(), error);
+    }
+
+private:
+    BlockOutput output_;
+    std::size_t reserved_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<CloudEncoder> makePlyEncoder() { return std::make_unique<PlyEncoder>(); }
 
 }  // namespace qnworld::app

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <random>
 #include <sstream>
 
 #include "CloudReaders.h"
@@ -28,6 +29,27 @@ std::vector<WorldPoint> surveyPoints() {
         {5400012.5, 612340.001, 299.999, 0, 128, 255, 0, 1, 0.0025},
         {5399998.007, 612351.25, 305.432, 10, 20, 30, 7, 359, 12.345678},
     };
+}
+
+// Enough points that every format crosses its block boundaries, with
+// coordinates on both sides of zero.
+std::vector<WorldPoint> manyPoints(std::size_t count) {
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> metres(-250.0, 250.0);
+    std::vector<WorldPoint> points(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto byte = static_cast<std::uint8_t>(i);
+        points[i] = {metres(random),
+                     6000000.0 + metres(random),
+                     metres(random),
+                     byte,
+                     static_cast<std::uint8_t>(255 - byte),
+                     7,
+                     static_cast<std::int32_t>(i / 1000),
+                     static_cast<std::int32_t>(i % 1000),
+                     static_cast<double>(i) * 1e-4};
+    }
+    return points;
 }
 
 class CloudFiles : public ::testing::Test {
@@ -198,6 +220,75 @@ TEST_F(CloudFiles, FailedWriteKeepsThePreviousFile) {
                  std::bad_alloc);
     EXPECT_EQ(testsupport::readFile(path("c.las")), before);
     EXPECT_EQ(filesInDir(), 1u) << "a temporary was left";
+}
+
+// Streaming changes nothing: a file written in runs of any size, after
+// announcing any larger count, holds the bytes of the one written whole.
+TEST_F(CloudFiles, RunsAndAnnouncedCountDoNotChangeTheBytes) {
+    const auto points = manyPoints(70000);
+    const struct {
+        std::uint64_t announced;
+        std::size_t run;
+    } cases[] = {{70000, 70000}, {70000, 1}, {99999, 4093}, {100000, 29127}, {123456789, 30000}};
+    for (const char* name : {"c.ply", "c.las", "c.csv", "c.xyz"}) {
+        std::string error;
+        ASSERT_TRUE(qnworld::app::writeCloud(path(name), points, error)) << error;
+        const std::string whole = testsupport::readFile(path(name));
+        for (const auto& c : cases) {
+            const std::string target = path(std::string("runs-") + name);
+            qnworld::app::CloudFile cloud(target);
+            ASSERT_TRUE(cloud.open(c.announced, error)) << error;
+            for (std::size_t i = 0; i < points.size(); i += c.run) {
+                const std::size_t n = std::min(c.run, points.size() - i);
+                ASSERT_TRUE(cloud.add(points.data() + i, n, error)) << error;
+            }
+            ASSERT_TRUE(cloud.close(error)) << error;
+            EXPECT_TRUE(testsupport::readFile(target) == whole)
+                << name << " announced " << c.announced << " in runs of " << c.run;
+        }
+    }
+    clitest::PlyFile ply;
+    std::string error;
+    ASSERT_TRUE(clitest::readPly(path("runs-c.ply"), ply, error)) << error;
+    EXPECT_EQ(ply.vertexCount, points.size());
+    clitest::LasFile las;
+    ASSERT_TRUE(clitest::readLas(path("runs-c.las"), las, error)) << error;
+    ASSERT_EQ(las.points.size(), points.size());
+    for (std::size_t i = 0; i < points.size(); i += 997) {
+        EXPECT_NEAR(las.points[i].x, points[i].x, 0.0005) << i;
+        EXPECT_NEAR(las.points[i].y, points[i].y, 0.0005) << i;
+        EXPECT_EQ(las.points[i].time, points[i].time) << i;
+        EXPECT_EQ(las.points[i].g, points[i].g) << i;
+    }
+}
+
+TEST_F(CloudFiles, EmptyCloudsAreWellFormed) {
+    std::string error;
+    for (const char* name : {"e.ply", "e.las"}) {
+        qnworld::app::CloudFile cloud(path(name));
+        ASSERT_TRUE(cloud.open(1000, error) && cloud.close(error)) << error;
+    }
+    clitest::PlyFile ply;
+    ASSERT_TRUE(clitest::readPly(path("e.ply"), ply, error)) << error;
+    EXPECT_EQ(ply.vertexCount, 0u);
+    clitest::LasFile las;
+    ASSERT_TRUE(clitest::readLas(path("e.las"), las, error)) << error;
+    EXPECT_EQ(las.count, 0u);
+    EXPECT_EQ(las.offset[0], 0.0);
+}
+
+TEST_F(CloudFiles, UnfinishedOrOverfullCloudLeavesNothing) {
+    const auto points = surveyPoints();
+    std::string error;
+    {
+        qnworld::app::CloudFile cloud(path("gone.ply"));
+        ASSERT_TRUE(cloud.open(10, error) && cloud.add(points.data(), 3, error)) << error;
+    }
+    EXPECT_EQ(filesInDir(), 0u) << "a cloud never closed left a file";
+    qnworld::app::CloudFile cloud(path("full.csv"));
+    ASSERT_TRUE(cloud.open(2, error)) << error;
+    EXPECT_FALSE(cloud.add(points.data(), 3, error));
+    EXPECT_NE(error.find("full.csv"), std::string::npos) << error;
 }
 
 }  // namespace
