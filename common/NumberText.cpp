@@ -1,5 +1,6 @@
 #include "common/NumberText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -11,24 +12,55 @@ namespace {
 __extension__ typedef unsigned __int128 Wide;
 
 constexpr int kFastDecimals = 17;
-constexpr std::uint64_t kPowersOfTen[kFastDecimals + 1] = {1ull,
-                                                           10ull,
-                                                           100ull,
-                                                           1000ull,
-                                                           10000ull,
-                                                           100000ull,
-                                                           1000000ull,
-                                                           10000000ull,
-                                                           100000000ull,
-                                                           1000000000ull,
-                                                           10000000000ull,
-                                                           100000000000ull,
-                                                           1000000000000ull,
-                                                           10000000000000ull,
-                                                           100000000000000ull,
-                                                           1000000000000000ull,
-                                                           10000000000000000ull,
-                                                           100000000000000000ull};
+// clang-format off
+constexpr std::uint64_t kPowersOfTen[20] = {
+    1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull, 100000000ull,
+    1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull, 10000000000000ull,
+    100000000000000ull, 1000000000000000ull, 10000000000000000ull, 100000000000000000ull,
+    1000000000000000000ull, 10000000000000000000ull};
+// clang-format on
+
+// "00" "01" ... "99": two digits per division by a constant.
+constexpr struct DigitPairs {
+    char text[200];
+    constexpr DigitPairs() : text() {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+} kDigitPairs;
+
+int digitCount(std::uint64_t value) {
+    const int bits = 64 - __builtin_clzll(value | 1);
+    const int estimate = bits * 1233 >> 12;  // floor(bits * log10(2))
+    return estimate + (value >= kPowersOfTen[estimate] ? 1 : 0);
+}
+
+// The digits of `scaled` with a '.' before the last `decimals` and at least
+// one digit before it, written backwards in place: no division by a
+// variable, no staging buffer.
+char* writeScaled(char* out, std::uint64_t scaled, int decimals) {
+    const int digits = std::max(digitCount(scaled), decimals + 1);
+    char* const end = out + digits + (decimals > 0 ? 1 : 0);
+    char* p = end;
+    const auto pair = [&] {
+        p -= 2;
+        std::memcpy(p, kDigitPairs.text + 2 * (scaled % 100), 2);
+        scaled /= 100;
+    };
+    const auto single = [&] {
+        *--p = static_cast<char>('0' + scaled % 10);
+        scaled /= 10;
+    };
+    int fraction = decimals;
+    for (; fraction >= 2; fraction -= 2) pair();
+    if (fraction == 1) single();
+    if (decimals > 0) *--p = '.';
+    while (p - out >= 2) pair();
+    if (p != out) single();
+    return end;
+}
 
 char* slowFixed(char* out, double value, int decimals) {
     return std::to_chars(out, out + kFixedTextMax, value, std::chars_format::fixed, decimals).ptr;
@@ -73,18 +105,7 @@ char* fastFixed(char* out, double value, int decimals) {
     }
 
     if (negative) *out++ = '-';
-    const std::uint64_t unit = kPowersOfTen[decimals];
-    out = std::to_chars(out, out + kIntegerTextMax, scaled / unit).ptr;
-    if (decimals > 0) {
-        *out++ = '.';
-        std::uint64_t fraction = scaled % unit;
-        for (int i = decimals - 1; i >= 0; --i) {
-            out[i] = static_cast<char>('0' + fraction % 10);
-            fraction /= 10;
-        }
-        out += decimals;
-    }
-    return out;
+    return writeScaled(out, scaled, decimals);
 }
 
 }  // namespace
