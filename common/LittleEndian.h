@@ -2,7 +2,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,8 +39,7 @@ inline void store(std::uint8_t* p, std::uint64_t value, int bytes) {
 inline void store32(std::uint8_t* p, std::uint32_t value) { store(p, value, 4); }
 inline void store64(std::uint8_t* p, std::uint64_t value) { store(p, value, 8); }
 
-// Appends values; the bytes are taken whole (bytes(), take()) or moved to a
-// stream in blocks (flushTo, flushBlockTo).
+// Appends values; the bytes are taken whole (bytes(), take()).
 class Buffer {
 public:
     void u8(std::uint8_t v) { bytes_.push_back(v); }
@@ -78,23 +76,10 @@ public:
     const std::vector<std::uint8_t>& bytes() const { return bytes_; }
     std::vector<std::uint8_t> take() { return std::move(bytes_); }
 
-    // Moves the bytes gathered so far to `stream`.
-    void flushTo(std::ostream& stream) {
-        stream.write(reinterpret_cast<const char*>(bytes_.data()),
-                     static_cast<std::streamsize>(bytes_.size()));
-        bytes_.clear();
-    }
-    // Flushes once a block has gathered, so that a large output streams out
-    // instead of being held whole a second time.
-    void flushBlockTo(std::ostream& stream) {
-        if (bytes_.size() >= kBlockBytes) flushTo(stream);
-    }
-
 private:
     void put(std::uint64_t v, int count) {
         for (int i = 0; i < count; ++i) bytes_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
     }
-    static constexpr std::size_t kBlockBytes = 1 << 16;
     std::vector<std::uint8_t> bytes_;
 };
 
