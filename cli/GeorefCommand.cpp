@@ -4,6 +4,7 @@
 #include <new>
 #include <thread>
 
+#include "cli/CloudSink.h"
 #include "cli/Commands.h"
 #include "cli/GeorefSummary.h"
 #include "cli/JsonText.h"
@@ -36,7 +37,6 @@ void processJob(ScanJob& job, const GeorefArgs& args, Console& console) {
         console.addProgress(share - reported);
         reported = share;
     };
-    std::vector<WorldPoint> points;
     std::vector<std::string> warnings;
     GeorefOptions options;
     options.log = args.log;
@@ -49,11 +49,12 @@ void processJob(ScanJob& job, const GeorefArgs& args, Console& console) {
                            ": not a regular file; going on without it");
     }
     options.strict = args.strict;
-    job.ok =
-        checkOutputTarget(job.output, job.error) &&
-        georeferenceScan(job.scan, options, points, job.summary, warnings, job.error, progress);
+    CloudFile cloud(job.output);
+    CloudSink sink(cloud);
+    job.ok = checkOutputTarget(job.output, job.error) &&
+             georeferenceScan(job.scan, options, sink, job.summary, warnings, job.error, progress);
     for (const std::string& warning : warnings) console.message(kPrefix + warning);
-    if (job.ok) job.ok = writeCloud(job.output, points, job.error);
+    if (job.ok) job.ok = cloud.close(job.error);
     if (job.ok) job.summary.output = job.output;
     console.addProgress(kProgressPerScan - reported);
     if (!job.ok) {

@@ -47,16 +47,33 @@ std::string describeType(const QNSLinebyline& reader) {
     return std::to_string(reader.scanInfo.scannerType());
 }
 
+// Gathers the points in a vector.
+class VectorSink : public PointSink {
+public:
+    explicit VectorSink(std::vector<WorldPoint>& points) : points_(points) { points_.clear(); }
+    bool begin(std::uint64_t maxPoints, std::string&) override {
+        // What the header claims is no measure of what the file holds.
+        points_.reserve(
+            static_cast<std::size_t>(std::min<std::uint64_t>(kReservedPoints, maxPoints)));
+        return true;
+    }
+    bool take(const WorldPoint* points, std::size_t count, std::string&) override {
+        points_.insert(points_.end(), points, points + count);
+        return true;
+    }
+
+private:
+    std::vector<WorldPoint>& points_;
+};
+
 }  // namespace
 
-bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
-                      std::vector<WorldPoint>& points, GeorefSummary& summary,
-                      std::vector<std::string>& warnings, std::string& error,
-                      const LineProgress& progress) {
+bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options, PointSink& sink,
+                      GeorefSummary& summary, std::vector<std::string>& warnings,
+                      std::string& error, const LineProgress& progress) {
     summary = GeorefSummary{};
     summary.scan = scanPath;
     summary.maxGap = options.strict.maxGap;
-    points.clear();
 
     std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(scanPath, error);
     if (!reader) return false;
@@ -84,9 +101,13 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
     if (!settleSensorFile(*world, *reader, scanPath, options.strict, warnings, error)) return false;
     summariseSensors(*world, summariseTrack(*world), summary);
 
-    // What the header claims is no measure of what the file holds.
-    points.reserve(std::min(kReservedPoints, static_cast<std::size_t>(summary.lines) *
-                                                 static_cast<std::size_t>(summary.pointsPerLine)));
+    if (!sink.begin(static_cast<std::uint64_t>(summary.lines) *
+                        static_cast<std::uint64_t>(summary.pointsPerLine),
+                    error)) {
+        return false;
+    }
+    // One line's points at a time: the cloud is never held whole.
+    std::vector<WorldPoint> points;
     PointClock clock(*world, *reader);
     for (std::int32_t line = 0; line < summary.lines; ++line) {
         const std::int32_t reached = line == 0 ? reader->SkipTo(0, false) : reader->advanceLines(1);
@@ -101,6 +122,7 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
             ++summary.linesWithoutRanges;
             summary.pointsWithoutRange += static_cast<std::uint64_t>(std::max(access.pixels, 0));
         }
+        points.clear();
         for (std::int32_t pixel = 0; pixel < pixels; ++pixel) {
             const float range = access.range[pixel];
             if (!(range > 0.0f) || !std::isfinite(range)) {
@@ -141,12 +163,21 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
             summary.bounds.z.add(p.z);
             points.push_back(p);
         }
+        summary.points += points.size();
+        if (!sink.take(points.data(), points.size(), error)) return false;
         if (progress && ((line + 1) % kProgressLines == 0 || line + 1 == summary.lines)) {
             progress(static_cast<std::size_t>(line + 1), static_cast<std::size_t>(summary.lines));
         }
     }
-    summary.points = points.size();
     return checkCloud(summary, options.strict, warnings, error);
+}
+
+bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
+                      std::vector<WorldPoint>& points, GeorefSummary& summary,
+                      std::vector<std::string>& warnings, std::string& error,
+                      const LineProgress& progress) {
+    VectorSink sink(points);
+    return georeferenceScan(scanPath, options, sink, summary, warnings, error, progress);
 }
 
 }  // namespace qnworld::app

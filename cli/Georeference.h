@@ -61,6 +61,19 @@ struct GeorefOptions {
 // Called now and then with the lines done so far and the scan's lines.
 using LineProgress = std::function<void(std::size_t linesDone, std::size_t totalLines)>;
 
+// Takes the points of a run as they come, one scan line's at a time.
+class PointSink {
+public:
+    virtual ~PointSink() = default;
+    // Once, before any point, when the scan has been found fit to read: no
+    // more than `maxPoints` will come. False (with one line in `error`)
+    // stops the run.
+    virtual bool begin(std::uint64_t maxPoints, std::string& error) = 0;
+    // A run of points in scan order (possibly none). False (with one line
+    // in `error`) stops the run.
+    virtual bool take(const WorldPoint* points, std::size_t count, std::string& error) = 0;
+};
+
 // Opens the scan with the stand-in reader, installs the dynamic-world
 // plug-in on it and reads every point of every line through the reader, so
 // that the plug-in's hooks turn it into world coordinates. Points without a
@@ -70,6 +83,13 @@ using LineProgress = std::function<void(std::size_t linesDone, std::size_t total
 // (cli/StrictRules.h) or has no point left; `points` and `summary` are then
 // unspecified. `warnings` receives remarks worth a user's attention (what
 // the strict rules let pass, a log asked for that could not be opened).
+// The points go to `sink` as each line is done, so that memory does not
+// grow with the scan; a false result may come after some points went.
+bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options, PointSink& sink,
+                      GeorefSummary& summary, std::vector<std::string>& warnings,
+                      std::string& error, const LineProgress& progress = {});
+
+// The same, with the points gathered in `points`.
 bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
                       std::vector<WorldPoint>& points, GeorefSummary& summary,
                       std::vector<std::string>& warnings, std::string& error,

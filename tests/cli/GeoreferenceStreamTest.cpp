@@ -1,0 +1,134 @@
+// A georeferencing run hands its points on line by line, and a run that
+// fails after its cloud was begun leaves no file.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "AppHarness.h"
+#include "cli/Georeference.h"
+#include "simulator/Simulator.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qnworld::WorldPoint;
+using qnworld::app::GeorefOptions;
+using qnworld::app::GeorefSummary;
+
+constexpr int kLines = 120;
+constexpr int kPixels = 50;
+
+class GeoreferenceStream : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        temp_ = new testsupport::TempDir;
+        dir_ = temp_->path();
+        qnsim::SimulationOptions options;
+        options.lines = kLines;
+        options.pointsPerLine = kPixels;
+        std::string error;
+        qnsim::SimulatedFiles files;
+        ASSERT_TRUE(qnsim::simulate(options, dir_.string(), files, error)) << error;
+        scan_ = files.scan;
+    }
+    static void TearDownTestSuite() {
+        delete temp_;
+        temp_ = nullptr;
+    }
+    static testsupport::TempDir* temp_;
+    static fs::path dir_;
+    static std::string scan_;
+};
+testsupport::TempDir* GeoreferenceStream::temp_ = nullptr;
+fs::path GeoreferenceStream::dir_;
+std::string GeoreferenceStream::scan_;
+
+// Records what it is given; refuses the run at take number `failAt`.
+class RecordingSink : public qnworld::app::PointSink {
+public:
+    bool begin(std::uint64_t maxPoints, std::string&) override {
+        ++begins;
+        announced = maxPoints;
+        takesBeforeBegin += takes;
+        return true;
+    }
+    bool take(const WorldPoint* p, std::size_t count, std::string& error) override {
+        if (++takes == failAt) {
+            error = "sink refuses";
+            return false;
+        }
+        largestRun = std::max(largestRun, count);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!points.empty() && p[i].line < points.back().line) inOrder = false;
+            points.push_back(p[i]);
+        }
+        return true;
+    }
+    int begins = 0;
+    int takes = 0;
+    int takesBeforeBegin = 0;
+    int failAt = -1;
+    std::uint64_t announced = 0;
+    std::size_t largestRun = 0;
+    bool inOrder = true;
+    std::vector<WorldPoint> points;
+};
+
+TEST_F(GeoreferenceStream, PointsComeLineByLineAsTheWholeCloudHasThem) {
+    RecordingSink sink;
+    GeorefSummary summary;
+    std::vector<std::string> warnings;
+    std::string error;
+    ASSERT_TRUE(
+        qnworld::app::georeferenceScan(scan_, GeorefOptions{}, sink, summary, warnings, error))
+        << error;
+    EXPECT_EQ(sink.begins, 1);
+    EXPECT_EQ(sink.takesBeforeBegin, 0);
+    EXPECT_EQ(sink.announced, std::uint64_t{kLines} * kPixels);
+    EXPECT_EQ(sink.takes, kLines);
+    EXPECT_LE(sink.largestRun, std::size_t{kPixels});
+    EXPECT_TRUE(sink.inOrder);
+    EXPECT_EQ(sink.points.size(), summary.points);
+
+    std::vector<WorldPoint> whole;
+    ASSERT_TRUE(
+        qnworld::app::georeferenceScan(scan_, GeorefOptions{}, whole, summary, warnings, error))
+        << error;
+    ASSERT_EQ(whole.size(), sink.points.size());
+    EXPECT_EQ(std::memcmp(whole.data(), sink.points.data(), whole.size() * sizeof(WorldPoint)), 0);
+}
+
+TEST_F(GeoreferenceStream, ASinkThatFailsStopsTheRun) {
+    RecordingSink sink;
+    sink.failAt = 3;
+    GeorefSummary summary;
+    std::vector<std::string> warnings;
+    std::string error;
+    EXPECT_FALSE(
+        qnworld::app::georeferenceScan(scan_, GeorefOptions{}, sink, summary, warnings, error));
+    EXPECT_EQ(error, "sink refuses");
+    EXPECT_EQ(sink.takes, 3);
+}
+
+// A scan without sensor file under a gap limit keeps no point: the run
+// fails at its end, after the cloud was begun, and leaves neither the cloud
+// nor a temporary.
+TEST_F(GeoreferenceStream, RunFailingAtItsEndLeavesNoCloud) {
+    const fs::path out = dir_ / "out";
+    fs::create_directories(out);
+    const fs::path bare = out / "bare.qns";
+    fs::copy_file(scan_, bare);
+    for (const char* name : {"w.ply", "w.las", "w.csv"}) {
+        const auto r = clitest::runTool({"georef", bare.string(), "-o", (out / name).string(),
+                                         "--allow-unmoved", "--max-gap", "0.5", "--no-progress"});
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find("no usable point"), std::string::npos) << r.err;
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(out)) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"bare.qns"}) << "a cloud or temporary was left";
+}
+
+}  // namespace
