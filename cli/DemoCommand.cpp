@@ -4,6 +4,7 @@
 
 #include "cli/Commands.h"
 #include "cli/GeorefSummary.h"
+#include "cli/PreviewSample.h"
 #include "cli/SimulationCommands.h"
 #include "simulator/Accuracy.h"
 #include "simulator/GroundTruth.h"
@@ -19,6 +20,33 @@ int fail(Console& console, const std::string& error) {
     console.message(kPrefix + error);
     return kExitDataError;
 }
+
+// Every point goes to the cloud file and the accuracy tally; the preview
+// draws a bounded sample.
+class DemoSink : public PointSink {
+public:
+    static constexpr std::size_t kPreviewPoints = std::size_t{1} << 20;
+
+    DemoSink(CloudFile& cloud, const qnsim::GroundTruth& truth)
+        : cloud_(cloud), tally_(truth), sample_(kPreviewPoints) {}
+    bool begin(std::uint64_t maxPoints, std::string& error) override {
+        return cloud_.open(maxPoints, error);
+    }
+    bool take(const WorldPoint* points, std::size_t count, std::string& error) override {
+        for (const WorldPoint* p = points; p != points + count; ++p) {
+            tally_.add(*p);
+            sample_.add(*p);
+        }
+        return cloud_.add(points, count, error);
+    }
+    const std::vector<WorldPoint>& sample() const { return sample_.points(); }
+    qnsim::AccuracyReport accuracy() const { return tally_.report(); }
+
+private:
+    CloudFile& cloud_;
+    qnsim::AccuracyTally tally_;
+    PreviewSample sample_;
+};
 
 }  // namespace
 
@@ -39,13 +67,17 @@ int runDemo(const DemoArgs& args, Console& console) {
                     std::to_string(args.simulation.pointsPerLine) + " points into " + args.outDir);
     if (!qnsim::simulate(args.simulation, args.outDir, files, error)) return fail(console, error);
 
-    std::vector<WorldPoint> points;
+    qnsim::GroundTruth truth;
+    if (!qnsim::GroundTruth::load(files.truth, truth, error)) return fail(console, error);
+    const std::string cloudPath = (fs::path(args.outDir) / "scan.ply").string();
+    CloudFile cloud(cloudPath);
+    DemoSink sink(cloud, truth);
     GeorefSummary summary;
     std::vector<std::string> warnings;
     console.startProgress(static_cast<std::size_t>(args.simulation.lines), args.progress);
     std::size_t reported = 0;
     const bool georeferenced =
-        georeferenceScan(files.scan, GeorefOptions{}, points, summary, warnings, error,
+        georeferenceScan(files.scan, GeorefOptions{}, sink, summary, warnings, error,
                          [&](std::size_t done, std::size_t) {
                              console.addProgress(done - reported);
                              reported = done;
@@ -54,25 +86,22 @@ int runDemo(const DemoArgs& args, Console& console) {
     for (const std::string& warning : warnings) console.message(kPrefix + warning);
     if (!georeferenced) return fail(console, error);
 
-    const std::string cloud = (fs::path(args.outDir) / "scan.ply").string();
-    if (!writeCloud(cloud, points, error)) return fail(console, error);
-    summary.output = cloud;
+    if (!cloud.close(error)) return fail(console, error);
+    summary.output = cloudPath;
     for (const std::string& line : summaryLines(summary)) console.message(line);
 
-    qnsim::GroundTruth truth;
-    if (!qnsim::GroundTruth::load(files.truth, truth, error)) return fail(console, error);
     const std::string preview = (fs::path(args.outDir) / "preview.png").string();
-    if (!qnsim::writePreview(preview, points, truth, fs::path(files.scan).filename().string(),
-                             error))
+    if (!qnsim::writePreview(preview, sink.sample(), summary.points, truth,
+                             fs::path(files.scan).filename().string(), error))
         return fail(console, error);
 
-    const qnsim::AccuracyReport accuracy = qnsim::assessAccuracy(truth, points);
+    const qnsim::AccuracyReport accuracy = sink.accuracy();
     char line[256];
     std::snprintf(line, sizeof line,
                   "accuracy: %zu points, RMS %.4f m, max %.4f m, tolerance %.4f m: %s\n",
                   accuracy.points, accuracy.rms, accuracy.max, accuracy.tolerance,
                   accuracy.pass ? "PASS" : "FAIL");
-    console.out() << "cloud " << cloud << "\n"
+    console.out() << "cloud " << cloudPath << "\n"
                   << "preview " << preview << "\n"
                   << line;
     return accuracy.pass ? kExitOk : kExitDataError;

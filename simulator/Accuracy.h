@@ -27,4 +27,18 @@ double accuracyTolerance(const GroundTruth& truth);
 
 AccuracyReport assessAccuracy(const GroundTruth& truth, const std::vector<WorldPoint>& points);
 
+// The same assessment taken point by point, for a cloud that is never held
+// whole; gives what assessAccuracy gives for the points in the same order.
+class AccuracyTally {
+public:
+    explicit AccuracyTally(const GroundTruth& truth);
+    void add(const WorldPoint& point);
+    AccuracyReport report() const;
+
+private:
+    const GroundTruth& truth_;
+    AccuracyReport report_;
+    double sum_ = 0.0;
+};
+
 }  // namespace qnsim

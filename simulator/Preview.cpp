@@ -177,6 +177,12 @@ cairo_status_t appendPng(void* closure, const unsigned char* data, unsigned int 
 bool writePreview(const std::string& pngPath, const std::vector<WorldPoint>& points,
                   const GroundTruth& truth, const std::string& scanName, std::string& error,
                   int widthPixels) {
+    return writePreview(pngPath, points, points.size(), truth, scanName, error, widthPixels);
+}
+
+bool writePreview(const std::string& pngPath, const std::vector<WorldPoint>& points,
+                  std::size_t cloudPoints, const GroundTruth& truth, const std::string& scanName,
+                  std::string& error, int widthPixels) {
     if (widthPixels < kMinSide || widthPixels > kMaxSide) {
         error = "preview width " + std::to_string(widthPixels) + " is outside 16..8192";
         return false;
@@ -285,7 +291,7 @@ bool writePreview(const std::string& pngPath, const std::vector<WorldPoint>& poi
     cairo_rectangle(cr, 0, kPreviewTitleHeight + mapHeight, widthPixels, kPreviewLegendHeight);
     cairo_fill(cr);
     colour(cr, kText);
-    text(cr, 12, 24, scanName + "  \xE2\x80\x94  " + std::to_string(points.size()) + " points", 16,
+    text(cr, 12, 24, scanName + "  \xE2\x80\x94  " + std::to_string(cloudPoints) + " points", 16,
          true);
     const double legendTop = kPreviewTitleHeight + mapHeight;
     drawColourBar(cr, 16, legendTop + 30, minZ, maxZ);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -29,5 +30,11 @@ inline constexpr int kPreviewLegendHeight = 92;
 bool writePreview(const std::string& pngPath, const std::vector<WorldPoint>& points,
                   const GroundTruth& truth, const std::string& scanName, std::string& error,
                   int widthPixels = 1200);
+
+// The same for a cloud of `cloudPoints` of which `points` is a sample: the
+// title gives the cloud's count, the map draws the sample.
+bool writePreview(const std::string& pngPath, const std::vector<WorldPoint>& points,
+                  std::size_t cloudPoints, const GroundTruth& truth, const std::string& scanName,
+                  std::string& error, int widthPixels = 1200);
 
 }  // namespace qnsim
