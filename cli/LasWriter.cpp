@@ -200,15 +200,15 @@ private:
         std::memcpy(time, record + 24, sizeof time);
         const std::uint8_t rgb[3] = {record[32], record[33], record[34]};
         for (int i = 0; i < 3; ++i) le::store32(record + 4 * i, static_cast<std::uint32_t>(q[i]));
-        le::store(record + 12, 0, 2);  // intensity
-        record[14] = 0x11;             // return 1 of 1
-        record[15] = 0;                // classification flags, channel, direction, edge
-        record[16] = 0;                // classification: never classified
-        record[17] = 0;                // user data
-        le::store(record + 18, 0, 2);  // scan angle
-        le::store(record + 20, 0, 2);  // point source id
+        le::store16(record + 12, 0);  // intensity
+        record[14] = 0x11;            // return 1 of 1
+        record[15] = 0;               // classification flags, channel, direction, edge
+        record[16] = 0;               // classification: never classified
+        record[17] = 0;               // user data
+        le::store16(record + 18, 0);  // scan angle
+        le::store16(record + 20, 0);  // point source id
         std::memcpy(record + 22, time, sizeof time);
-        for (int i = 0; i < 3; ++i) le::store(record + 30 + 2 * i, wideColour(rgb[i]), 2);
+        for (int i = 0; i < 3; ++i) le::store16(record + 30 + 2 * i, wideColour(rgb[i]));
     }
 
     BlockOutput output_;

@@ -36,8 +36,19 @@ inline double loadF64(const std::uint8_t* p) {
 inline void store(std::uint8_t* p, std::uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) p[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
-inline void store32(std::uint8_t* p, std::uint32_t value) { store(p, value, 4); }
-inline void store64(std::uint8_t* p, std::uint64_t value) { store(p, value, 8); }
+// The fixed-size stores are one machine store on a little-endian host (the
+// compiler does not merge store()'s byte loop).
+template <typename Word>
+inline void storeWord(std::uint8_t* p, Word value) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(p, &value, sizeof value);
+#else
+    store(p, value, sizeof value);
+#endif
+}
+inline void store16(std::uint8_t* p, std::uint16_t value) { storeWord(p, value); }
+inline void store32(std::uint8_t* p, std::uint32_t value) { storeWord(p, value); }
+inline void store64(std::uint8_t* p, std::uint64_t value) { storeWord(p, value); }
 
 // Appends values; the bytes are taken whole (bytes(), take()).
 class Buffer {
