@@ -4,6 +4,7 @@
 // removes the temporaries the killed runs left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -54,7 +55,7 @@ protected:
     void killRepeatedly(const Command& command, const std::vector<std::string>& before,
                         const std::vector<std::string>& after, double wholeSeconds,
                         std::mt19937& random) {
-        std::uniform_real_distribution<double> when(0.0, 1.2 * wholeSeconds);
+        std::uniform_real_distribution<double> when(0.0, wholeSeconds);
         int interrupted = 0;
         for (int k = 0; k < kKillsPerCommand; ++k) {
             for (std::size_t i = 0; i < command.outputs.size(); ++i) {
@@ -105,8 +106,11 @@ TEST_F(CrashConsistency, KilledRunsLeaveOldOrCompleteFiles) {
     };
     for (const Command& command : commands) {
         SCOPED_TRACE(command.name);
-        // The complete new files, from a run to the end.
-        const double seconds = runWhole(command.args);
+        // The complete new files, from a run to the end. Kills are drawn
+        // within the faster of two whole runs, so that on a machine whose
+        // load changes most of them still land before the end.
+        const double first = runWhole(command.args);
+        const double seconds = std::min(first, runWhole(command.args));
         std::vector<std::string> after, before;
         for (std::size_t i = 0; i < command.outputs.size(); ++i) {
             after.push_back(testsupport::readFile(command.outputs[i]));
