@@ -3,31 +3,11 @@
 #include <proj.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
+#include "crs/CrsText.h"
+
 namespace qnworld::trajectory {
-
-namespace {
-
-// A text that is not a code, WKT, PROJJSON or PROJ string: PROJ looks it up
-// by name and takes the nearest match, so "foo" would give "Amersfoort".
-bool isNameLookup(const std::string& text) {
-    return text.find_first_of(":[{") == std::string::npos && text.rfind('+', 0) != 0 &&
-           text.find("proj=") == std::string::npos;
-}
-
-bool sameName(const char* name, const std::string& text) {
-    if (!name) return false;
-    const std::string found = name;
-    return found.size() == text.size() &&
-           std::equal(found.begin(), found.end(), text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) ==
-                      std::tolower(static_cast<unsigned char>(b));
-           });
-}
-
-}  // namespace
 
 struct GridProjection::Handles {
     PJ_CONTEXT* context = nullptr;
@@ -74,7 +54,7 @@ struct GridProjection::Handles {
                 "unknown coordinate reference system (" + reason(proj_context_errno(context)) + ")";
             return nullptr;
         }
-        if (isNameLookup(text) && !sameName(proj_get_name(crs), text)) {
+        if (crs::isNameLookup(text) && !crs::sameName(proj_get_name(crs), text)) {
             const char* nearest = proj_get_name(crs);
             what =
                 std::string("no coordinate reference system of that name (PROJ's nearest is \"") +

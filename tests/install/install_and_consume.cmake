@@ -10,7 +10,8 @@ file(REMOVE_RECURSE ${PREFIX} ${WORK})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX})
 
 # The tool is a host like any other: what it includes of the plug-in and the
-# stand-in host is installed. Its own headers (with its trajectory import),
+# stand-in host is installed. Its own headers (with its trajectory import and
+# CRS lookup),
 # the simulator's (for simulate and demo) and the shared helpers' are not the
 # plug-in's.
 file(GLOB tool_sources ${CLI_SOURCES}/*.cpp ${CLI_SOURCES}/*.h)
@@ -19,7 +20,7 @@ foreach(source IN LISTS tool_sources)
   file(STRINGS ${source} includes REGEX "^#include \"")
   foreach(line IN LISTS includes)
     string(REGEX REPLACE "^#include \"([^\"]+)\".*$" "\\1" header "${line}")
-    if(header MATCHES "^(cli|simulator|common|trajectory)/")
+    if(header MATCHES "^(cli|simulator|common|trajectory|crs)/")
       continue()
     endif()
     if(NOT EXISTS ${PREFIX}/include/qnworld/${header} AND NOT EXISTS ${PREFIX}/include/qnhost/${header})
