@@ -154,8 +154,11 @@ int runApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
 
     InfoArgs info;
     CLI::App* infoCommand =
-        app.add_subcommand("info", "Describe a scan and the sensor position file beside it");
-    infoCommand->add_option("SCAN", info.scan, "Scan file (.qns)")->required();
+        app.add_subcommand("info",
+                           "Describe a scan and the sensor position file beside it, or a "
+                           "LAS or PLY cloud");
+    infoCommand->add_option("FILE", info.scan, "Scan file (.qns), or a .las or .ply cloud")
+        ->required();
     infoCommand->add_flag("--json", info.json, "Print JSON");
 
     DemoArgs demo;

@@ -72,7 +72,9 @@ struct TrajectoryArgs {
 int runGeoref(const GeorefArgs& args, Console& console);
 int runLevel(const LevelArgs& args, Console& console);
 int runEnc(const EncArgs& args, Console& console);
+// A LAS or PLY file (by its first bytes) is described as a cloud.
 int runInfo(const InfoArgs& args, Console& console);
+int runCloudInfo(const InfoArgs& args, Console& console);
 int runTrajectory(const TrajectoryArgs& args, Console& console);
 
 // Adds the `trajectory` command with its options, bound to `args`.

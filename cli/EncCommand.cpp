@@ -2,12 +2,12 @@
 #include <cstring>
 
 #include "cli/Commands.h"
+#include "cli/OpenScan.h"
 #include "cli/WriteProbe.h"
 #include "common/InputFile.h"
 #include "encoder/EncoderExport.h"
 #include "qns/QNSLinebyline.h"
 #include "qnstandin/ScanData.h"
-#include "qnstandin/ScanIO.h"
 
 namespace qnworld::app {
 
@@ -29,7 +29,7 @@ bool fileExists(const std::string& path) { return fileKind(path) != FileKind::Ab
 
 int runEnc(const EncArgs& args, Console& console) {
     std::string error;
-    std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(args.scan, error);
+    std::unique_ptr<QNSLinebyline> reader = openScanFile(args.scan, error);
     if (!reader) {
         console.message(kPrefix + error);
         return kExitDataError;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/CloudSignature.h"
 #include "cli/Commands.h"
 #include "cli/JsonText.h"
 #include "cli/StrictRules.h"
@@ -231,6 +232,7 @@ void printText(const nlohmann::json& j, std::ostream& out) {
 }  // namespace
 
 int runInfo(const InfoArgs& args, Console& console) {
+    if (cloudKindOfFile(args.scan) != CloudKind::None) return runCloudInfo(args, console);
     std::string error;
     std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(args.scan, error);
     if (!reader) {

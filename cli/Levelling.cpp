@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "cli/JsonText.h"
+#include "cli/OpenScan.h"
 #include "common/Angles.h"
 #include "common/NumberText.h"
 #include "qns/QNSLinebyline.h"
-#include "qnstandin/ScanIO.h"
 
 namespace qnworld::app {
 
@@ -70,7 +70,7 @@ bool LevelResult::computed() const {
 
 bool levelScan(const std::string& scan, bool force, double zShift, int mode, LevelResult& result,
                std::string& error) {
-    std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(scan, error);
+    std::unique_ptr<QNSLinebyline> reader = openScanFile(scan, error);
     if (!reader) return false;
     result.mode = mode;
     result.zShift = zShift;

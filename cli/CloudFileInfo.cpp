@@ -1,0 +1,26 @@
+#include "cli/CloudFileInfo.h"
+
+namespace qnworld::app {
+
+bool readCloudFileInfo(const std::string& path, CloudFileInfo& info, std::string& error) {
+    switch (cloudKindOfFile(path)) {
+        case CloudKind::Las:
+            return readLasFileInfo(path, info, error);
+        case CloudKind::Ply:
+            return readPlyFileInfo(path, info, error);
+        case CloudKind::None:
+            break;
+    }
+    error = path + ": neither a LAS nor a PLY file";
+    return false;
+}
+
+std::string wktName(const std::string& wkt) {
+    const std::size_t open = wkt.find('[');
+    if (open == std::string::npos || open + 1 >= wkt.size() || wkt[open + 1] != '"') return {};
+    const std::size_t close = wkt.find('"', open + 2);
+    if (close == std::string::npos) return {};
+    return wkt.substr(open + 2, close - open - 2);
+}
+
+}  // namespace qnworld::app

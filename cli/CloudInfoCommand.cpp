@@ -1,0 +1,118 @@
+#include <charconv>
+#include <nlohmann/json.hpp>
+
+#include "cli/CloudFileInfo.h"
+#include "cli/Commands.h"
+#include "cli/JsonText.h"
+
+namespace qnworld::app {
+
+namespace {
+
+const std::string kPrefix = "qnworld info: ";
+
+std::string number(double value) {
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+nlohmann::json describe(const CloudFileInfo& info) {
+    nlohmann::json j;
+    j["cloud"] = info.path;
+    j["format"] = cloudKindName(info.kind);
+    j["version"] = info.version;
+    if (info.kind == CloudKind::Ply) {
+        j["encoding"] = info.encoding;
+    } else {
+        j["pointFormat"] = info.pointFormat;
+        j["compressed"] = !info.encoding.empty();
+        j["timeBase"] = info.timeBase;
+    }
+    j["recordLength"] = info.recordLength ? nlohmann::json(info.recordLength) : nullptr;
+    j["points"] = info.points;
+    if (info.hasBounds) {
+        j["bounds"] = {{"x", {info.min[0], info.max[0]}},
+                       {"y", {info.min[1], info.max[1]}},
+                       {"z", {info.min[2], info.max[2]}}};
+    } else {
+        j["bounds"] = nullptr;
+    }
+    nlohmann::json schema = nlohmann::json::array();
+    for (const CloudFileInfo::Field& f : info.schema)
+        schema.push_back({{"name", f.name}, {"type", f.type}});
+    j["schema"] = schema;
+    if (info.hasCrs()) {
+        nlohmann::json crs;
+        crs["name"] = info.crsName.empty() ? nlohmann::json(nullptr) : nlohmann::json(info.crsName);
+        crs["wkt"] = info.crsWkt.empty() ? nlohmann::json(nullptr) : nlohmann::json(info.crsWkt);
+        const auto code = [](int epsg) { return epsg ? nlohmann::json(epsg) : nullptr; };
+        if (info.kind == CloudKind::Las) {
+            crs["geoKeys"] = {{"projected", code(info.crsProjectedEpsg)},
+                              {"geographic", code(info.crsGeographicEpsg)},
+                              {"vertical", code(info.crsVerticalEpsg)}};
+        }
+        j["crs"] = crs;
+    } else {
+        j["crs"] = nullptr;
+    }
+    return j;
+}
+
+std::string crsText(const CloudFileInfo& info) {
+    if (!info.hasCrs()) return "none";
+    std::string text;
+    if (!info.crsWkt.empty()) text = (info.crsName.empty() ? "unnamed" : info.crsName) + " (WKT)";
+    std::string keys;
+    for (const auto& [what, code] :
+         {std::pair<const char*, int>{"projected", info.crsProjectedEpsg},
+          {"geographic", info.crsGeographicEpsg},
+          {"vertical", info.crsVerticalEpsg}}) {
+        if (code)
+            keys += std::string(keys.empty() ? "" : ", ") + what + " EPSG:" + std::to_string(code);
+    }
+    if (!keys.empty()) text += (text.empty() ? "" : "; ") + keys + " (GeoTIFF keys)";
+    return text;
+}
+
+void printText(const CloudFileInfo& info, std::ostream& out) {
+    out << "cloud " << info.path << "\n  " << cloudKindName(info.kind) << " " << info.version;
+    if (info.kind == CloudKind::Ply) {
+        out << ", " << info.encoding;
+    } else {
+        out << ", point format " << info.pointFormat;
+        if (!info.encoding.empty()) out << " (compressed)";
+    }
+    if (info.recordLength) out << ", " << info.recordLength << "-byte records";
+    out << ", " << info.points << " points\n";
+    if (info.hasBounds) {
+        out << "  bounds x " << number(info.min[0]) << " .. " << number(info.max[0]) << ", y "
+            << number(info.min[1]) << " .. " << number(info.max[1]) << ", z " << number(info.min[2])
+            << " .. " << number(info.max[2]) << "\n";
+    } else {
+        out << "  bounds: none\n";
+    }
+    if (!info.timeBase.empty()) out << "  time: " << info.timeBase << "\n";
+    out << "  CRS: " << crsText(info) << "\n";
+    out << "  fields (" << info.schema.size() << ")\n";
+    for (const CloudFileInfo::Field& f : info.schema)
+        out << "    " << f.name << ": " << f.type << "\n";
+}
+
+}  // namespace
+
+int runCloudInfo(const InfoArgs& args, Console& console) {
+    CloudFileInfo info;
+    std::string error;
+    if (!readCloudFileInfo(args.scan, info, error)) {
+        console.message(kPrefix + error);
+        return kExitDataError;
+    }
+    if (args.json)
+        console.out() << jsonText(describe(info), 2) << "\n";
+    else
+        printText(info, console.out());
+    return kExitOk;
+}
+
+}  // namespace qnworld::app

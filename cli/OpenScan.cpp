@@ -1,0 +1,17 @@
+#include "cli/OpenScan.h"
+
+#include "cli/CloudSignature.h"
+#include "qnstandin/ScanIO.h"
+
+namespace qnworld::app {
+
+std::unique_ptr<QNSLinebyline> openScanFile(const std::string& path, std::string& error) {
+    std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(path, error);
+    if (reader) return reader;
+    // Looked at only after a failure, so a good scan is opened once.
+    if (const char* cloud = cloudKindName(cloudKindOfFile(path)))
+        error = path + ": not a .qns scan (this is a " + cloud + " file)";
+    return nullptr;
+}
+
+}  // namespace qnworld::app
