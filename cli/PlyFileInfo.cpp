@@ -307,7 +307,8 @@ private:
         return true;
     }
 
-    bool asciiVertex(const Element& vertex, const std::string& line, std::uint64_t index) {
+    bool asciiVertex(const Element& vertex, std::string line, std::uint64_t index) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         const std::vector<std::string> w = words(line);
         const auto bad = [&] {
             return fail("vertex " + std::to_string(index) + ": expected " +
@@ -332,6 +333,7 @@ private:
                 if (axes_[axis] == static_cast<int>(i)) value[axis] = number;
             }
         }
+        if (word != w.size()) return bad();
         if (axes_[0] >= 0 && axes_[1] >= 0 && axes_[2] >= 0) add(value);
         return true;
     }

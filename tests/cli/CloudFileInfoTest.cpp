@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "AppHarness.h"
+#include "cli/CloudFileInfo.h"
+#include "cli/CloudWriter.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using qnworld::WorldPoint;
+using qnworld::app::CloudFileInfo;
+using qnworld::app::CloudKind;
+using qnworld::app::readCloudFileInfo;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+std::vector<WorldPoint> points() {
+    return {{612345.678, 5400000.123, 301.005, 255, 0, 0, 0, 0, 0.0},
+            {612340.001, 5400012.5, 299.999, 0, 128, 255, 0, 1, 0.5},
+            {612351.25, 5399998.007, 305.432, 10, 20, 30, 7, 359, 12.25}};
+}
+
+std::string names(const CloudFileInfo& info) {
+    std::string text;
+    for (const auto& f : info.schema) text += (text.empty() ? "" : ",") + f.name;
+    return text;
+}
+
+std::string le16(unsigned v) { return {char(v & 255), char(v >> 8)}; }
+std::string le32(std::uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); }
+std::string le64(std::uint64_t v) { return le32(std::uint32_t(v)) + le32(std::uint32_t(v >> 32)); }
+
+// A variable-length record of user id `user`, id `id`, holding `payload`.
+std::string vlr(const std::string& user, unsigned id, const std::string& payload) {
+    std::string r = le16(0) + user + std::string(16 - user.size(), '\0') + le16(id) +
+                    le16(unsigned(payload.size())) + std::string(32, '\0');
+    return r + payload;
+}
+
+// The LAS the tool writes with `records` inserted after its header, the
+// offset to the point data and the record count patched to match.
+std::string withRecords(std::string las, const std::string& records, std::uint32_t count) {
+    std::uint32_t offset;
+    std::memcpy(&offset, las.data() + 96, 4);
+    las.insert(offset, records);
+    const std::string newOffset = le32(offset + std::uint32_t(records.size()));
+    las.replace(96, 4, newOffset);
+    las.replace(100, 4, le32(count));
+    return las;
+}
+
+class CloudFileInfoTest : public ::testing::Test {
+protected:
+    std::string write(const std::string& name, const std::vector<WorldPoint>& cloud) {
+        const std::string path = (dir_.path() / name).string();
+        std::string error;
+        EXPECT_TRUE(qnworld::app::writeCloud(path, cloud, error)) << error;
+        return path;
+    }
+    std::string path(const std::string& name) const { return (dir_.path() / name).string(); }
+    testsupport::TempDir dir_;
+};
+
+TEST_F(CloudFileInfoTest, DescribesTheCloudsTheToolWrites) {
+    CloudFileInfo las, ply;
+    std::string error;
+    ASSERT_TRUE(readCloudFileInfo(write("a.las", points()), las, error)) << error;
+    EXPECT_EQ(las.kind, CloudKind::Las);
+    EXPECT_EQ(las.version, "1.4");
+    EXPECT_EQ(las.pointFormat, 7);
+    EXPECT_EQ(las.recordLength, 36u);
+    EXPECT_EQ(las.points, 3u);
+    EXPECT_EQ(las.timeBase, "GPS week time");
+    EXPECT_FALSE(las.hasCrs());
+    EXPECT_EQ(names(las),
+              "x,y,z,intensity,return, returns,flags, channel, direction, edge,classification,"
+              "user data,scan angle,point source id,gps time,red,green,blue");
+    ASSERT_TRUE(las.hasBounds);
+    const double low[3] = {612340.001, 5399998.007, 299.999};
+    const double high[3] = {612351.25, 5400012.5, 305.432};
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_NEAR(las.min[axis], low[axis], 1e-6) << axis;
+        EXPECT_NEAR(las.max[axis], high[axis], 1e-6) << axis;
+    }
+
+    ASSERT_TRUE(readCloudFileInfo(write("a.ply", points()), ply, error)) << error;
+    EXPECT_EQ(ply.kind, CloudKind::Ply);
+    EXPECT_EQ(ply.version, "1.0");
+    EXPECT_EQ(ply.encoding, "binary_little_endian");
+    EXPECT_EQ(ply.points, 3u);
+    EXPECT_EQ(ply.schema.front().type, "double");
+    EXPECT_EQ(names(ply).rfind("x,y,z,red,green,blue,line,point,time", 0), 0u) << names(ply);
+    ASSERT_TRUE(ply.hasBounds);
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_EQ(ply.min[axis], low[axis]) << axis;
+        EXPECT_EQ(ply.max[axis], high[axis]) << axis;
+    }
+}
+
+TEST_F(CloudFileInfoTest, EmptyCloudsHaveNoBounds) {
+    for (const char* name : {"e.las", "e.ply"}) {
+        CloudFileInfo info;
+        std::string error;
+        ASSERT_TRUE(readCloudFileInfo(write(name, {}), info, error)) << error;
+        EXPECT_EQ(info.points, 0u) << name;
+        EXPECT_FALSE(info.hasBounds) << name;
+    }
+}
+
+// Every cut of a file the tool wrote fails with one line naming the file,
+// never reads past the end, and says "cut short" wherever the header still
+// stands to say what is missing.
+TEST_F(CloudFileInfoTest, AFileCutShortIsNamedAsSuch) {
+    for (const char* name : {"c.las", "c.ply"}) {
+        const std::string whole = readFile(write(name, points()));
+        for (std::size_t length = 4; length < whole.size(); ++length) {
+            const std::string cut = path(std::string("cut-") + name);
+            writeFile(cut, whole.substr(0, length));
+            CloudFileInfo info;
+            std::string error;
+            ASSERT_FALSE(readCloudFileInfo(cut, info, error)) << name << " " << length;
+            EXPECT_EQ(error.rfind(cut + ": ", 0), 0u) << error;
+            EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+            EXPECT_NE(error.find("cut short"), std::string::npos) << length << ": " << error;
+        }
+    }
+}
+
+TEST_F(CloudFileInfoTest, ReadsTheCrsRecordsOfALasFile) {
+    const std::string wkt = "PROJCS[\"ETRS89 / UTM zone 32N\",GEOGCS[\"ETRS89\"]]";
+    // Key directory 1.1.0 with three keys: model type projected, the
+    // projected CRS and a vertical CRS.
+    const std::string keys = le16(1) + le16(1) + le16(0) + le16(3) + le16(1024) + le16(0) +
+                             le16(1) + le16(1) + le16(3072) + le16(0) + le16(1) + le16(25832) +
+                             le16(4096) + le16(0) + le16(1) + le16(7837);
+    const std::string records = vlr("other", 1, "xx") + vlr("LASF_Projection", 2112, wkt + '\0') +
+                                vlr("LASF_Projection", 34735, keys);
+    const std::string las = withRecords(readFile(write("k.las", points())), records, 3);
+    writeFile(path("k2.las"), las);
+    CloudFileInfo info;
+    std::string error;
+    ASSERT_TRUE(readCloudFileInfo(path("k2.las"), info, error)) << error;
+    EXPECT_EQ(info.crsWkt, wkt);
+    EXPECT_EQ(info.crsName, "ETRS89 / UTM zone 32N");
+    EXPECT_EQ(info.crsProjectedEpsg, 25832);
+    EXPECT_EQ(info.crsVerticalEpsg, 7837);
+    EXPECT_EQ(info.crsGeographicEpsg, 0);
+    EXPECT_EQ(info.points, 3u);
+}
+
+TEST_F(CloudFileInfoTest, HeadersThatContradictThemselvesAreRefused) {
+    const std::string good = readFile(write("h.las", points()));
+    const auto patched = [&](std::size_t at, const std::string& bytes) {
+        std::string copy = good;
+        copy.replace(at, bytes.size(), bytes);
+        return copy;
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"version 2.0", patched(24, le16(2)), "LAS version 2.0 is unknown"},
+        {"format 11", patched(104, "\x0B"), "record format 11 is unknown"},
+        {"record of 20 bytes", patched(105, le16(20)), "shorter than format 7 needs (36)"},
+        {"header of 227 bytes in 1.4", patched(94, le16(227)), "do not fit LAS 1.4"},
+        {"record running into the points", withRecords(good, vlr("a", 1, "abc"), 2),
+         "variable-length record 1 runs past"},
+        {"legacy count not the count", patched(107, le32(2)), "legacy point count 2"},
+        {"a count no file holds", patched(247, le64(~std::uint64_t{0} / 2)), "need more than 2^64"},
+    };
+    for (const auto& c : cases) {
+        writeFile(path("bad.las"), c.bytes);
+        CloudFileInfo info;
+        std::string error;
+        EXPECT_FALSE(readCloudFileInfo(path("bad.las"), info, error)) << c.what;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+    }
+}
+
+// PLY as other programs write it: ASCII with a face list element before the
+// vertices and the CRS comment; big-endian floats; vertices with a list.
+TEST_F(CloudFileInfoTest, ReadsPlyVariantsOtherProgramsWrite) {
+    const std::string ascii =
+        "ply\r\nformat ascii 1.0\r\ncomment crs LOCAL_CS[\"site\"]\r\nelement face 1\r\n"
+        "property list uchar int vertex_indices\r\nelement vertex 3\r\nproperty float y\r\n"
+        "property float x\r\nproperty float z\r\nend_header\r\n3 0 1 2\r\n1 2 3\r\n"
+        "-4.5 5 6\r\n7 8e1 -9\r\n";
+    writeFile(path("a.ply"), ascii);
+    CloudFileInfo info;
+    std::string error;
+    ASSERT_TRUE(readCloudFileInfo(path("a.ply"), info, error)) << error;
+    EXPECT_EQ(info.encoding, "ascii");
+    EXPECT_EQ(info.points, 3u);
+    EXPECT_EQ(info.crsName, "site");
+    ASSERT_TRUE(info.hasBounds);
+    EXPECT_EQ(info.min[0], 2);
+    EXPECT_EQ(info.max[0], 8e1);
+    EXPECT_EQ(info.min[1], -4.5);
+    EXPECT_EQ(info.max[1], 7);
+    EXPECT_EQ(info.min[2], -9);
+    EXPECT_EQ(info.max[2], 6);
+
+    writeFile(path("short.ply"), ascii.substr(0, ascii.size() - 10));
+    EXPECT_FALSE(readCloudFileInfo(path("short.ply"), info, error));
+    EXPECT_NE(error.find("cut short: the header announces 3 vertices, the file ends after 2"),
+              std::string::npos)
+        << error;
+
+    std::string big =
+        "ply\nformat binary_big_endian 1.0\nelement vertex 2\nproperty short x\n"
+        "property double y\nproperty uchar z\nend_header\n";
+    const auto be = [](std::uint64_t v, int n) {
+        std::string s;
+        for (int i = n - 1; i >= 0; --i) s += char((v >> (8 * i)) & 255);
+        return s;
+    };
+    const auto beDouble = [&](double d) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        return be(bits, 8);
+    };
+    big += be(0xFFFE, 2) + beDouble(1.25) + "\x07" + be(300, 2) + beDouble(-3.5) + "\x02";
+    writeFile(path("b.ply"), big);
+    ASSERT_TRUE(readCloudFileInfo(path("b.ply"), info, error)) << error;
+    EXPECT_EQ(info.recordLength, 11u);
+    EXPECT_EQ(info.min[0], -2);
+    EXPECT_EQ(info.max[0], 300);
+    EXPECT_EQ(info.min[1], -3.5);
+    EXPECT_EQ(info.max[2], 7);
+
+    const std::string listed =
+        "ply\nformat binary_little_endian 1.0\nelement vertex 1\nproperty float x\n"
+        "property list uchar int n\nend_header\n";
+    writeFile(path("l.ply"), listed + "abcd\x01" + "efgh");
+    ASSERT_TRUE(readCloudFileInfo(path("l.ply"), info, error)) << error;
+    EXPECT_EQ(info.points, 1u);
+    EXPECT_FALSE(info.hasBounds);
+    EXPECT_EQ(info.recordLength, 0u);
+}
+
+TEST_F(CloudFileInfoTest, MalformedPlyHeadersNameTheLine) {
+    const struct {
+        const char* header;
+        const char* reason;
+    } cases[] = {
+        {"ply\nformat binary 1.0\nend_header\n", "header line 2: expected format"},
+        {"ply\nformat ascii 1.0\nproperty float x\nend_header\n", "an element line before"},
+        {"ply\nformat ascii 1.0\nelement vertex -1\nend_header\n", "element NAME COUNT"},
+        {"ply\nformat ascii 1.0\nelement vertex 1\nproperty quad x\nend_header\n",
+         "property TYPE NAME"},
+        {"ply\nformat ascii 1.0\nelement face 0\nend_header\n", "no vertex element"},
+        {"ply\nelement vertex 0\nend_header\n", "no format line"},
+        {"ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nend_header\n1 2\n",
+         "vertex 0: expected 1 values"},
+        {"ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nend_header\n1,5\n",
+         "vertex 0: expected 1 values"},
+    };
+    for (const auto& c : cases) {
+        writeFile(path("m.ply"), c.header);
+        CloudFileInfo info;
+        std::string error;
+        EXPECT_FALSE(readCloudFileInfo(path("m.ply"), info, error)) << c.header;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.header << ": " << error;
+    }
+}
+
+TEST_F(CloudFileInfoTest, InfoPrintsACloudAndFailsInOneLineOnACutOne) {
+    const std::string las = write("w.las", points());
+    const clitest::RunResult text = clitest::runTool({"info", las});
+    EXPECT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find("LAS 1.4, point format 7, 36-byte records, 3 points"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("CRS: none"), std::string::npos) << text.out;
+    const clitest::RunResult json = clitest::runTool({"info", "--json", write("w.ply", points())});
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_NE(json.out.find("\"format\": \"PLY\""), std::string::npos) << json.out;
+
+    writeFile(path("cut.las"), readFile(las).substr(0, 300));
+    const clitest::RunResult cut = clitest::runTool({"info", path("cut.las")});
+    EXPECT_EQ(cut.exitCode, 1);
+    EXPECT_EQ(cut.out, "");
+    ASSERT_EQ(cut.errLines().size(), 1u) << cut.err;
+    EXPECT_EQ(cut.errLines()[0].rfind("qnworld info: " + path("cut.las") + ": cut short", 0), 0u)
+        << cut.err;
+}
+
+TEST_F(CloudFileInfoTest, ACloudGivenAsAScanIsNamed) {
+    const std::string las = write("s.las", points());
+    const std::string ply = write("s.ply", points());
+    const struct {
+        std::vector<std::string> args;
+        std::string expected;
+    } cases[] = {
+        {{"level", las}, "qnworld level: " + las + ": not a .qns scan (this is a LAS file)"},
+        {{"enc", ply}, "qnworld enc: " + ply + ": not a .qns scan (this is a PLY file)"},
+    };
+    for (const auto& c : cases) {
+        const clitest::RunResult r = clitest::runTool(c.args);
+        EXPECT_EQ(r.exitCode, 1) << c.args[0];
+        EXPECT_EQ(r.err, c.expected + "\n");
+    }
+}
+
+}  // namespace
