@@ -6,6 +6,7 @@
 #include "AppHarness.h"
 #include "cli/CloudFileInfo.h"
 #include "cli/CloudWriter.h"
+#include "cli/LasCrsRecords.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -149,6 +150,42 @@ TEST_F(CloudFileInfoTest, ReadsTheCrsRecordsOfALasFile) {
     EXPECT_EQ(info.crsVerticalEpsg, 7837);
     EXPECT_EQ(info.crsGeographicEpsg, 0);
     EXPECT_EQ(info.points, 3u);
+}
+
+// The records made for a CRS, read back by the info reader: the WKT whole
+// for 1.4, the EPSG codes of the projected and vertical parts for 1.2.
+TEST_F(CloudFileInfoTest, CrsRecordsReadBackAsTheyWereMade) {
+    qnworld::crs::CoordinateSystem crs;
+    std::string error;
+    ASSERT_TRUE(qnworld::crs::resolveCoordinateSystem("EPSG:25832+7837", crs, error)) << error;
+    const std::string las = readFile(write("r.las", points()));
+    for (const int minor : {4, 2}) {
+        qnworld::app::LasCrsRecords records;
+        ASSERT_TRUE(qnworld::app::makeLasCrsRecords(crs, minor, records, error)) << error;
+        EXPECT_EQ(records.count, 1u);
+        writeFile(path("r2.las"),
+                  withRecords(las, std::string(records.bytes.begin(), records.bytes.end()),
+                              records.count));
+        CloudFileInfo info;
+        ASSERT_TRUE(readCloudFileInfo(path("r2.las"), info, error)) << error;
+        if (minor == 4) {
+            EXPECT_EQ(info.crsWkt, crs.wkt);
+            EXPECT_EQ(info.crsName, "ETRS89 / UTM zone 32N + DHHN2016 height");
+            EXPECT_EQ(info.crsProjectedEpsg, 0);
+        } else {
+            EXPECT_EQ(info.crsWkt, "");
+            EXPECT_EQ(info.crsProjectedEpsg, 25832);
+            EXPECT_EQ(info.crsVerticalEpsg, 7837);
+        }
+    }
+    // LAS 1.2 knows only EPSG codes of projected systems.
+    ASSERT_TRUE(qnworld::crs::resolveCoordinateSystem(
+        "+proj=utm +zone=32 +ellps=GRS80 +units=m +type=crs", crs, error))
+        << error;
+    qnworld::app::LasCrsRecords records;
+    EXPECT_FALSE(qnworld::app::makeLasCrsRecords(crs, 2, records, error));
+    EXPECT_NE(error.find("LAS 1.2 holds a CRS only as GeoTIFF keys"), std::string::npos) << error;
+    EXPECT_TRUE(qnworld::app::makeLasCrsRecords(crs, 4, records, error)) << error;
 }
 
 TEST_F(CloudFileInfoTest, HeadersThatContradictThemselvesAreRefused) {
