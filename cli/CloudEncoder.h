@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/CloudOptions.h"
 #include "cli/CloudWriter.h"
 #include "common/AtomicFile.h"
 #include "common/WorldPoint.h"
@@ -25,8 +26,8 @@ public:
     virtual bool end(StagedFile& file, std::uint64_t count, std::string& error) = 0;
 };
 
-std::unique_ptr<CloudEncoder> makePlyEncoder();
-std::unique_ptr<CloudEncoder> makeLasEncoder();
+std::unique_ptr<CloudEncoder> makePlyEncoder(const CloudOptions& options);
+std::unique_ptr<CloudEncoder> makeLasEncoder(const CloudOptions& options);
 std::unique_ptr<CloudEncoder> makeTextEncoder(CloudFormat format);
 
 }  // namespace qnworld::app

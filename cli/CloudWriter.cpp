@@ -43,7 +43,8 @@ const char* cloudFormatExtension(CloudFormat format) {
     return "";
 }
 
-CloudFile::CloudFile(std::string path) : path_(std::move(path)), file_(path_) {}
+CloudFile::CloudFile(std::string path, CloudOptions options)
+    : path_(std::move(path)), options_(std::move(options)), file_(path_) {}
 
 CloudFile::~CloudFile() = default;
 
@@ -55,10 +56,10 @@ bool CloudFile::open(std::uint64_t maxPoints, std::string& error) {
     }
     switch (format) {
         case CloudFormat::Ply:
-            encoder_ = makePlyEncoder();
+            encoder_ = makePlyEncoder(options_);
             break;
         case CloudFormat::Las:
-            encoder_ = makeLasEncoder();
+            encoder_ = makeLasEncoder(options_);
             break;
         case CloudFormat::Csv:
         case CloudFormat::Xyz:
@@ -93,7 +94,12 @@ bool CloudFile::close(std::string& error) {
 
 bool writeCloud(const std::string& path, const std::vector<WorldPoint>& points,
                 std::string& error) {
-    CloudFile cloud(path);
+    return writeCloud(path, points, CloudOptions{}, error);
+}
+
+bool writeCloud(const std::string& path, const std::vector<WorldPoint>& points,
+                const CloudOptions& options, std::string& error) {
+    CloudFile cloud(path, options);
     return cloud.open(points.size(), error) && cloud.add(points.data(), points.size(), error) &&
            cloud.close(error);
 }

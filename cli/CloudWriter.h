@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/CloudOptions.h"
 #include "common/AtomicFile.h"
 #include "common/WorldPoint.h"
 
@@ -13,11 +14,12 @@ namespace qnworld::app {
 // World-cloud file formats, chosen by the output file's extension (ASCII
 // letters compared without case):
 //   .ply  binary little-endian; per vertex x, y, z (double), red, green,
-//         blue (uchar), line, point (int), time (double)
+//         blue (uchar), line, point (int), time (double), intensity (float)
 //   .csv  text with a header line: x,y,z,red,green,blue,line,point,time
 //   .xyz  text, space separated, no header: x y z red green blue
-//   .las  LAS 1.4, point format 7 (GPS time and RGB), scale 0.001 m,
-//         offset in whole metres so survey coordinates keep millimetres
+//   .las  LAS 1.4, point format 7 (GPS time and RGB), or LAS 1.2, point
+//         format 3; scale 0.001 m, offset in whole metres so survey
+//         coordinates keep millimetres; intensity scaled to 16 bits
 // Text formats use '.' as decimal separator whatever the locale.
 enum class CloudFormat { Ply, Csv, Xyz, Las };
 
@@ -35,7 +37,7 @@ class CloudEncoder;
 // naming the file.
 class CloudFile {
 public:
-    explicit CloudFile(std::string path);
+    explicit CloudFile(std::string path, CloudOptions options = {});
     ~CloudFile();
     CloudFile(const CloudFile&) = delete;
     CloudFile& operator=(const CloudFile&) = delete;
@@ -54,6 +56,7 @@ public:
 
 private:
     std::string path_;
+    CloudOptions options_;
     StagedFile file_;
     std::unique_ptr<CloudEncoder> encoder_;
     std::uint64_t maxPoints_ = 0;
@@ -62,5 +65,7 @@ private:
 
 // Writes the points to `path` through a CloudFile.
 bool writeCloud(const std::string& path, const std::vector<WorldPoint>& points, std::string& error);
+bool writeCloud(const std::string& path, const std::vector<WorldPoint>& points,
+                const CloudOptions& options, std::string& error);
 
 }  // namespace qnworld::app

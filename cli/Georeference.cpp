@@ -142,6 +142,7 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
             p.b = rgb.blue;
             p.line = line;
             p.pixel = pixel;
+            p.intensity = access.intensity != nullptr ? access.intensity[pixel] : 0.0f;
             const PointTiming timing = clock.lastPoint(*reader);
             if (!withinMaxGap(timing.sampleGap, options.strict)) {
                 ++summary.pointsBeyondMaxGap;

@@ -1,5 +1,6 @@
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "cli/BlockOutput.h"
 #include "cli/CloudEncoder.h"
@@ -9,15 +10,16 @@ namespace qnworld::app {
 
 namespace {
 
-constexpr std::size_t kRecordBytes = 3 * 8 + 3 + 2 * 4 + 8;
+constexpr std::size_t kRecordBytes = 3 * 8 + 3 + 2 * 4 + 8 + 4;
 
-std::string header(std::uint64_t count) {
+// The WKT is one line, as a comment must be.
+std::string header(std::uint64_t count, const CloudOptions& options) {
     return "ply\n"
            "format binary_little_endian 1.0\n"
            "comment qnworld " QNWORLD_VERSION
-           " world cloud; time: seconds since the scan's first line\n"
-           "element vertex " +
-           std::to_string(count) +
+           " world cloud; time: seconds since the scan's first line\n" +
+           (options.crs ? "comment crs " + options.crs->wkt + "\n" : std::string()) +
+           "element vertex " + std::to_string(count) +
            "\n"
            "property double x\n"
            "property double y\n"
@@ -28,6 +30,7 @@ std::string header(std::uint64_t count) {
            "property int line\n"
            "property int point\n"
            "property double time\n"
+           "property float intensity\n"
            "end_header\n";
 }
 
@@ -41,9 +44,11 @@ void storeDouble(std::uint8_t* at, double value) {
 // true one, moving the points down when that count is shorter.
 class PlyEncoder : public CloudEncoder {
 public:
+    explicit PlyEncoder(CloudOptions options) : options_(std::move(options)) {}
+
     bool begin(StagedFile& file, std::uint64_t maxPoints, std::string& error) override {
-        reserved_ = header(maxPoints).size();
-        return file.write(header(maxPoints), error);
+        reserved_ = header(maxPoints, options_).size();
+        return file.write(header(maxPoints, options_), error);
     }
 
     bool add(StagedFile& file, const WorldPoint* points, std::size_t count,
@@ -63,6 +68,9 @@ public:
                 le::store32(record + 27, static_cast<std::uint32_t>(p->line));
                 le::store32(record + 31, static_cast<std::uint32_t>(p->pixel));
                 storeDouble(record + 35, p->time);
+                std::uint32_t intensity;
+                std::memcpy(&intensity, &p->intensity, sizeof intensity);
+                le::store32(record + 43, intensity);
                 record += kRecordBytes;
             }
             output_.commit(reinterpret_cast<char*>(record));
@@ -73,18 +81,21 @@ public:
 
     bool end(StagedFile& file, std::uint64_t count, std::string& error) override {
         if (!output_.flush(file, error)) return false;
-        const std::string text = header(count);
+        const std::string text = header(count, options_);
         if (text.size() < reserved_ && !file.cut(0, reserved_ - text.size(), error)) return false;
         return file.writeAt(0, text.data(), text.size(), error);
     }
 
 private:
+    const CloudOptions options_;
     BlockOutput output_;
     std::size_t reserved_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<CloudEncoder> makePlyEncoder() { return std::make_unique<PlyEncoder>(); }
+std::unique_ptr<CloudEncoder> makePlyEncoder(const CloudOptions& options) {
+    return std::make_unique<PlyEncoder>(options);
+}
 
 }  // namespace qnworld::app

@@ -12,6 +12,7 @@
 #include "CloudReaders.h"
 #include "cli/CloudWriter.h"
 #include "common/AtomicFile.h"
+#include "crs/CoordinateSystem.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -22,12 +23,12 @@ using qnworld::app::CloudFormat;
 
 // Survey coordinates (millions of metres) with millimetre detail, a point
 // at the smallest and one at the largest value of every axis, and colours
-// at both ends of the channel range.
+// and intensities at both ends of their ranges.
 std::vector<WorldPoint> surveyPoints() {
     return {
-        {5400000.123, 612345.678, 301.005, 255, 0, 0, 0, 0, 0.0},
-        {5400012.5, 612340.001, 299.999, 0, 128, 255, 0, 1, 0.0025},
-        {5399998.007, 612351.25, 305.432, 10, 20, 30, 7, 359, 12.345678},
+        {5400000.123, 612345.678, 301.005, 255, 0, 0, 0, 0, 0.0, 1.0f},
+        {5400012.5, 612340.001, 299.999, 0, 128, 255, 0, 1, 0.0025, 0.5f},
+        {5399998.007, 612351.25, 305.432, 10, 20, 30, 7, 359, 12.345678, 0.0f},
     };
 }
 
@@ -88,8 +89,9 @@ TEST_F(CloudFiles, PlyReadsBackBitExact) {
     clitest::PlyFile ply;
     ASSERT_TRUE(clitest::readPly(path("c.ply"), ply, error)) << error;
     const std::vector<std::pair<std::string, std::string>> expected{
-        {"double", "x"},   {"double", "y"}, {"double", "z"},  {"uchar", "red"},  {"uchar", "green"},
-        {"uchar", "blue"}, {"int", "line"}, {"int", "point"}, {"double", "time"}};
+        {"double", "x"},    {"double", "y"},       {"double", "z"}, {"uchar", "red"},
+        {"uchar", "green"}, {"uchar", "blue"},     {"int", "line"}, {"int", "point"},
+        {"double", "time"}, {"float", "intensity"}};
     EXPECT_EQ(ply.properties, expected);
     ASSERT_EQ(ply.points.size(), points.size());
     for (std::size_t i = 0; i < points.size(); ++i) {
@@ -102,45 +104,151 @@ TEST_F(CloudFiles, PlyReadsBackBitExact) {
         EXPECT_EQ(ply.points[i].line, points[i].line);
         EXPECT_EQ(ply.points[i].point, points[i].pixel);
         EXPECT_EQ(ply.points[i].time, points[i].time);
+        EXPECT_EQ(ply.points[i].intensity, points[i].intensity);
     }
 }
 
+// LAS 1.4 with format 7 and, for older readers, LAS 1.2 with format 3: the
+// same points, each version's own header and record layout.
 TEST_F(CloudFiles, LasKeepsSurveyMillimetresAndStatesItsBounds) {
+    using Version = qnworld::app::CloudOptions::LasVersion;
+    const struct {
+        Version version;
+        int minor, headerSize, format, recordLength;
+        bool wktBit;
+    } versions[] = {{Version::V14, 4, 375, 7, 36, true}, {Version::V12, 2, 227, 3, 34, false}};
     const auto points = surveyPoints();
+    for (const auto& v : versions) {
+        SCOPED_TRACE(v.minor);
+        qnworld::app::CloudOptions options;
+        options.lasVersion = v.version;
+        std::string error;
+        ASSERT_TRUE(qnworld::app::writeCloud(path("c.las"), points, options, error)) << error;
+        clitest::LasFile las;
+        ASSERT_TRUE(clitest::readLas(path("c.las"), las, error)) << error;
+        EXPECT_EQ(las.versionMajor, 1);
+        EXPECT_EQ(las.versionMinor, v.minor);
+        EXPECT_EQ(las.headerSize, v.headerSize);
+        EXPECT_EQ(las.pointOffset, unsigned(v.headerSize));
+        EXPECT_EQ(las.recordCount, 0u);
+        EXPECT_EQ(las.format, v.format);
+        EXPECT_EQ(las.recordLength, v.recordLength);
+        // 1.4: must be 0 for formats above 5; 1.2: the only count there is.
+        EXPECT_EQ(las.legacyCount, v.minor == 4 ? 0u : points.size());
+        EXPECT_EQ((las.globalEncoding & 0x10) != 0, v.wktBit) << "WKT bit iff format 7";
+        EXPECT_EQ(las.globalEncoding & 1, 0) << "no adjusted standard GPS time";
+        EXPECT_EQ(las.count, points.size());
+        EXPECT_EQ(las.countReturn1, points.size());
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(las.scale[i], 0.001);
+            EXPECT_EQ(las.offset[i], std::floor(las.offset[i])) << "offset in whole metres";
+        }
+        ASSERT_EQ(las.points.size(), points.size());
+        const double intensities[] = {65535, 32768, 0};
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            EXPECT_NEAR(las.points[i].x, points[i].x, 0.0005);
+            EXPECT_NEAR(las.points[i].y, points[i].y, 0.0005);
+            EXPECT_NEAR(las.points[i].z, points[i].z, 0.0005);
+            EXPECT_EQ(las.points[i].time, points[i].time);
+            EXPECT_EQ(las.points[i].r, points[i].r);
+            EXPECT_EQ(las.points[i].g, points[i].g);
+            EXPECT_EQ(las.points[i].b, points[i].b);
+            EXPECT_EQ(las.points[i].intensity, intensities[i]);
+        }
+        EXPECT_NEAR(las.bounds.minX, 5399998.007, 0.0005);
+        EXPECT_NEAR(las.bounds.maxX, 5400012.5, 0.0005);
+        EXPECT_NEAR(las.bounds.minY, 612340.001, 0.0005);
+        EXPECT_NEAR(las.bounds.maxY, 612351.25, 0.0005);
+        EXPECT_NEAR(las.bounds.minZ, 299.999, 0.0005);
+        EXPECT_NEAR(las.bounds.maxZ, 305.432, 0.0005);
+    }
+}
+
+TEST_F(CloudFiles, LasIntensityIsScaledTo16BitsAndClamped) {
+    const struct {
+        float intensity;
+        double stored;
+    } cases[] = {{0.0f, 0},     {1.0f, 65535}, {0.25f, 16384},    {1.0f / 65535, 1}, {-0.5f, 0},
+                 {1.5f, 65535}, {NAN, 0},      {INFINITY, 65535}, {0.5f, 32768}};
+    std::vector<WorldPoint> points;
+    for (const auto& c : cases) {
+        WorldPoint p = surveyPoints()[0];
+        p.intensity = c.intensity;
+        points.push_back(p);
+    }
     std::string error;
-    ASSERT_TRUE(qnworld::app::writeCloud(path("c.las"), points, error)) << error;
+    ASSERT_TRUE(qnworld::app::writeCloud(path("i.las"), points, error)) << error;
     clitest::LasFile las;
-    ASSERT_TRUE(clitest::readLas(path("c.las"), las, error)) << error;
-    EXPECT_EQ(las.versionMajor, 1);
-    EXPECT_EQ(las.versionMinor, 4);
-    EXPECT_EQ(las.headerSize, 375);
-    EXPECT_EQ(las.pointOffset, 375u);
-    EXPECT_EQ(las.format, 7);
-    EXPECT_EQ(las.recordLength, 36);
-    EXPECT_EQ(las.legacyCount, 0u);  // must be 0 for formats above 5
-    EXPECT_TRUE(las.globalEncoding & 0x10) << "WKT bit required for format 7";
-    EXPECT_EQ(las.count, points.size());
-    EXPECT_EQ(las.countReturn1, points.size());
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(las.scale[i], 0.001);
-        EXPECT_EQ(las.offset[i], std::floor(las.offset[i])) << "offset in whole metres";
-    }
+    ASSERT_TRUE(clitest::readLas(path("i.las"), las, error)) << error;
     ASSERT_EQ(las.points.size(), points.size());
+    for (std::size_t i = 0; i < points.size(); ++i)
+        EXPECT_EQ(las.points[i].intensity, cases[i].stored) << cases[i].intensity;
+}
+
+// The CRS where each format keeps it: LAS 1.4 one WKT record, LAS 1.2
+// GeoTIFF keys, PLY a comment; without one, no trace of it.
+TEST_F(CloudFiles, CrsIsWrittenWhereEachFormatKeepsIt) {
+    qnworld::app::CloudOptions options;
+    options.crs.emplace();
+    std::string error;
+    ASSERT_TRUE(qnworld::crs::resolveCoordinateSystem("EPSG:25832", *options.crs, error)) << error;
+    const auto points = surveyPoints();
+
+    ASSERT_TRUE(qnworld::app::writeCloud(path("c14.las"), points, options, error)) << error;
+    clitest::LasFile las;
+    ASSERT_TRUE(clitest::readLas(path("c14.las"), las, error)) << error;
+    ASSERT_EQ(las.records.size(), 1u);
+    EXPECT_EQ(las.records[0].userId, "LASF_Projection");
+    EXPECT_EQ(las.records[0].id, 2112);
+    EXPECT_EQ(las.records[0].payload, options.crs->wkt + '\0');
+    EXPECT_TRUE(las.globalEncoding & 0x10);
+    EXPECT_EQ(las.points.size(), points.size());
+
+    options.lasVersion = qnworld::app::CloudOptions::LasVersion::V12;
+    ASSERT_TRUE(qnworld::app::writeCloud(path("c12.las"), points, options, error)) << error;
+    clitest::LasFile las12;
+    ASSERT_TRUE(clitest::readLas(path("c12.las"), las12, error)) << error;
+    ASSERT_EQ(las12.records.size(), 1u);
+    EXPECT_EQ(las12.records[0].id, 34735);
+    const std::string& keys = las12.records[0].payload;
+    ASSERT_EQ(keys.size(), 8u + 3 * 8);
+    EXPECT_EQ(clitest::le<std::uint16_t>(keys, 6), 3);  // keys
+    EXPECT_EQ(clitest::le<std::uint16_t>(keys, 8), 1024);
+    EXPECT_EQ(clitest::le<std::uint16_t>(keys, 14), 1);  // projected
+    EXPECT_EQ(clitest::le<std::uint16_t>(keys, 24), 3072);
+    EXPECT_EQ(clitest::le<std::uint16_t>(keys, 30), 25832);
+    EXPECT_EQ(las12.globalEncoding, 0);
+
+    ASSERT_TRUE(qnworld::app::writeCloud(path("c.ply"), points, options, error)) << error;
+    const std::string ply = clitest::fileBytes(path("c.ply"));
+    EXPECT_NE(ply.find("\ncomment crs " + options.crs->wkt + "\nelement vertex 3\n"),
+              std::string::npos);
+    clitest::PlyFile read;
+    EXPECT_TRUE(clitest::readPly(path("c.ply"), read, error)) << error;
+
+    ASSERT_TRUE(qnworld::app::writeCloud(path("none.ply"), points, error)) << error;
+    EXPECT_EQ(clitest::fileBytes(path("none.ply")).find("crs"), std::string::npos);
+}
+
+TEST_F(CloudFiles, LasTimeOffsetMovesOnlyTheLasTime) {
+    qnworld::app::CloudOptions options;
+    options.lasTimeOffset = 12.5;
+    auto points = surveyPoints();
+    points[0].time = -0.0;
+    std::string error;
+    ASSERT_TRUE(qnworld::app::writeCloud(path("t.las"), points, options, error)) << error;
+    ASSERT_TRUE(qnworld::app::writeCloud(path("t.ply"), points, options, error)) << error;
+    ASSERT_TRUE(qnworld::app::writeCloud(path("zero.las"), points, error)) << error;
+    clitest::LasFile las, zero;
+    clitest::PlyFile ply;
+    ASSERT_TRUE(clitest::readLas(path("t.las"), las, error)) << error;
+    ASSERT_TRUE(clitest::readLas(path("zero.las"), zero, error)) << error;
+    ASSERT_TRUE(clitest::readPly(path("t.ply"), ply, error)) << error;
     for (std::size_t i = 0; i < points.size(); ++i) {
-        EXPECT_NEAR(las.points[i].x, points[i].x, 0.0005);
-        EXPECT_NEAR(las.points[i].y, points[i].y, 0.0005);
-        EXPECT_NEAR(las.points[i].z, points[i].z, 0.0005);
-        EXPECT_EQ(las.points[i].time, points[i].time);
-        EXPECT_EQ(las.points[i].r, points[i].r);
-        EXPECT_EQ(las.points[i].g, points[i].g);
-        EXPECT_EQ(las.points[i].b, points[i].b);
+        EXPECT_EQ(las.points[i].time, points[i].time + 12.5);
+        EXPECT_EQ(ply.points[i].time, points[i].time);
     }
-    EXPECT_NEAR(las.bounds.minX, 5399998.007, 0.0005);
-    EXPECT_NEAR(las.bounds.maxX, 5400012.5, 0.0005);
-    EXPECT_NEAR(las.bounds.minY, 612340.001, 0.0005);
-    EXPECT_NEAR(las.bounds.maxY, 612351.25, 0.0005);
-    EXPECT_NEAR(las.bounds.minZ, 299.999, 0.0005);
-    EXPECT_NEAR(las.bounds.maxZ, 305.432, 0.0005);
+    EXPECT_TRUE(std::signbit(zero.points[0].time)) << "no offset: the time as it was";
 }
 
 TEST_F(CloudFiles, FilesAreNotLocalisedUnderADecimalCommaLocale) {

@@ -19,6 +19,7 @@ struct ReadPoint {
     int r, g, b;
     std::int64_t line = -1, point = -1;
     double time = 0.0;
+    double intensity = 0.0;  // PLY: as stored; LAS: the 16-bit value
 };
 
 struct ReadBounds {
@@ -104,6 +105,9 @@ inline bool readPly(const std::string& path, PlyFile& ply, std::string& error) {
                 } else if (type == "int") {
                     value = le<std::int32_t>(bytes, offset);
                     offset += 4;
+                } else if (type == "float") {
+                    value = le<float>(bytes, offset);
+                    offset += 4;
                 } else {
                     error = "unexpected property type " + type;
                     return false;
@@ -117,6 +121,7 @@ inline bool readPly(const std::string& path, PlyFile& ply, std::string& error) {
                 if (name == "line") p.line = static_cast<std::int64_t>(value);
                 if (name == "point") p.point = static_cast<std::int64_t>(value);
                 if (name == "time") p.time = value;
+                if (name == "intensity") p.intensity = value;
             }
             ply.points.push_back(p);
         }
@@ -131,11 +136,18 @@ inline bool readPly(const std::string& path, PlyFile& ply, std::string& error) {
     return true;
 }
 
-// LAS 1.4: header fields at their fixed offsets, then format 7 records.
+// LAS 1.4 with format 7 records, or 1.2 with format 3: header fields at
+// their fixed offsets, the variable-length records, then the points.
 struct LasFile {
     std::uint8_t versionMajor = 0, versionMinor = 0;
     std::uint16_t headerSize = 0, recordLength = 0, globalEncoding = 0;
-    std::uint32_t pointOffset = 0, legacyCount = 0;
+    std::uint32_t pointOffset = 0, legacyCount = 0, recordCount = 0;
+    struct Record {
+        std::string userId;
+        std::uint16_t id = 0;
+        std::string payload;
+    };
+    std::vector<Record> records;
     std::uint8_t format = 0;
     double scale[3] = {}, offset[3] = {};
     ReadBounds bounds{};
@@ -162,22 +174,45 @@ inline bool readLas(const std::string& path, LasFile& las, std::string& error) {
         for (int i = 0; i < 3; ++i) las.offset[i] = le<double>(b, 155 + 8 * i);
         las.bounds = {le<double>(b, 187), le<double>(b, 203), le<double>(b, 219),
                       le<double>(b, 179), le<double>(b, 195), le<double>(b, 211)};
-        las.count = le<std::uint64_t>(b, 247);
-        las.countReturn1 = le<std::uint64_t>(b, 255);
-        if (las.recordLength < 36) {
-            error = "record too short for format 7";
+        las.recordCount = le<std::uint32_t>(b, 100);
+        const bool v14 = las.versionMinor == 4;
+        las.count = v14 ? le<std::uint64_t>(b, 247) : las.legacyCount;
+        las.countReturn1 = v14 ? le<std::uint64_t>(b, 255) : le<std::uint32_t>(b, 111);
+        const std::size_t needed = v14 ? 36 : 34;
+        if (las.format != (v14 ? 7 : 3) || las.recordLength < needed) {
+            error = "not format 7 in 1.4 or format 3 in 1.2";
             return false;
         }
+        std::size_t at = las.headerSize;
+        for (std::uint32_t i = 0; i < las.recordCount; ++i) {
+            LasFile::Record record;
+            record.userId = b.substr(at + 2, 16);
+            record.userId.resize(record.userId.find('\0') == std::string::npos
+                                     ? record.userId.size()
+                                     : record.userId.find('\0'));
+            record.id = le<std::uint16_t>(b, at + 18);
+            const std::uint16_t length = le<std::uint16_t>(b, at + 20);
+            if (at + 54 + length > b.size()) throw std::runtime_error("record past end");
+            record.payload = b.substr(at + 54, length);
+            las.records.push_back(record);
+            at += 54 + length;
+        }
+        if (at != las.pointOffset) {
+            error = "the records do not end at the point data";
+            return false;
+        }
+        const std::size_t time = v14 ? 22 : 20, rgb = v14 ? 30 : 28;
         for (std::uint64_t i = 0; i < las.count; ++i) {
             const std::size_t r = las.pointOffset + i * las.recordLength;
             ReadPoint p{};
             p.x = le<std::int32_t>(b, r) * las.scale[0] + las.offset[0];
             p.y = le<std::int32_t>(b, r + 4) * las.scale[1] + las.offset[1];
             p.z = le<std::int32_t>(b, r + 8) * las.scale[2] + las.offset[2];
-            p.time = le<double>(b, r + 22);
-            p.r = le<std::uint16_t>(b, r + 30) >> 8;
-            p.g = le<std::uint16_t>(b, r + 32) >> 8;
-            p.b = le<std::uint16_t>(b, r + 34) >> 8;
+            p.intensity = le<std::uint16_t>(b, r + 12);
+            p.time = le<double>(b, r + time);
+            p.r = le<std::uint16_t>(b, r + rgb) >> 8;
+            p.g = le<std::uint16_t>(b, r + rgb + 2) >> 8;
+            p.b = le<std::uint16_t>(b, r + rgb + 4) >> 8;
             las.points.push_back(p);
         }
         if (las.pointOffset + las.count * las.recordLength != b.size()) {
