@@ -118,6 +118,24 @@ int runApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         ->type_name("SECONDS");
     georefCommand->add_flag("--fail-outside", georef.strict.failOutside,
                             "Fail when points lie outside the sensor samples' time span");
+    georefCommand
+        ->add_option("--crs", georef.crs,
+                     "Coordinate reference system of the world coordinates, written into the "
+                     "cloud (LAS, PLY) and the report: an EPSG code, WKT or PROJ string")
+        ->type_name("CRS");
+    georefCommand
+        ->add_option_function<std::string>(
+            "--time", [&georef](const std::string& base) { georef.sensorTime = base == "sensor"; },
+            "Time base of the LAS GPS time: scan (seconds since the first line) or sensor "
+            "(scan time plus the synchronisation offset)")
+        ->check(CLI::IsMember({"scan", "sensor"}))
+        ->type_name("BASE")
+        ->default_str("scan");
+    georefCommand
+        ->add_option("--las-version", georef.lasVersion,
+                     "LAS output: 1.4 (point format 7) or 1.2 (point format 3)")
+        ->check(CLI::IsMember({"1.4", "1.2"}))
+        ->capture_default_str();
 
     LevelArgs level;
     CLI::App* levelCommand =

@@ -24,6 +24,9 @@ struct GeorefArgs {
     bool progress = true;
     int jobs = 1;
     StrictOptions strict;
+    std::string crs;                 // as given; empty: none
+    bool sensorTime = false;         // --time sensor: LAS GPS time in the sensors' time base
+    std::string lasVersion = "1.4";  // or "1.2"
 };
 
 struct LevelArgs {

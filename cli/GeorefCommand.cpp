@@ -2,14 +2,17 @@
 #include <filesystem>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 
-#include "cli/CloudSink.h"
 #include "cli/Commands.h"
 #include "cli/GeorefSummary.h"
 #include "cli/JsonText.h"
+#include "cli/LasCrsRecords.h"
 #include "common/AtomicFile.h"
 #include "common/InputFile.h"
+#include "common/NumberText.h"
+#include "crs/CoordinateSystem.h"
 
 namespace qnworld::app {
 
@@ -21,10 +24,63 @@ constexpr std::size_t kProgressPerScan = 1000;
 struct ScanJob {
     std::string scan;
     std::string output;
+    CloudFormat format = CloudFormat::Ply;
+    CloudOptions cloud;  // the run's; the time offset is the scan's own
     bool ok = false;
     std::string error;
     GeorefSummary summary;
 };
+
+// The job's cloud, opened once the scan's synchronisation is known, so that
+// --time sensor can put the LAS GPS time in the sensors' time base, which
+// only a synchronised track gives.
+class JobSink : public PointSink {
+public:
+    JobSink(ScanJob& job, bool sensorTime) : job_(job), sensorTime_(sensorTime) {}
+    bool begin(std::uint64_t maxPoints, std::string& error) override {
+        if (sensorTime_) {
+            if (job_.summary.syncKind == "none") {
+                error = job_.scan +
+                        ": --time sensor needs a synchronised sensor track, and the scan has none";
+                return false;
+            }
+            job_.cloud.lasTimeOffset = job_.summary.syncOffset;
+        }
+        cloud_.emplace(job_.output, job_.cloud);
+        return cloud_->open(maxPoints, error);
+    }
+    bool take(const WorldPoint* points, std::size_t count, std::string& error) override {
+        return cloud_->add(points, count, error);
+    }
+    bool close(std::string& error) { return cloud_->close(error); }
+
+private:
+    ScanJob& job_;
+    const bool sensorTime_;
+    std::optional<CloudFile> cloud_;
+};
+
+std::vector<std::string> cloudLines(const ScanJob& job, bool sensorTime) {
+    std::vector<std::string> lines;
+    if (job.cloud.crs) lines.push_back("  crs " + job.cloud.crs->name);
+    if (sensorTime) {
+        std::string offset;
+        appendFixed(offset, job.cloud.lasTimeOffset, 3);
+        lines.push_back("  LAS time: sensor time base, scan time + " + offset + " s");
+    }
+    return lines;
+}
+
+nlohmann::json cloudJson(const ScanJob& job, bool sensorTime) {
+    nlohmann::json j = summaryJson(job.summary);
+    if (job.cloud.crs) {
+        j["crs"] = {{"definition", job.cloud.crs->definition},
+                    {"name", job.cloud.crs->name},
+                    {"wkt", job.cloud.crs->wkt}};
+    }
+    if (sensorTime) j["lasTime"] = {{"base", "sensor"}, {"offset", job.cloud.lasTimeOffset}};
+    return j;
+}
 
 std::string defaultOutput(const std::string& scan, CloudFormat format) {
     return std::filesystem::path(scan).replace_extension(cloudFormatExtension(format)).string();
@@ -49,12 +105,12 @@ void processJob(ScanJob& job, const GeorefArgs& args, Console& console) {
                            ": not a regular file; going on without it");
     }
     options.strict = args.strict;
-    CloudFile cloud(job.output);
-    CloudSink sink(cloud);
+    const bool sensorTime = args.sensorTime && job.format == CloudFormat::Las;
+    JobSink sink(job, sensorTime);
     job.ok = checkOutputTarget(job.output, job.error) &&
              georeferenceScan(job.scan, options, sink, job.summary, warnings, job.error, progress);
     for (const std::string& warning : warnings) console.message(kPrefix + warning);
-    if (job.ok) job.ok = cloud.close(job.error);
+    if (job.ok) job.ok = sink.close(job.error);
     if (job.ok) job.summary.output = job.output;
     console.addProgress(kProgressPerScan - reported);
     if (!job.ok) {
@@ -62,7 +118,9 @@ void processJob(ScanJob& job, const GeorefArgs& args, Console& console) {
         return;
     }
     // Written whole, so the summaries of parallel scans do not interleave.
-    console.messages(summaryLines(job.summary));
+    std::vector<std::string> lines = summaryLines(job.summary);
+    for (std::string& line : cloudLines(job, sensorTime)) lines.push_back(std::move(line));
+    console.messages(lines);
 }
 
 // A scan too large for the memory left fails alone: the other scans go on
@@ -77,12 +135,13 @@ void runJob(ScanJob& job, const GeorefArgs& args, Console& console) {
     }
 }
 
-bool writeReport(const std::string& path, const std::vector<ScanJob>& jobs, std::string& error) {
+bool writeReport(const std::string& path, const std::vector<ScanJob>& jobs, bool sensorTime,
+                 std::string& error) {
     nlohmann::json scans = nlohmann::json::array();
     nlohmann::json failed = nlohmann::json::array();
     for (const ScanJob& job : jobs) {
         if (job.ok)
-            scans.push_back(summaryJson(job.summary));
+            scans.push_back(cloudJson(job, sensorTime && job.format == CloudFormat::Las));
         else
             failed.push_back({{"scan", job.scan}, {"error", job.error}});
     }
@@ -113,15 +172,35 @@ int runGeoref(const GeorefArgs& args, Console& console) {
                         "beside its scan");
         return kExitUsage;
     }
+    CloudOptions cloud;
+    if (args.lasVersion == "1.2") cloud.lasVersion = CloudOptions::LasVersion::V12;
+    if (!args.crs.empty()) {
+        cloud.crs.emplace();
+        std::string why;
+        if (!crs::resolveCoordinateSystem(args.crs, *cloud.crs, why)) {
+            console.message(kPrefix + "--crs " + args.crs + ": " + why);
+            return kExitUsage;
+        }
+    }
     std::vector<ScanJob> jobs(args.scans.size());
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         jobs[i].scan = args.scans[i];
         jobs[i].output =
             args.output.empty() ? defaultOutput(args.scans[i], args.format) : args.output;
-        CloudFormat format;
+        jobs[i].cloud = cloud;
+        CloudFormat& format = jobs[i].format;
         if (!cloudFormatFromPath(jobs[i].output, format)) {
             console.message(kPrefix + jobs[i].output +
                             ": unknown output format (expected .ply, .las, .csv or .xyz)");
+            return kExitUsage;
+        }
+        LasCrsRecords records;
+        std::string why;
+        if (format == CloudFormat::Las && cloud.crs &&
+            !makeLasCrsRecords(*cloud.crs,
+                               cloud.lasVersion == CloudOptions::LasVersion::V12 ? 2 : 4, records,
+                               why)) {
+            console.message(kPrefix + "--crs " + args.crs + ": " + why);
             return kExitUsage;
         }
         // The cloud is renamed into place at the end, which would replace a
@@ -158,7 +237,7 @@ int runGeoref(const GeorefArgs& args, Console& console) {
     for (const ScanJob& job : jobs) allOk = allOk && job.ok;
     if (!args.report.empty()) {
         std::string error;
-        if (!writeReport(args.report, jobs, error)) {
+        if (!writeReport(args.report, jobs, args.sensorTime, error)) {
             console.message(kPrefix + error);
             return kExitDataError;
         }

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <filesystem>
 
+#include "cli/OpenScan.h"
 #include "cli/StrictRules.h"
 #include "cli/WriteProbe.h"
 #include "plugin/DynamicWorld.h"
 #include "plugin/Georeferencing.h"
 #include "qns/QNSLinebyline.h"
-#include "qnstandin/ScanIO.h"
 #include "qntools/QNConvert.h"
 
 namespace qnworld::app {
@@ -75,7 +75,7 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
     summary.scan = scanPath;
     summary.maxGap = options.strict.maxGap;
 
-    std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(scanPath, error);
+    std::unique_ptr<QNSLinebyline> reader = openScanFile(scanPath, error);
     if (!reader) return false;
     summary.lines = reader->Lines();
     summary.pointsPerLine = reader->Pixel();

@@ -51,9 +51,9 @@ bool makeLasCrsRecords(const crs::CoordinateSystem& crs, int minorVersion, LasCr
     if (!crs.horizontalProjected || crs.horizontalEpsg <= 0 ||
         crs.horizontalEpsg > std::numeric_limits<std::uint16_t>::max()) {
         error =
-            "LAS 1.2 holds a CRS only as GeoTIFF keys of a projected CRS with an EPSG code, "
-            "which " +
-            crs.name + " has not (LAS 1.4 takes it as WKT)";
+            "LAS 1.2 holds a CRS only as GeoTIFF keys, by the EPSG code of a projected CRS, "
+            "and " +
+            crs.name + " has none (LAS 1.4 takes any CRS as WKT)";
         return false;
     }
     std::vector<std::pair<std::uint16_t, std::uint16_t>> keys = {

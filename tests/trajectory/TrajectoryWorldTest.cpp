@@ -12,6 +12,7 @@
 
 #include "TransverseMercator.h"
 #include "cli/AppHarness.h"
+#include "cli/CloudReaders.h"
 #include "plugin/DynamicWorld.h"
 #include "qnstandin/ScanIO.h"
 #include "sensors/SensorDataMatrix.h"
@@ -114,6 +115,13 @@ void runTrajectory(const std::vector<std::string>& args) {
     std::vector<std::string> all = {"trajectory"};
     all.insert(all.end(), args.begin(), args.end());
     const auto result = clitest::runTool(all);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+}
+
+// `qnworld georef --crs` of the scan into `name`.
+void georefWithCrs(const SimulatedRun& run, const std::string& name, const std::string& crs) {
+    const auto result = clitest::runTool(
+        {"georef", run.files.scan, "-o", run.path(name), "--crs", crs, "--no-progress"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
 }
 
@@ -237,6 +245,8 @@ TEST(TrajectoryWorld, GeographicAndProjectedTrajectoriesGiveTheSameWorldPoints) 
 
     runTrajectory({run.path("projected.csv"), "-o", run.sensorsBeside(), "--clock", "10:15:17.5"});
     const std::vector<Point> fromProjected = georeference(run.files.scan);
+    for (const char* name : {"projected.ply", "projected.las"})
+        georefWithCrs(run, name, "EPSG:25832");
     const std::vector<std::string> geographicArgs = {run.path("geographic.csv"),
                                                      "-o",
                                                      run.sensorsBeside(),
@@ -253,6 +263,41 @@ TEST(TrajectoryWorld, GeographicAndProjectedTrajectoriesGiveTheSameWorldPoints) 
     ASSERT_FALSE(fromProjected.empty());
     EXPECT_GT(fromProjected.front().x, 600000.0);
     EXPECT_LT(largestDifference(fromGeographic, fromProjected), 0.001);
+
+    // The clouds georef writes with the CRS: the same points to the
+    // millimetre (LAS: each also within its half-millimetre steps), each
+    // file naming the projected CRS.
+    for (const char* name : {"geographic.ply", "geographic.las"})
+        georefWithCrs(run, name, "ETRS89 / UTM zone 32N");
+    clitest::PlyFile projectedPly, geographicPly;
+    clitest::LasFile projectedLas, geographicLas;
+    std::string error;
+    ASSERT_TRUE(clitest::readPly(run.path("projected.ply"), projectedPly, error)) << error;
+    ASSERT_TRUE(clitest::readPly(run.path("geographic.ply"), geographicPly, error)) << error;
+    ASSERT_TRUE(clitest::readLas(run.path("projected.las"), projectedLas, error)) << error;
+    ASSERT_TRUE(clitest::readLas(run.path("geographic.las"), geographicLas, error)) << error;
+    ASSERT_EQ(projectedPly.points.size(), fromProjected.size());
+    ASSERT_EQ(geographicPly.points.size(), projectedPly.points.size());
+    ASSERT_EQ(geographicLas.points.size(), projectedLas.points.size());
+    ASSERT_EQ(projectedLas.points.size(), projectedPly.points.size());
+    double plyGap = 0.0, lasGap = 0.0;
+    for (std::size_t i = 0; i < projectedPly.points.size(); ++i) {
+        const auto& a = projectedPly.points[i];
+        const auto& b = geographicPly.points[i];
+        plyGap = std::max({plyGap, std::abs(a.x - b.x), std::abs(a.y - b.y), std::abs(a.z - b.z)});
+        const auto& c = projectedLas.points[i];
+        const auto& d = geographicLas.points[i];
+        lasGap = std::max({lasGap, std::abs(c.x - d.x), std::abs(c.y - d.y), std::abs(c.z - d.z)});
+    }
+    EXPECT_LT(plyGap, 0.001);
+    EXPECT_LT(lasGap, 0.002);
+    for (const clitest::LasFile* las : {&projectedLas, &geographicLas}) {
+        ASSERT_EQ(las->records.size(), 1u);
+        EXPECT_EQ(las->records[0].payload.rfind("PROJCS[\"ETRS89 / UTM zone 32N\"", 0), 0u);
+    }
+    EXPECT_NE(
+        readFile(run.path("geographic.ply")).find("comment crs PROJCS[\"ETRS89 / UTM zone 32N\""),
+        std::string::npos);
 
     // Taken as grid headings, the true ones turn every profile by the
     // convergence: some 8 cm at the tunnel wall, 3 m out.
