@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::size_t kLongestHeader = 1 << 20;
 constexpr std::size_t kChunk = 1 << 16;
+constexpr std::size_t kLongestLine = 1 << 16;  // an ASCII element instance
 
 struct Property {
     std::string name;
@@ -287,6 +288,10 @@ private:
             offset += n;
             for (char c : chunk) {
                 if (c != '\n') {
+                    if (pending.size() == kLongestLine)
+                        return fail("line " + std::to_string(lines + 1) +
+                                    " of the data is longer than " + std::to_string(kLongestLine) +
+                                    " bytes");
                     pending += c;
                     continue;
                 }

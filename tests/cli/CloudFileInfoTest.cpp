@@ -281,7 +281,7 @@ TEST_F(CloudFileInfoTest, ReadsPlyVariantsOtherProgramsWrite) {
 
 TEST_F(CloudFileInfoTest, MalformedPlyHeadersNameTheLine) {
     const struct {
-        const char* header;
+        std::string header;
         const char* reason;
     } cases[] = {
         {"ply\nformat binary 1.0\nend_header\n", "header line 2: expected format"},
@@ -295,6 +295,9 @@ TEST_F(CloudFileInfoTest, MalformedPlyHeadersNameTheLine) {
          "vertex 0: expected 1 values"},
         {"ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nend_header\n1,5\n",
          "vertex 0: expected 1 values"},
+        {"ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nend_header\n" +
+             std::string(70000, '1'),
+         "line 1 of the data is longer than 65536 bytes"},
     };
     for (const auto& c : cases) {
         writeFile(path("m.ply"), c.header);
