@@ -60,8 +60,8 @@ TEST_F(GeorefCloudOptions, SensorTimeIsTheScanTimePlusTheSyncOffset) {
 
 TEST_F(GeorefCloudOptions, SensorTimeWithoutASynchronisedTrackFailsTheScan) {
     fs::remove(path("run/scan.user.qnpos"));
-    const auto r =
-        runTool({"georef", scan(), "-o", path("s.las"), "--time", "sensor", "--no-progress"});
+    const auto r = runTool({"georef", scan(), "-o", path("s.las"), "--time", "sensor",
+                            "--allow-unmoved", "--no-progress"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("qnworld georef: " + scan() +
                          ": --time sensor needs a synchronised sensor track, and the scan has "
@@ -70,7 +70,8 @@ TEST_F(GeorefCloudOptions, SensorTimeWithoutASynchronisedTrackFailsTheScan) {
         << r.err;
     EXPECT_FALSE(fs::exists(path("s.las")));
     // Only LAS has a time base to choose.
-    EXPECT_EQ(runTool({"georef", scan(), "-o", path("s.ply"), "--time", "sensor", "--no-progress"})
+    EXPECT_EQ(runTool({"georef", scan(), "-o", path("s.ply"), "--time", "sensor", "--allow-unmoved",
+                       "--no-progress"})
                   .exitCode,
               0);
 }
