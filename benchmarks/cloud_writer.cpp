@@ -32,10 +32,15 @@ const std::vector<WorldPoint>& surveyPoints() {
         std::uniform_real_distribution<double> metres(-500.0, 500.0);
         std::vector<WorldPoint> p(kPoints);
         for (std::size_t i = 0; i < kPoints; ++i) {
-            p[i] = {612345.0 + metres(random),           5400000.0 + metres(random),
-                    300.0 + metres(random) / 10,         static_cast<std::uint8_t>(i),
-                    static_cast<std::uint8_t>(i >> 8),   7,
-                    static_cast<std::int32_t>(i / 1000), static_cast<std::int32_t>(i % 1000),
+            p[i] = {612345.0 + metres(random),
+                    5400000.0 + metres(random),
+                    300.0 + metres(random) / 10,
+                    static_cast<std::uint8_t>(i),
+                    static_cast<std::uint8_t>(i >> 8),
+                    7,
+                    static_cast<std::int32_t>(i / 1000),
+                    static_cast<std::int32_t>(i % 1000),
+                    static_cast<float>(i % 1001) / 1000.0f,
                     static_cast<double>(i) * 1e-5};
         }
         return p;

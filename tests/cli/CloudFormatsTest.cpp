@@ -26,9 +26,9 @@ using qnworld::app::CloudFormat;
 // and intensities at both ends of their ranges.
 std::vector<WorldPoint> surveyPoints() {
     return {
-        {5400000.123, 612345.678, 301.005, 255, 0, 0, 0, 0, 0.0, 1.0f},
-        {5400012.5, 612340.001, 299.999, 0, 128, 255, 0, 1, 0.0025, 0.5f},
-        {5399998.007, 612351.25, 305.432, 10, 20, 30, 7, 359, 12.345678, 0.0f},
+        {5400000.123, 612345.678, 301.005, 255, 0, 0, 0, 0, 1.0f, 0.0},
+        {5400012.5, 612340.001, 299.999, 0, 128, 255, 0, 1, 0.5f, 0.0025},
+        {5399998.007, 612351.25, 305.432, 10, 20, 30, 7, 359, 0.0f, 12.345678},
     };
 }
 
@@ -48,6 +48,7 @@ std::vector<WorldPoint> manyPoints(std::size_t count) {
                      7,
                      static_cast<std::int32_t>(i / 1000),
                      static_cast<std::int32_t>(i % 1000),
+                     static_cast<float>(i % 1001) / 1000.0f,
                      static_cast<double>(i) * 1e-4};
     }
     return points;
@@ -292,7 +293,7 @@ TEST_F(CloudFiles, FailureLeavesNoFileBehind) {
         {"LAS cannot hold NaN", path("nan.las"), withNaN},
         {"LAS extent beyond int32 millimetres",
          path("wide.las"),
-         {{0, 0, 0, 0, 0, 0, 0, 0, 0}, {3.0e6, 0, 0, 0, 0, 0, 0, 1, 0}}},
+         {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {3.0e6, 0, 0, 0, 0, 0, 0, 1, 0, 0}}},
         {"missing folder", path("no/such/folder/c.ply"), surveyPoints()},
         {"unknown extension", path("c.txt"), surveyPoints()},
     };

@@ -101,8 +101,8 @@ TEST(DemoPreview, ShowsTheTunnelFromAboveNorthUp) {
 TEST(DemoPreview, FailedWriteLeavesNoPartialImage) {
     const testsupport::TempDir scratch;
     const std::filesystem::path& dir = scratch.path();
-    const std::vector<qnsim::WorldPoint> points = {{0.0, 0.0, 0.0, 10, 20, 30, 0, 0, 0.0},
-                                                   {4.0, 2.0, 1.0, 10, 20, 30, 0, 1, 0.1}};
+    const std::vector<qnsim::WorldPoint> points = {{0.0, 0.0, 0.0, 10, 20, 30, 0, 0, 0.0f, 0.0},
+                                                   {4.0, 2.0, 1.0, 10, 20, 30, 0, 1, 0.0f, 0.1}};
     const qnsim::GroundTruth truth;
     const std::string png = (dir / "kept.png").string();
     std::string error;

@@ -125,8 +125,8 @@ TEST(Georeference, PreviewIsAPng) {
     EXPECT_FALSE(writePreview(png, run.points, run.truth, "scan.qns", error, 8));
     // A cloud 20 times taller than wide keeps its whole extent in the
     // largest image side.
-    std::vector<WorldPoint> tall = {{2500.0, 1500.0, 120.0, 1, 1, 1, 0, 0, 0.0},
-                                    {2510.0, 2500.0, 121.0, 1, 1, 1, 0, 0, 0.0}};
+    std::vector<WorldPoint> tall = {{2500.0, 1500.0, 120.0, 1, 1, 1, 0, 0, 0.0f, 0.0},
+                                    {2510.0, 2500.0, 121.0, 1, 1, 1, 0, 0, 0.0f, 0.0}};
     ASSERT_TRUE(writePreview(png, tall, GroundTruth{}, "tall", error, 400)) << error;
     const std::string header = testsupport::readFile(png).substr(16, 8);
     const auto bigEndian = [&](int at) {

@@ -176,7 +176,7 @@ TEST(Accuracy, MaximumAgainstTheTolerance) {
     const double tolerance = accuracyTolerance(truth);
     const auto floorPoint = [&](double s, double lift) {
         const Eigen::Vector3d p = truth.scene().pose(s).position;
-        return WorldPoint{p.x(), p.y(), p.z() - 1.8 + lift, 0, 0, 0, 0, 0, 0.0};
+        return WorldPoint{p.x(), p.y(), p.z() - 1.8 + lift, 0, 0, 0, 0, 0, 0.0f, 0.0};
     };
     struct Case {
         const char* what;
