@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "AppHarness.h"
 #include "cli/CloudFileInfo.h"
@@ -186,6 +187,43 @@ TEST_F(CloudFileInfoTest, CrsRecordsReadBackAsTheyWereMade) {
     EXPECT_FALSE(qnworld::app::makeLasCrsRecords(crs, 2, records, error));
     EXPECT_NE(error.find("LAS 1.2 holds a CRS only as GeoTIFF keys"), std::string::npos) << error;
     EXPECT_TRUE(qnworld::app::makeLasCrsRecords(crs, 4, records, error)) << error;
+}
+
+// Bytes changed at random in the headers (fixed seed): every result is a
+// description or one line naming the file, never a read out of bounds (the
+// sanitizer build watches).
+TEST_F(CloudFileInfoTest, DamagedHeadersGiveADescriptionOrOneLine) {
+    qnworld::crs::CoordinateSystem crs;
+    std::string error;
+    ASSERT_TRUE(qnworld::crs::resolveCoordinateSystem("EPSG:25832+7837", crs, error)) << error;
+    qnworld::app::LasCrsRecords wkt, keys;
+    ASSERT_TRUE(qnworld::app::makeLasCrsRecords(crs, 4, wkt, error)) << error;
+    ASSERT_TRUE(qnworld::app::makeLasCrsRecords(crs, 2, keys, error)) << error;
+    std::string records(wkt.bytes.begin(), wkt.bytes.end());
+    records.append(keys.bytes.begin(), keys.bytes.end());
+    const std::string las = withRecords(readFile(write("d.las", points())), records, 2);
+    const std::string ply = readFile(write("d.ply", points()));
+    const std::string ascii =
+        "ply\nformat ascii 1.0\nelement face 1\nproperty list uchar int i\nelement vertex 2\n"
+        "property float x\nproperty float y\nproperty float z\nend_header\n3 0 1 2\n1 2 3\n4 5 6\n";
+    std::mt19937 random(20261224);
+    for (const std::string* original : {&las, &ply, &ascii}) {
+        const std::size_t span = std::min<std::size_t>(original->size(), 1200);
+        for (int round = 0; round < 1500; ++round) {
+            std::string damaged = *original;
+            const int changes = 1 + static_cast<int>(random() % 4);
+            for (int c = 0; c < changes; ++c)
+                damaged[random() % span] = static_cast<char>(random() % 256);
+            if (round % 3 == 0) damaged.resize(random() % damaged.size());
+            const std::string target = path("damaged");
+            writeFile(target, damaged);
+            CloudFileInfo info;
+            if (!readCloudFileInfo(target, info, error)) {
+                EXPECT_EQ(error.rfind(target + ": ", 0), 0u) << error;
+                EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+            }
+        }
+    }
 }
 
 TEST_F(CloudFileInfoTest, HeadersThatContradictThemselvesAreRefused) {
