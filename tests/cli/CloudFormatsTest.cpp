@@ -221,14 +221,14 @@ TEST_F(CloudFiles, CrsIsWrittenWhereEachFormatKeepsIt) {
     EXPECT_EQ(las12.globalEncoding, 0);
 
     ASSERT_TRUE(qnworld::app::writeCloud(path("c.ply"), points, options, error)) << error;
-    const std::string ply = clitest::fileBytes(path("c.ply"));
+    const std::string ply = testsupport::readFile(path("c.ply"));
     EXPECT_NE(ply.find("\ncomment crs " + options.crs->wkt + "\nelement vertex 3\n"),
               std::string::npos);
     clitest::PlyFile read;
     EXPECT_TRUE(clitest::readPly(path("c.ply"), read, error)) << error;
 
     ASSERT_TRUE(qnworld::app::writeCloud(path("none.ply"), points, error)) << error;
-    EXPECT_EQ(clitest::fileBytes(path("none.ply")).find("crs"), std::string::npos);
+    EXPECT_EQ(testsupport::readFile(path("none.ply")).find("crs"), std::string::npos);
 }
 
 TEST_F(CloudFiles, LasTimeOffsetMovesOnlyTheLasTime) {
