@@ -263,6 +263,7 @@ Binding bind(const Content& content, QNSLinebyline* reader, BindObserver& observ
         markWindow(*combined, pps);
     }
     combined->timingFaults = faults;
+    combined->parseError = content.parseError;
     binding.track = std::move(combined);
     return binding;
 }

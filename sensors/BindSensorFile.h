@@ -58,7 +58,8 @@ struct Binding {
 //   sample times that are not finite numbers: %d", "Warning: sensor %s:
 //   sample times earlier than the one before: %d" (each data group once),
 //   then "Warning: the PPS window's start or stop is not a finite number";
-//   the combined track keeps their counts. A file without them logs none.
+//   the combined track keeps their counts. A file without them logs none;
+// - the combined track keeps the content's parseError (empty or not).
 // At most one time base is made, so the reader is moved at most once (see
 // SyncDataTime). Allocation failures propagate as exceptions.
 Binding bind(const Content& content, QNSLinebyline* reader, BindObserver& observer);

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,11 @@ public:
     // Of a combined track: the timing faults of the file it was bound from
     // (none for any other track).
     sensorfile::TimingFaults timingFaults;
+    // Of a combined track: the XML parser's description of where the file
+    // it was bound from stops being well formed, empty when the file is well
+    // formed to its end. Unset for any other track. Kept so that whether
+    // the file was read completely needs no second parse of it.
+    std::optional<std::string> parseError;
 
 private:
     NearestSearch search_;
