@@ -80,6 +80,15 @@ SensorFileStatus sensorFileStatus(const DynamicWorld& world) {
     return world.sensorsRead ? SensorFileStatus::eNotRead : SensorFileStatus::eCannotOpen;
 }
 
+bool sensorFileParseError(const DynamicWorld& world, std::string& parseError) {
+    parseError.clear();
+    if (sensorFileStatus(world) != SensorFileStatus::eRead || world.tracks.empty()) return false;
+    const SensorExternBase* track = world.tracks.back();
+    if (track == nullptr || !track->parseError) return false;
+    parseError = *track->parseError;
+    return true;
+}
+
 bool readSensorFile(DynamicWorld& world, const QNWideString& fileName, SensorFileReport& report) {
     report = SensorFileReport();
     SensorFileRead read;

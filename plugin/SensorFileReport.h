@@ -72,6 +72,15 @@ struct SensorFileReport {
 // readSensorFile reports for the same name.
 QNWORLD_API SensorFileStatus sensorFileStatus(const DynamicWorld& world);
 
+// Whether the sensor position file an installed world read is well-formed
+// XML to its end, as that read found it. True when the world can tell: it
+// is eRead and the last of its tracks is the combined track a read
+// appended; `parseError` is then the parser's description of where the XML
+// stops being well formed (what checkSensorFile reports for the file as it
+// was read), or empty. False otherwise, `parseError` empty: only
+// checkSensorFile can tell then.
+QNWORLD_API bool sensorFileParseError(const DynamicWorld& world, std::string& parseError);
+
 // Does exactly what world.ReadSensors(fileName, world.reader, 0) does (the
 // same single read, results, state and log lines) and describes the file
 // in `report`. Returns ReadSensors' result.
@@ -81,8 +90,8 @@ QNWORLD_API bool readSensorFile(DynamicWorld& world, const QNWideString& fileNam
 // Parses the file as ReadSensors does, with no world and no scan: eRead
 // (the declarations and `parseError` described), eCannotOpen or eRefused.
 // What only binding to a scan can refuse is not found. For a host that
-// needs to know whether the file a world read was well formed, which the
-// world's state does not tell. True for eRead and for an empty name.
+// needs to know whether a file was well formed where sensorFileParseError
+// cannot tell. True for eRead and for an empty name.
 QNWORLD_API bool checkSensorFile(const QNWideString& fileName, SensorFileReport& report);
 
 // For a host that takes the sensor position file from elsewhere than beside

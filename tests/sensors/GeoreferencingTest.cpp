@@ -10,6 +10,7 @@
 #include "SensorFileFixture.h"
 #include "plugin/DynamicWorld.h"
 #include "plugin/SensorFileReport.h"
+#include "sensors/SensorExternBase.h"
 
 namespace {
 
@@ -156,6 +157,58 @@ TEST(SensorFileStatus, ReadRefusedOrMissing) {
     DynamicWorld unnamed(nullptr, false);
     EXPECT_TRUE(unnamed.ReadSensors(u"", nullptr, 0));
     EXPECT_EQ(qnworld::sensorFileStatus(unnamed), SensorFileStatus::eNotRead);
+}
+
+// What the world's own read found about the XML's end is what a parse of
+// the same file gives; a world that did not bind the file cannot tell.
+TEST(SensorFileParseError, TheReadThatMadeTheTrackTells) {
+    const std::string good = angleFile("h=\"0\" m=\"0\" s=\"0\"");
+    const struct {
+        const char* name;
+        std::string xml;
+        bool tells;
+        bool wellFormed;
+    } cases[] = {
+        {"well formed", good, true, true},
+        {"cut short", good.substr(0, good.size() - 20), true, false},
+        {"an end tag that does not match", good.substr(0, good.size() - 5) + "</qm>", true, false},
+        {"refused", "<qn><datas/></qn>", false, false},
+        {"missing", "", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstalledScan s(c.xml);
+        ASSERT_NE(s.world, nullptr);
+        std::string parseError = "stale";
+        EXPECT_EQ(qnworld::sensorFileParseError(*s.world, parseError), c.tells);
+        qnworld::SensorFileReport check;
+        qnworld::checkSensorFile(s.dir.file("scan.user.qnpos"), check);
+        if (c.tells) {
+            EXPECT_EQ(parseError, check.parseError);
+            EXPECT_EQ(parseError.empty(), c.wellFormed) << parseError;
+        } else {
+            EXPECT_EQ(parseError, "");
+        }
+    }
+}
+
+// The answer follows the world's last read, and a track the host appended
+// after it hides the combined track.
+TEST(SensorFileParseError, FollowsTheLastReadAndTheLastTrack) {
+    const std::string good = angleFile("h=\"0\" m=\"0\" s=\"0\"");
+    InstalledScan s(good.substr(0, good.size() - 20));
+    std::string parseError;
+    ASSERT_TRUE(qnworld::sensorFileParseError(*s.world, parseError));
+    ASSERT_FALSE(parseError.empty());
+
+    writeFile(s.dir.path() / "good.xml", good);
+    qnworld::SensorFileReport report;
+    ASSERT_TRUE(qnworld::readSensorFileInstead(*s.world, s.dir.file("good.xml"), report));
+    EXPECT_TRUE(qnworld::sensorFileParseError(*s.world, parseError));
+    EXPECT_EQ(parseError, "");
+
+    s.world->tracks.push_back(new SensorExternBase());
+    EXPECT_FALSE(qnworld::sensorFileParseError(*s.world, parseError));
 }
 
 }  // namespace
