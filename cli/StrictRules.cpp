@@ -74,9 +74,14 @@ Finding readNamedFile(DynamicWorld& world, const std::string& scanPath, const st
     return unreadable(scanPath, path, whySensorFileUnread(report, path));
 }
 
-// The plug-in keeps what the XML parser read up to an error and the world
-// does not say whether there was one: a second parse of the file tells.
-std::string incompleteness(const QNWideString& fileName, const std::string& path) {
+// The plug-in keeps what the XML parser read up to an error. The world's
+// read recorded whether there was one; only where the world cannot tell
+// does a second parse of the file.
+std::string incompleteness(const DynamicWorld& world, const QNWideString& fileName,
+                           const std::string& path) {
+    std::string parseError;
+    if (sensorFileParseError(world, parseError))
+        return parseError.empty() ? std::string() : notWellFormed(parseError);
     SensorFileReport report;
     checkSensorFile(fileName, report);
     if (report.status == SensorFileStatus::eRead && report.parseError.empty()) return {};
@@ -87,7 +92,7 @@ Finding checkFileBeside(DynamicWorld& world, QNSLinebyline& reader, const std::s
                         const std::string& path) {
     const QNWideString fileName = world.createSensorFileName(reader.CurrentFileNameW());
     if (world.sensorFilePresent) {
-        const std::string why = incompleteness(fileName, path);
+        const std::string why = incompleteness(world, fileName, path);
         return why.empty() ? Finding{} : unreadable(scanPath, path, why);
     }
     if (!exists(path)) return {false, scanPath + ": no sensor position file " + path};
