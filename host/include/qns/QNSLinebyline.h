@@ -127,8 +127,58 @@ public:
 
 private:
     bool load(std::int32_t line);
+    std::uint8_t greyAt(std::int32_t pixel) const;
     std::unique_ptr<qnstandin::ScanSource> source_;
     std::int32_t currentLine_ = -1;
     std::int32_t currentPixel_ = 0;
     bool wayMode_ = false;
+    // The source's sizes, fixed for its life; kept here so that the per-point
+    // checks need no call into the source.
+    std::int32_t pixels_ = 0;
+    std::int32_t lines_ = 0;
 };
+
+// The per-point operations are defined here so that callers compile them
+// into their own loops: a scan is walked point by point, and a call into the
+// library per point would cost more than the point's arithmetic.
+
+inline std::int32_t QNSLinebyline::CurrentLine() const { return currentLine_; }
+inline std::int32_t QNSLinebyline::CurrentPixel() const { return currentPixel_; }
+inline std::int32_t QNSLinebyline::Pixel() const { return pixels_; }
+inline std::int32_t QNSLinebyline::Lines() const { return lines_; }
+inline bool QNSLinebyline::IsWayModeEnabled() const { return wayMode_; }
+
+inline bool QNSLinebyline::Set(std::int32_t pixel, std::int32_t echo) {
+    if (currentLine_ < 0 || echo != 0 || pixel < 0 || pixel >= pixels_) return false;
+    currentPixel_ = pixel;
+    lineAccess->pixel = pixel;
+    return true;
+}
+
+inline bool QNSLinebyline::GetXYZ(std::int32_t pixel, double& x, double& y, double& z) {
+    if (!Set(pixel, 0)) return false;
+    if (coordinateHook.function != nullptr) {
+        const double range = lineAccess->range == nullptr ? 0.0 : lineAccess->range[pixel];
+        return coordinateHook.function(this, lineAccess, coordinateHook.context, pixel, range, &x,
+                                       &y, &z);
+    }
+    model->pointXYZ(lineAccess, x, y, z);
+    registration.World(x, y, z);
+    return true;
+}
+
+inline bool QNSLinebyline::GetRGB(std::int32_t pixel, QNrgb& rgb) {
+    // The point is made current so that a colour hook, which gets no point
+    // index, evaluates the point asked for.
+    if (!Set(pixel, 0)) return false;
+    if (lineAccess->colour != nullptr) {
+        rgb = lineAccess->colour[pixel];
+    } else {
+        const std::uint8_t grey = greyAt(pixel);
+        rgb = QNrgb{grey, grey, grey};
+    }
+    if (colourHook.function != nullptr) {
+        return colourHook.function(this, colourHook.context, &rgb);
+    }
+    return true;
+}

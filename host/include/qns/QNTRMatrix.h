@@ -49,3 +49,12 @@ public:
 private:
     double m_[16];
 };
+
+// Defined here because every point of a scan goes through it, mostly from
+// outside this library.
+inline void QNTRMatrix::World(double& px, double& py, double& pz) const {
+    const double x0 = px, y0 = py, z0 = pz;
+    px = m_[0] * x0 + m_[1] * y0 + m_[2] * z0 + m_[3];
+    py = m_[4] * x0 + m_[5] * y0 + m_[6] * z0 + m_[7];
+    pz = m_[8] * x0 + m_[9] * y0 + m_[10] * z0 + m_[11];
+}

@@ -67,6 +67,8 @@ QNSLinebyline::QNSLinebyline(std::unique_ptr<qnstandin::ScanSource> source)
     model = makeModel(data);
     registration.SetTRMatrix4x4(data.registration);
     wayMode_ = data.wayMode;
+    pixels_ = data.description.pixelsPerLine;
+    lines_ = data.description.lineCount;
     scanParts = source_->parts();
 }
 
@@ -84,13 +86,6 @@ QNSLinebyline::~QNSLinebyline() {
     delete header;
 }
 
-std::int32_t QNSLinebyline::CurrentLine() const { return currentLine_; }
-std::int32_t QNSLinebyline::CurrentPixel() const { return currentPixel_; }
-std::int32_t QNSLinebyline::Pixel() const {
-    return source_->properties().description.pixelsPerLine;
-}
-std::int32_t QNSLinebyline::Lines() const { return source_->properties().description.lineCount; }
-
 std::int32_t QNSLinebyline::SkipTo(std::int32_t line, bool relative) {
     const std::int64_t target =
         relative ? static_cast<std::int64_t>(currentLine_) + line : static_cast<std::int64_t>(line);
@@ -100,13 +95,6 @@ std::int32_t QNSLinebyline::SkipTo(std::int32_t line, bool relative) {
 }
 
 std::int32_t QNSLinebyline::advanceLines(std::int32_t n) { return SkipTo(n, true); }
-
-bool QNSLinebyline::Set(std::int32_t pixel, std::int32_t echo) {
-    if (currentLine_ < 0 || echo != 0 || pixel < 0 || pixel >= Pixel()) return false;
-    currentPixel_ = pixel;
-    lineAccess->pixel = pixel;
-    return true;
-}
 
 const QNWideChar* QNSLinebyline::CurrentFileNameW() const { return source_->fileName().c_str(); }
 
@@ -121,36 +109,10 @@ bool QNSLinebyline::addObj(QNBase* object) {
     return true;
 }
 
-bool QNSLinebyline::IsWayModeEnabled() const { return wayMode_; }
 void QNSLinebyline::EnableWayMode(bool enabled) { wayMode_ = enabled; }
 
-bool QNSLinebyline::GetXYZ(std::int32_t pixel, double& x, double& y, double& z) {
-    if (!Set(pixel, 0)) return false;
-    if (coordinateHook.function != nullptr) {
-        const double range = lineAccess->range == nullptr ? 0.0 : lineAccess->range[pixel];
-        return coordinateHook.function(this, lineAccess, coordinateHook.context, pixel, range, &x,
-                                       &y, &z);
-    }
-    model->pointXYZ(lineAccess, x, y, z);
-    registration.World(x, y, z);
-    return true;
-}
-
-bool QNSLinebyline::GetRGB(std::int32_t pixel, QNrgb& rgb) {
-    // The point is made current so that a colour hook, which gets no point
-    // index, evaluates the point asked for.
-    if (!Set(pixel, 0)) return false;
-    if (lineAccess->colour != nullptr) {
-        rgb = lineAccess->colour[pixel];
-    } else {
-        const std::uint8_t grey =
-            lineAccess->intensity == nullptr ? 0 : greyOf(lineAccess->intensity[pixel]);
-        rgb = QNrgb{grey, grey, grey};
-    }
-    if (colourHook.function != nullptr) {
-        return colourHook.function(this, colourHook.context, &rgb);
-    }
-    return true;
+std::uint8_t QNSLinebyline::greyAt(std::int32_t pixel) const {
+    return lineAccess->intensity == nullptr ? 0 : greyOf(lineAccess->intensity[pixel]);
 }
 
 bool QNSLinebyline::load(std::int32_t line) {

@@ -15,13 +15,6 @@ QNTRMatrix::QNTRMatrix() { CalcTR(); }
 
 QNTRMatrix::~QNTRMatrix() = default;
 
-void QNTRMatrix::World(double& px, double& py, double& pz) const {
-    const double x0 = px, y0 = py, z0 = pz;
-    px = m_[0] * x0 + m_[1] * y0 + m_[2] * z0 + m_[3];
-    py = m_[4] * x0 + m_[5] * y0 + m_[6] * z0 + m_[7];
-    pz = m_[8] * x0 + m_[9] * y0 + m_[10] * z0 + m_[11];
-}
-
 void QNTRMatrix::SetRotate(double ax, double ay, double az, double angle) {
     const double axis[3] = {ax, ay, az};
     double r[3][3];
