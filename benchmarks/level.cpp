@@ -1,7 +1,7 @@
 // registerLevel: one init per scan, then one horizPnt per levelled point.
 #include <benchmark/benchmark.h>
 
-#include "level/registerLevel.h"
+#include "qnworld/level/registerLevel.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "qnstandin/ScanIO.h"
+#include "qnworld/qnstandin/ScanIO.h"
 #include "simulator/Simulator.h"
 
 namespace {

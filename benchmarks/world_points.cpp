@@ -29,9 +29,9 @@
 #include <string>
 #include <vector>
 
-#include "plugin/DynamicWorld.h"
-#include "qnstandin/ScanIO.h"
-#include "qntools/QNConvert.h"
+#include "qnworld/plugin/DynamicWorld.h"
+#include "qnworld/qnstandin/ScanIO.h"
+#include "qnworld/qntools/QNConvert.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "cli/OpenScan.h"
 #include "cli/WriteProbe.h"
 #include "common/InputFile.h"
-#include "encoder/EncoderExport.h"
-#include "qns/QNSLinebyline.h"
-#include "qnstandin/ScanData.h"
+#include "qnworld/encoder/EncoderExport.h"
+#include "qnworld/qns/QNSLinebyline.h"
+#include "qnworld/qnstandin/ScanData.h"
 
 namespace qnworld::app {
 

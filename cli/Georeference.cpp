@@ -7,10 +7,10 @@
 #include "cli/OpenScan.h"
 #include "cli/StrictRules.h"
 #include "cli/WriteProbe.h"
-#include "plugin/DynamicWorld.h"
-#include "plugin/Georeferencing.h"
-#include "qns/QNSLinebyline.h"
-#include "qntools/QNConvert.h"
+#include "qnworld/plugin/DynamicWorld.h"
+#include "qnworld/plugin/Georeferencing.h"
+#include "qnworld/qns/QNSLinebyline.h"
+#include "qnworld/qntools/QNConvert.h"
 
 namespace qnworld::app {
 

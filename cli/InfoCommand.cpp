@@ -10,12 +10,12 @@
 #include "cli/JsonText.h"
 #include "cli/StrictRules.h"
 #include "cli/TimingFaults.h"
-#include "plugin/DynamicWorld.h"
-#include "plugin/Georeferencing.h"
-#include "plugin/SensorFileReport.h"
-#include "qns/QNSLinebyline.h"
-#include "qnstandin/ScanIO.h"
-#include "qntools/QNConvert.h"
+#include "qnworld/plugin/DynamicWorld.h"
+#include "qnworld/plugin/Georeferencing.h"
+#include "qnworld/plugin/SensorFileReport.h"
+#include "qnworld/qns/QNSLinebyline.h"
+#include "qnworld/qnstandin/ScanIO.h"
+#include "qnworld/qntools/QNConvert.h"
 
 namespace qnworld::app {
 

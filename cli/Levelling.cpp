@@ -9,7 +9,7 @@
 #include "cli/OpenScan.h"
 #include "common/Angles.h"
 #include "common/NumberText.h"
-#include "qns/QNSLinebyline.h"
+#include "qnworld/qns/QNSLinebyline.h"
 
 namespace qnworld::app {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/WorldPoint.h"
-#include "level/registerLevel.h"
+#include "qnworld/level/registerLevel.h"
 
 namespace qnworld::app {
 

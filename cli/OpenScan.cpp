@@ -1,7 +1,7 @@
 #include "cli/OpenScan.h"
 
 #include "cli/CloudSignature.h"
-#include "qnstandin/ScanIO.h"
+#include "qnworld/qnstandin/ScanIO.h"
 
 namespace qnworld::app {
 

@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "qns/QNSLinebyline.h"
+#include "qnworld/qns/QNSLinebyline.h"
 
 namespace qnworld::app {
 

@@ -10,11 +10,11 @@
 #include <system_error>
 
 #include "cli/TimingFaults.h"
-#include "plugin/DynamicWorld.h"
-#include "plugin/Georeferencing.h"
-#include "plugin/SensorFileReport.h"
-#include "qns/QNSLinebyline.h"
-#include "qntools/QNConvert.h"
+#include "qnworld/plugin/DynamicWorld.h"
+#include "qnworld/plugin/Georeferencing.h"
+#include "qnworld/plugin/SensorFileReport.h"
+#include "qnworld/qns/QNSLinebyline.h"
+#include "qnworld/qntools/QNConvert.h"
 
 namespace qnworld::app {
 

@@ -5,7 +5,7 @@
 
 #include "cli/Georeference.h"
 #include "cli/StrictOptions.h"
-#include "plugin/SensorFileReport.h"
+#include "qnworld/plugin/SensorFileReport.h"
 
 class DynamicWorld;
 class QNSLinebyline;

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/Georeferencing.h"
+#include "qnworld/plugin/Georeferencing.h"
 
 namespace qnworld::app {
 

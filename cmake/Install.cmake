@@ -7,15 +7,11 @@ install(TARGETS qnworld qnhost EXPORT qnworldTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-install(FILES plugin/DynamicWorld.h plugin/Georeferencing.h plugin/QNWorld.h
-  plugin/SensorFileReport.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qnworld/plugin)
-install(FILES qnworld/Export.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qnworld/qnworld)
-install(FILES level/registerLevel.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qnworld/level)
-install(FILES encoder/EncoderExport.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qnworld/encoder)
-install(DIRECTORY host/include/ host/standin/include/
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qnhost FILES_MATCHING PATTERN "*.h")
-# The record and header layout that the stand-in's scan description names.
-install(FILES common/ScanFields.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qnhost/common)
+# Public headers, all under include/qnworld/ so that no name can collide with
+# another library's: the plug-in's from include/, the stand-in host's from
+# host/include and host/standin/include.
+install(DIRECTORY include/ host/include/ host/standin/include/
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
 
 set(QNWORLD_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/qnworld)
 install(EXPORT qnworldTargets NAMESPACE qnworld:: DESTINATION ${QNWORLD_CMAKE_DIR})

@@ -1,4 +1,4 @@
-#include "encoder/EncoderExport.h"
+#include "qnworld/encoder/EncoderExport.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,9 +13,9 @@
 #include "common/AtomicFile.h"
 #include "common/InputFile.h"
 #include "encoder/ScopedFile.h"
-#include "qns/QNModelProfiler.h"
-#include "qns/QNSLinebyline.h"
-#include "qntools/FileName.h"
+#include "qnworld/qns/QNModelProfiler.h"
+#include "qnworld/qns/QNSLinebyline.h"
+#include "qnworld/qntools/FileName.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "qntools/QNConvert.h"
+#include "qnworld/qntools/QNConvert.h"
 
 ScopedFile::ScopedFile(const qnsdll::FileName& fileName, std::string mode)
     : name(fileName), openMode(std::move(mode)) {}

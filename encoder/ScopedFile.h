@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "qntools/FileName.h"
+#include "qnworld/qntools/FileName.h"
 
 // A file handle opened through the host's wide-character file open and
 // closed on destruction; the encoder export uses it to probe whether a file

@@ -27,10 +27,10 @@
 #include <string>
 
 #include "ScratchFolder.h"
-#include "common/ScanFields.h"
-#include "plugin/DynamicWorld.h"
-#include "qnstandin/ScanIO.h"
-#include "qntools/QNConvert.h"
+#include "qnworld/common/ScanFields.h"
+#include "qnworld/plugin/DynamicWorld.h"
+#include "qnworld/qnstandin/ScanIO.h"
+#include "qnworld/qntools/QNConvert.h"
 
 namespace {
 

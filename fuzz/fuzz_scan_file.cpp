@@ -14,7 +14,7 @@
 #include <string>
 
 #include "qnstandin/ScanFileFormat.h"
-#include "qnstandin/ScanIO.h"
+#include "qnworld/qnstandin/ScanIO.h"
 
 namespace {
 

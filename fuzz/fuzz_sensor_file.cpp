@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <string>
 
-#include "plugin/DynamicWorld.h"
-#include "qnstandin/ScanIO.h"
-#include "qntools/QNConvert.h"
+#include "qnworld/plugin/DynamicWorld.h"
+#include "qnworld/qnstandin/ScanIO.h"
+#include "qnworld/qntools/QNConvert.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 
 #include "ScratchFolder.h"
 #include "cli/App.h"
-#include "qnstandin/ScanIO.h"
+#include "qnworld/qnstandin/ScanIO.h"
 
 namespace {
 

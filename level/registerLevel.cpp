@@ -1,8 +1,8 @@
-#include "level/registerLevel.h"
+#include "qnworld/level/registerLevel.h"
 
 #include <cmath>
 
-#include "qnmath/qnmath.h"
+#include "qnworld/qnmath/qnmath.h"
 
 namespace qnworld {
 

@@ -1,8 +1,8 @@
 #include <cstring>
 
-#include "common/ScanFields.h"
-#include "plugin/DynamicWorld.h"
-#include "qns/QNSLinebyline.h"
+#include "qnworld/common/ScanFields.h"
+#include "qnworld/plugin/DynamicWorld.h"
+#include "qnworld/qns/QNSLinebyline.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "plugin/DynamicWorld.h"
+#include "qnworld/plugin/DynamicWorld.h"
 
 #include <cstring>
 
-#include "common/ScanFields.h"
 #include "plugin/ReplaceExtension.h"
-#include "qns/QNSLinebyline.h"
+#include "qnworld/common/ScanFields.h"
+#include "qnworld/qns/QNSLinebyline.h"
 #include "sensors/SensorExternBase.h"
 
 const char* const DynamicWorld::cname = "DynamicWorld";

@@ -1,9 +1,9 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "plugin/DynamicWorld.h"
 #include "plugin/ReplaceExtension.h"
-#include "qntools/QNConvert.h"
+#include "qnworld/plugin/DynamicWorld.h"
+#include "qnworld/qntools/QNConvert.h"
 
 namespace {
 

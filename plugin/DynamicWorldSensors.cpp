@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "plugin/DynamicWorld.h"
+#include "qnworld/plugin/DynamicWorld.h"
 #include "sensors/SensorAngleAbs.h"
 #include "sensors/SensorDataBase.h"
 #include "sensors/SensorDataMatrix.h"

@@ -1,9 +1,9 @@
-#include "plugin/Georeferencing.h"
+#include "qnworld/plugin/Georeferencing.h"
 
 #include <cmath>
 
-#include "plugin/DynamicWorld.h"
-#include "qns/QNSLinebyline.h"
+#include "qnworld/plugin/DynamicWorld.h"
+#include "qnworld/qns/QNSLinebyline.h"
 #include "sensors/LineTiming.h"
 #include "sensors/SensorDataBase.h"
 #include "sensors/SensorExternBase.h"

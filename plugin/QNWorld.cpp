@@ -1,4 +1,4 @@
-#include "plugin/QNWorld.h"
+#include "qnworld/plugin/QNWorld.h"
 
 void QNWorld::Init(const char*, const char*) {}
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <typeinfo>
 
-#include "plugin/DynamicWorld.h"
-#include "qntools/FileName.h"
+#include "qnworld/plugin/DynamicWorld.h"
+#include "qnworld/qntools/FileName.h"
 #include "sensors/BindSensorFile.h"
 #include "sensors/ParseSensorFile.h"
 #include "sensors/SensorExternBase.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "qns/QNWide.h"
+#include "qnworld/qns/QNWide.h"
 #include "sensors/SensorFileContent.h"
 
 class DynamicWorld;

@@ -1,5 +1,5 @@
 #pragma once
-#include "qns/QNWide.h"
+#include "qnworld/qns/QNWide.h"
 
 namespace qnworld {
 

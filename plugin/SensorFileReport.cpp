@@ -1,11 +1,11 @@
-#include "plugin/SensorFileReport.h"
+#include "qnworld/plugin/SensorFileReport.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "plugin/DynamicWorld.h"
 #include "plugin/ReadSensors.h"
-#include "qntools/FileName.h"
+#include "qnworld/plugin/DynamicWorld.h"
+#include "qnworld/qntools/FileName.h"
 #include "sensors/MappedFile.h"
 #include "sensors/ParseSensorFile.h"
 #include "sensors/SensorExternBase.h"

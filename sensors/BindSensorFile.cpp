@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "qns/QNSLinebyline.h"
+#include "qnworld/qns/QNSLinebyline.h"
 #include "sensors/SensorAngleAbs.h"
 #include "sensors/SensorDataMatrix.h"
 #include "sensors/SensorExternBase.h"

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "qns/QNLineAccess.h"
+#include "qnworld/qns/QNLineAccess.h"
 
 // Fields of a line's raw record (offsets in common/ScanFields.h), read in
 // the host's byte order. A field that

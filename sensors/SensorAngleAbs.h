@@ -1,5 +1,5 @@
 #pragma once
-#include "qns/QNTRMatrix.h"
+#include "qnworld/qns/QNTRMatrix.h"
 #include "sensors/SensorDataBase.h"
 
 // An absolute angle about the vertical (z) axis.

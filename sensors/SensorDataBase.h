@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "qns/QNrgb.h"
+#include "qnworld/qns/QNrgb.h"
 
 class TiXmlElement;
 

@@ -1,7 +1,7 @@
 #include "sensors/SyncDataTime.h"
 
-#include "common/ScanFields.h"
-#include "qns/QNSLinebyline.h"
+#include "qnworld/common/ScanFields.h"
+#include "qnworld/qns/QNSLinebyline.h"
 #include "sensors/LineRecordField.h"
 #include "sensors/LineTiming.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "common/Angles.h"
-#include "qnmath/qnmath.h"
+#include "qnworld/qnmath/qnmath.h"
 
 namespace qnsim {
 

@@ -8,9 +8,9 @@
 
 #include "common/Angles.h"
 #include "common/AtomicFile.h"
-#include "common/ScanFields.h"
-#include "qnstandin/ScanData.h"
-#include "qnstandin/ScanIO.h"
+#include "qnworld/common/ScanFields.h"
+#include "qnworld/qnstandin/ScanData.h"
+#include "qnworld/qnstandin/ScanIO.h"
 #include "simulator/Inclinometer.h"
 #include "simulator/StaticTruth.h"
 #include "trajectory/SensorFileWriter.h"

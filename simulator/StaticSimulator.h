@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "qns/QNSHeader.h"
+#include "qnworld/qns/QNSHeader.h"
 #include "simulator/Random.h"
 #include "simulator/Simulator.h"
 

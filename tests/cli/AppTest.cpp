@@ -12,8 +12,8 @@
 
 #include "AppHarness.h"
 #include "CloudReaders.h"
-#include "qnstandin/ScanData.h"
-#include "qnstandin/ScanIO.h"
+#include "qnworld/qnstandin/ScanData.h"
+#include "qnworld/qnstandin/ScanIO.h"
 #include "simulator/Simulator.h"
 #include "support/ScanBuilder.h"
 #include "support/TestSupport.h"

@@ -1,4 +1,4 @@
-#include "encoder/EncoderExport.h"
+#include "qnworld/encoder/EncoderExport.h"
 
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "qns/QNSLinebyline.h"
-#include "qnstandin/ScanData.h"
-#include "qnstandin/ScanSource.h"
+#include "qnworld/qns/QNSLinebyline.h"
+#include "qnworld/qnstandin/ScanData.h"
+#include "qnworld/qnstandin/ScanSource.h"
 #include "support/ScanBuilder.h"
 #include "support/TestSupport.h"
 

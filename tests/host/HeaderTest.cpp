@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qns/QNSHeader.h"
+#include "qnworld/qns/QNSHeader.h"
 
 namespace {
 

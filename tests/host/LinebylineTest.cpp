@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "ScanFixture.h"
-#include "qns/QNSLinebyline.h"
-#include "qnstandin/ScanData.h"
+#include "qnworld/qns/QNSLinebyline.h"
+#include "qnworld/qnstandin/ScanData.h"
 
 namespace {
 

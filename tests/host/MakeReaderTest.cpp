@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "ScanFixture.h"
-#include "qns/QNModelProfiler.h"
-#include "qnstandin/ScanData.h"
-#include "qnstandin/ScanIO.h"
+#include "qnworld/qns/QNModelProfiler.h"
+#include "qnworld/qnstandin/ScanData.h"
+#include "qnworld/qnstandin/ScanIO.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "qns/QNLineAccess.h"
-#include "qns/QNModelProfiler.h"
-#include "qnstandin/ScanData.h"
+#include "qnworld/qns/QNLineAccess.h"
+#include "qnworld/qns/QNModelProfiler.h"
+#include "qnworld/qnstandin/ScanData.h"
 
 namespace {
 

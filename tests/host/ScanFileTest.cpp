@@ -13,7 +13,7 @@
 #include <random>
 #include <sstream>
 
-#include "qnstandin/ScanIO.h"
+#include "qnworld/qnstandin/ScanIO.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;

@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
-#include "qns/QNSLinebyline.h"
-#include "qns/QNWide.h"
-#include "qnstandin/ScanData.h"
+#include "qnworld/qns/QNSLinebyline.h"
+#include "qnworld/qns/QNWide.h"
+#include "qnworld/qnstandin/ScanData.h"
 #include "support/ScanBuilder.h"
 
 // The host tests' scan: line i has time stamp stamps[i] (or 1000 + 100 * i),

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "qntools/FileName.h"
-#include "qntools/QNConvert.h"
+#include "qnworld/qntools/FileName.h"
+#include "qnworld/qntools/QNConvert.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "qnmath/qnmath.h"
+#include "qnworld/qnmath/qnmath.h"
 
 namespace levelmodel {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "qns/QNSHeader.h"
+#include "qnworld/qns/QNSHeader.h"
 
 // A simulated scanner with a two-axis inclination sensor, producing the
 // header items registerLevel reads (see docs/level-instrument-model.md).

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "InstrumentModel.h"
-#include "level/registerLevel.h"
+#include "qnworld/level/registerLevel.h"
 
 namespace {
 

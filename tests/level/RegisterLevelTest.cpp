@@ -1,5 +1,5 @@
 // Result codes, state left behind and the edge cases of registerLevel::init.
-#include "level/registerLevel.h"
+#include "qnworld/level/registerLevel.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "qnmath/qnmath.h"
+#include "qnworld/qnmath/qnmath.h"
 
 namespace {
 

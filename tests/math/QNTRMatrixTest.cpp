@@ -1,11 +1,11 @@
-#include "qns/QNTRMatrix.h"
+#include "qnworld/qns/QNTRMatrix.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 
-#include "qnmath/qnmath.h"
+#include "qnworld/qnmath/qnmath.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "InstalledWorld.h"
 #include "PluginScan.h"
-#include "plugin/DynamicWorld.h"
+#include "qnworld/plugin/DynamicWorld.h"
 
 namespace {
 

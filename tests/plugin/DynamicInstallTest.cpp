@@ -4,7 +4,7 @@
 
 #include "InstalledWorld.h"
 #include "PluginScan.h"
-#include "plugin/DynamicWorld.h"
+#include "qnworld/plugin/DynamicWorld.h"
 
 namespace {
 

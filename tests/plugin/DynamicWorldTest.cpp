@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "PluginScan.h"
-#include "plugin/DynamicWorld.h"
-#include "plugin/QNWorld.h"
-#include "qntools/QNConvert.h"
+#include "qnworld/plugin/DynamicWorld.h"
+#include "qnworld/plugin/QNWorld.h"
+#include "qnworld/qntools/QNConvert.h"
 #include "sensors/SensorDataBase.h"
 #include "sensors/SensorExternBase.h"
 #include "sensors/SyncDataBase.h"

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/DynamicWorld.h"
-#include "qns/QNSLinebyline.h"
-#include "qns/QNWide.h"
-#include "qnstandin/ScanData.h"
+#include "qnworld/plugin/DynamicWorld.h"
+#include "qnworld/qns/QNSLinebyline.h"
+#include "qnworld/qns/QNWide.h"
+#include "qnworld/qnstandin/ScanData.h"
 
 namespace plugintest {
 

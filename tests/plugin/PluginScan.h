@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "qns/QNSLinebyline.h"
-#include "qns/QNWide.h"
-#include "qnstandin/ScanData.h"
+#include "qnworld/qns/QNSLinebyline.h"
+#include "qnworld/qns/QNWide.h"
+#include "qnworld/qnstandin/ScanData.h"
 #include "support/ScanBuilder.h"
 #include "support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 // The installed query interface over a DynamicWorld: the combined track's
 // summary and each point's timing.
-#include "plugin/Georeferencing.h"
+#include "qnworld/plugin/Georeferencing.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 
 #include "SensorFileFixture.h"
-#include "plugin/DynamicWorld.h"
-#include "plugin/SensorFileReport.h"
+#include "qnworld/plugin/DynamicWorld.h"
+#include "qnworld/plugin/SensorFileReport.h"
 #include "sensors/SensorExternBase.h"
 
 namespace {

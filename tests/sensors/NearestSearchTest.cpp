@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "SensorScan.h"
-#include "plugin/DynamicWorld.h"
+#include "qnworld/plugin/DynamicWorld.h"
 #include "sensors/NearestSearch.h"
 #include "sensors/SensorDataMatrix.h"
 #include "sensors/SensorExternBase.h"

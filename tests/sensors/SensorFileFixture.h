@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "SensorScan.h"
-#include "plugin/DynamicWorld.h"
+#include "qnworld/plugin/DynamicWorld.h"
 #include "sensors/SensorExternBase.h"
 
 namespace sensortest {

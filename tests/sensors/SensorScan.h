@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "qns/QNrgb.h"
+#include "qnworld/qns/QNrgb.h"
 #include "support/ScanBuilder.h"
 #include "support/TestSupport.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "SensorFileFixture.h"
-#include "plugin/Georeferencing.h"
-#include "plugin/SensorFileReport.h"
+#include "qnworld/plugin/Georeferencing.h"
+#include "qnworld/plugin/SensorFileReport.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "SensorScan.h"
-#include "plugin/DynamicWorld.h"
+#include "qnworld/plugin/DynamicWorld.h"
 #include "sensors/SensorAngleAbs.h"
 #include "sensors/SensorDataMatrix.h"
 #include "sensors/SensorExternBase.h"

@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "SensorScan.h"
-#include "plugin/DynamicWorld.h"
-#include "qnstandin/ScanIO.h"
+#include "qnworld/plugin/DynamicWorld.h"
+#include "qnworld/qnstandin/ScanIO.h"
 #include "sensors/SensorExternBase.h"
 
 // Counts every allocation of this test program, so that a test can show a

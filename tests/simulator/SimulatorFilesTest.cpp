@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "SimulatorTestSupport.h"
-#include "plugin/DynamicWorld.h"
-#include "qnstandin/ScanIO.h"
+#include "qnworld/plugin/DynamicWorld.h"
+#include "qnworld/qnstandin/ScanIO.h"
 #include "sensors/SensorExternBase.h"
 #include "simulator/GroundTruth.h"
 

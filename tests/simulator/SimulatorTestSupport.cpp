@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "plugin/DynamicWorld.h"
-#include "qnstandin/ScanIO.h"
+#include "qnworld/plugin/DynamicWorld.h"
+#include "qnworld/qnstandin/ScanIO.h"
 
 namespace qnsim::test {
 

@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "SimulatorTestSupport.h"
-#include "level/registerLevel.h"
-#include "qns/QNSLinebyline.h"
-#include "qnstandin/ScanIO.h"
+#include "qnworld/level/registerLevel.h"
+#include "qnworld/qns/QNSLinebyline.h"
+#include "qnworld/qnstandin/ScanIO.h"
 #include "simulator/LevelAccuracy.h"
 #include "simulator/StaticSimulator.h"
 #include "simulator/StaticTruth.h"

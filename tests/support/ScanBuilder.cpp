@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "qnstandin/ScanIO.h"
+#include "qnworld/qnstandin/ScanIO.h"
 
 namespace testsupport {
 

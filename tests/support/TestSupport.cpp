@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "qntools/QNConvert.h"
+#include "qnworld/qntools/QNConvert.h"
 
 namespace testsupport {
 

@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <string>
 
-#include "qns/QNWide.h"
+#include "qnworld/qns/QNWide.h"
 
 // Scratch folders and whole files, shared by the test programs.
 namespace testsupport {

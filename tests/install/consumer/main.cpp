@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <string>
 
-#include "encoder/EncoderExport.h"
-#include "level/registerLevel.h"
-#include "plugin/DynamicWorld.h"
-#include "plugin/Georeferencing.h"
-#include "plugin/SensorFileReport.h"
-#include "qnstandin/ScanIO.h"
+#include "qnworld/encoder/EncoderExport.h"
+#include "qnworld/level/registerLevel.h"
+#include "qnworld/plugin/DynamicWorld.h"
+#include "qnworld/plugin/Georeferencing.h"
+#include "qnworld/plugin/SensorFileReport.h"
+#include "qnworld/qnstandin/ScanIO.h"
 
 int main() {
     qnstandin::ScanData scan;

@@ -1,4 +1,4 @@
-#include "qnmath/qnmath.h"
+#include "qnworld/qnmath/qnmath.h"
 
 #include <Eigen/Dense>
 #include <algorithm>

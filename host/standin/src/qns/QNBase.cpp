@@ -1,4 +1,4 @@
-#include "qns/QNBase.h"
+#include "qnworld/qns/QNBase.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "qns/QNLineAccess.h"
+#include "qnworld/qns/QNLineAccess.h"
 
-#include "qnstandin/ScanData.h"
+#include "qnworld/qnstandin/ScanData.h"
 
 QNLineAccess::~QNLineAccess() = default;
 

@@ -1,4 +1,4 @@
-#include "qns/QNModel.h"
+#include "qnworld/qns/QNModel.h"
 
 QNModel::~QNModel() = default;
 

@@ -1,10 +1,10 @@
-#include "qns/QNModelProfiler.h"
+#include "qnworld/qns/QNModelProfiler.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "qns/QNLineAccess.h"
-#include "qnstandin/ScanData.h"
+#include "qnworld/qns/QNLineAccess.h"
+#include "qnworld/qnstandin/ScanData.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "qns/QNSHeader.h"
+#include "qnworld/qns/QNSHeader.h"
 
 #include <cmath>
 #include <limits>

@@ -1,10 +1,10 @@
-#include "qns/QNSLinebyline.h"
+#include "qnworld/qns/QNSLinebyline.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "qns/QNModelProfiler.h"
-#include "qnstandin/ScanSource.h"
+#include "qnworld/qns/QNModelProfiler.h"
+#include "qnworld/qnstandin/ScanSource.h"
 
 namespace {
 

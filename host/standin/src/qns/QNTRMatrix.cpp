@@ -1,6 +1,6 @@
-#include "qns/QNTRMatrix.h"
+#include "qnworld/qns/QNTRMatrix.h"
 
-#include "qnmath/qnmath.h"
+#include "qnworld/qnmath/qnmath.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 #include <utility>
 
 #include "ScanFileFormat.h"
-#include "common/ScanFields.h"
-#include "qnstandin/ScanIO.h"
-#include "qnstandin/ScanSource.h"
-#include "qntools/QNConvert.h"
+#include "qnworld/common/ScanFields.h"
+#include "qnworld/qnstandin/ScanIO.h"
+#include "qnworld/qnstandin/ScanSource.h"
+#include "qnworld/qntools/QNConvert.h"
 
 namespace qnstandin {
 namespace {

@@ -1,4 +1,4 @@
-#include "qnstandin/ScanData.h"
+#include "qnworld/qnstandin/ScanData.h"
 
 #include <utility>
 

@@ -2,7 +2,7 @@
 #include <filesystem>
 
 #include "ScanFileFormat.h"
-#include "qntools/QNConvert.h"
+#include "qnworld/qntools/QNConvert.h"
 
 namespace qnstandin::qns {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "qns/QNrgb.h"
-#include "qnstandin/ScanData.h"
+#include "qnworld/qns/QNrgb.h"
+#include "qnworld/qnstandin/ScanData.h"
 
 namespace qnstandin::qns {
 

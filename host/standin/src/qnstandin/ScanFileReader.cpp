@@ -11,8 +11,8 @@
 #include "ScanFileFormat.h"
 #include "common/InputFile.h"
 #include "common/LittleEndian.h"
-#include "qnstandin/ScanIO.h"
-#include "qntools/QNConvert.h"
+#include "qnworld/qnstandin/ScanIO.h"
+#include "qnworld/qntools/QNConvert.h"
 
 namespace qnstandin {
 namespace {

@@ -7,7 +7,7 @@
 #include "ScanFileFormat.h"
 #include "common/AtomicFile.h"
 #include "common/LittleEndian.h"
-#include "qnstandin/ScanIO.h"
+#include "qnworld/qnstandin/ScanIO.h"
 
 namespace fs = std::filesystem;
 

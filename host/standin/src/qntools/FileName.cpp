@@ -1,7 +1,7 @@
-#include "qntools/FileName.h"
+#include "qnworld/qntools/FileName.h"
 
 #include "Utf.h"
-#include "qntools/QNConvert.h"
+#include "qnworld/qntools/QNConvert.h"
 
 namespace qnsdll {
 namespace {

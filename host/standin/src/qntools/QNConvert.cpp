@@ -1,4 +1,4 @@
-#include "qntools/QNConvert.h"
+#include "qnworld/qntools/QNConvert.h"
 
 #include "Utf.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "qns/QNWide.h"
+#include "qnworld/qns/QNWide.h"
 
 // Decoding and encoding shared by QNConvert and FileName. Not installed.
 namespace qnsdll::utf {

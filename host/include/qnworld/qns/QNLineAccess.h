@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "qns/QNrgb.h"
+#include "qnworld/qns/QNrgb.h"
 
 // Access to one line of the scan as the reader holds it: the raw line record
 // and the per-point measurements, plus the point the reader is on.

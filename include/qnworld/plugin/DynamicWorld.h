@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "qns/QNBase.h"
-#include "qns/QNTRMatrix.h"
-#include "qns/QNWide.h"
-#include "qns/QNrgb.h"
 #include "qnworld/Export.h"
+#include "qnworld/qns/QNBase.h"
+#include "qnworld/qns/QNTRMatrix.h"
+#include "qnworld/qns/QNWide.h"
+#include "qnworld/qns/QNrgb.h"
 
 class QNSLinebyline;
 class SensorExternBase;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "qns/QNWide.h"
 #include "qnworld/Export.h"
+#include "qnworld/qns/QNWide.h"
 
 class DynamicWorld;
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "qns/QNSLinebyline.h"
-#include "qnstandin/ScanData.h"
+#include "qnworld/qns/QNSLinebyline.h"
+#include "qnworld/qnstandin/ScanData.h"
 
 namespace qnworld {
 class StagedFile;  // common/AtomicFile.h, the project's file writer

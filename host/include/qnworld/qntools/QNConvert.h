@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "qns/QNWide.h"
+#include "qnworld/qns/QNWide.h"
 
 namespace qnsdll {
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "qns/QNModel.h"
+#include "qnworld/qns/QNModel.h"
 
 // Profiler model: one profile per line in the scanner's y-z plane, x along
 // the direction of travel.

@@ -3,14 +3,14 @@
 #include <memory>
 #include <vector>
 
-#include "qns/QNBase.h"
-#include "qns/QNLineAccess.h"
-#include "qns/QNModel.h"
-#include "qns/QNSHeader.h"
-#include "qns/QNTRMatrix.h"
-#include "qns/QNWide.h"
-#include "qns/QNrgb.h"
-#include "qntools/FileName.h"
+#include "qnworld/qns/QNBase.h"
+#include "qnworld/qns/QNLineAccess.h"
+#include "qnworld/qns/QNModel.h"
+#include "qnworld/qns/QNSHeader.h"
+#include "qnworld/qns/QNTRMatrix.h"
+#include "qnworld/qns/QNWide.h"
+#include "qnworld/qns/QNrgb.h"
+#include "qnworld/qntools/FileName.h"
 
 class QNSLinebyline;
 

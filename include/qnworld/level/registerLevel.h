@@ -1,8 +1,8 @@
 #pragma once
 
-#include "qns/QNSHeader.h"
-#include "qns/QNTRMatrix.h"
 #include "qnworld/Export.h"
+#include "qnworld/qns/QNSHeader.h"
+#include "qnworld/qns/QNTRMatrix.h"
 
 namespace qnworld {
 

@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "qns/QNSLinebyline.h"
-#include "qns/QNWide.h"
-#include "qns/QNrgb.h"
-#include "qnstandin/ScanData.h"
+#include "qnworld/qns/QNSLinebyline.h"
+#include "qnworld/qns/QNWide.h"
+#include "qnworld/qns/QNrgb.h"
+#include "qnworld/qnstandin/ScanData.h"
 
 namespace qnstandin {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "common/ScanFields.h"
-#include "qns/QNSHeader.h"
-#include "qns/QNWide.h"
-#include "qns/QNrgb.h"
+#include "qnworld/common/ScanFields.h"
+#include "qnworld/qns/QNSHeader.h"
+#include "qnworld/qns/QNWide.h"
+#include "qnworld/qns/QNrgb.h"
 
 namespace qnstandin {
 

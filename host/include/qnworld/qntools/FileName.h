@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "qns/QNWide.h"
+#include "qnworld/qns/QNWide.h"
 
 namespace qnsdll {
 
