@@ -23,7 +23,7 @@ foreach(source IN LISTS tool_sources)
     if(header MATCHES "^(cli|simulator|common|trajectory|crs)/")
       continue()
     endif()
-    if(NOT EXISTS ${PREFIX}/include/qnworld/${header} AND NOT EXISTS ${PREFIX}/include/qnhost/${header})
+    if(NOT EXISTS ${PREFIX}/include/${header})
       string(APPEND not_installed "  ${source}: ${header}\n")
     endif()
   endforeach()
@@ -50,3 +50,13 @@ separate_arguments(extra UNIX_COMMAND "${FLAGS}")
 run(${CXX} -std=c++17 ${extra} ${CONSUMER}/main.cpp -o ${WORK}/consumer-pc ${flags}
     -Wl,-rpath,${PREFIX}/lib)
 run(${WORK}/consumer-pc)
+
+# The installed tool and the example host program run from the prefix alone:
+# no library path, the libraries found through the programs' own RUNPATH.
+unset(ENV{LD_LIBRARY_PATH})
+run(${PREFIX}/bin/qnworld simulate ${WORK}/moving --lines 60 --points 30 --encoder)
+run(${PREFIX}/bin/qnworld simulate ${WORK}/static --static --lines 60 --points 40)
+run(${CMAKE_COMMAND} -S ${EXAMPLE} -B ${WORK}/example -DCMAKE_PREFIX_PATH=${PREFIX}
+    -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${FLAGS}")
+run(${CMAKE_COMMAND} --build ${WORK}/example)
+run(${WORK}/example/host_program ${WORK}/moving/scan.qns ${WORK}/static/scan.qns)
