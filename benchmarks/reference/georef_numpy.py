@@ -159,7 +159,7 @@ def time_offset(scan, track):
         changed = np.flatnonzero(counters != counters[0])
         if len(changed) == 0:
             return 0.0
-        return pps["start"] - int(np.uint32(stamps[changed[0]] - stamps[0])) / 1000.0
+        return pps["start"] - (int(stamps[changed[0]]) - int(stamps[0])) % 2**32 / 1000.0
     if track["clock"] is None:
         return None
     h, m, s = track["clock"]
