@@ -27,6 +27,9 @@ POSITION_DIVISORS = {"mm": 1000.0, "MM": 1000.0, "milimeter": 1000.0,
                      "cm": 100.0, "CM": 100.0, "centimeter": 100.0}
 DEGREE_UNITS = {"deg", "DEG", "decree"}
 BLOCK_POINTS = 1 << 20
+VERTEX = np.dtype([("x", "<f8"), ("y", "<f8"), ("z", "<f8"), ("red", "u1"), ("green", "u1"),
+                   ("blue", "u1"), ("line", "<i4"), ("point", "<i4"), ("time", "<f8")])
+PLY_TYPES = {"<f8": "double", "|u1": "uchar", "<i4": "int"}
 
 
 class NotCovered(Exception):
@@ -249,19 +252,15 @@ def main():
         ranges = scan["data"]["range"]
         count = sum(int(((b > 0) & np.isfinite(b)).sum()) for b in
                     (ranges[i:i + 1024] for i in range(0, scan["lines"], 1024)))
-        vertex = np.dtype([("x", "<f8"), ("y", "<f8"), ("z", "<f8"), ("red", "u1"), ("green", "u1"),
-                           ("blue", "u1"), ("line", "<i4"), ("point", "<i4"), ("time", "<f8")])
         header = ("ply\nformat binary_little_endian 1.0\n"
                   f"comment qnworld {args.version_string} world cloud; time: seconds since the scan's first line\n"
                   f"element vertex {count}\n" +
-                  "".join(f"property {t} {n}\n" for n, t in (("x", "double"), ("y", "double"), ("z", "double"),
-                          ("red", "uchar"), ("green", "uchar"), ("blue", "uchar"), ("line", "int"),
-                          ("point", "int"), ("time", "double"))) + "end_header\n")
+                  "".join(f"property {PLY_TYPES[VERTEX[n].str]} {n}\n" for n in VERTEX.names) + "end_header\n")
         staged = args.output + f".{os.getpid()}.tmp"
         try:
             with open(staged, "wb") as f:
                 f.write(header.encode())
-                buffer = np.empty(scan["pixels"] * max(1, BLOCK_POINTS // scan["pixels"]), vertex)
+                buffer = np.empty(scan["pixels"] * max(1, BLOCK_POINTS // scan["pixels"]), VERTEX)
                 for rows in georeference(scan, track, buffer):
                     f.write(memoryview(rows))
             os.replace(staged, args.output)
