@@ -28,8 +28,8 @@ POSITION_DIVISORS = {"mm": 1000.0, "MM": 1000.0, "milimeter": 1000.0,
 DEGREE_UNITS = {"deg", "DEG", "decree"}
 BLOCK_POINTS = 1 << 20
 VERTEX = np.dtype([("x", "<f8"), ("y", "<f8"), ("z", "<f8"), ("red", "u1"), ("green", "u1"),
-                   ("blue", "u1"), ("line", "<i4"), ("point", "<i4"), ("time", "<f8")])
-PLY_TYPES = {"<f8": "double", "|u1": "uchar", "<i4": "int"}
+                   ("blue", "u1"), ("line", "<i4"), ("point", "<i4"), ("time", "<f8"), ("intensity", "<f4")])
+PLY_TYPES = {"<f8": "double", "|u1": "uchar", "<i4": "int", "<f4": "float"}
 
 
 class NotCovered(Exception):
@@ -205,12 +205,13 @@ def georeference(scan, track, out):
         line, pixel = np.nonzero((ranges > 0) & np.isfinite(ranges))
         r = ranges[line, pixel].astype(np.float64)
         x, y, z = transform(scan["registration"], 0.0, r * cos_a[pixel], r * sin_a[pixel])
+        intensity = lines["intensity"][line, pixel] if "intensity" in lines.dtype.names else 0.0
         if "colour" in lines.dtype.names:
             rgb = lines["colour"][line, pixel]
         else:
             grey = np.zeros(len(r), np.uint8)
             if "intensity" in lines.dtype.names:
-                i = lines["intensity"][line, pixel]
+                i = intensity
                 grey = np.where(i >= 1, 255, np.floor((i * np.float32(255)).astype(np.float64) + 0.5))
                 grey = np.where(i > 0, grey, 0).astype(np.uint8)
             rgb = np.repeat(grey[:, None], 3, axis=1)
@@ -233,7 +234,7 @@ def georeference(scan, track, out):
         rows = out[:len(r)]
         rows["x"], rows["y"], rows["z"] = x, y, z
         rows["red"], rows["green"], rows["blue"] = rgb[:, 0], rgb[:, 1], rgb[:, 2]
-        rows["line"], rows["point"], rows["time"] = line, pixel, time
+        rows["line"], rows["point"], rows["time"], rows["intensity"] = line, pixel, time, intensity
         yield rows
 
 
