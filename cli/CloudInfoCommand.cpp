@@ -1,21 +1,15 @@
-#include <charconv>
 #include <nlohmann/json.hpp>
 
 #include "cli/CloudFileInfo.h"
 #include "cli/Commands.h"
 #include "cli/JsonText.h"
+#include "common/NumberText.h"
 
 namespace qnworld::app {
 
 namespace {
 
 const std::string kPrefix = "qnworld info: ";
-
-std::string number(double value) {
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
-}
 
 nlohmann::json describe(const CloudFileInfo& info) {
     nlohmann::json j;
@@ -86,9 +80,9 @@ void printText(const CloudFileInfo& info, std::ostream& out) {
     if (info.recordLength) out << ", " << info.recordLength << "-byte records";
     out << ", " << info.points << " points\n";
     if (info.hasBounds) {
-        out << "  bounds x " << number(info.min[0]) << " .. " << number(info.max[0]) << ", y "
-            << number(info.min[1]) << " .. " << number(info.max[1]) << ", z " << number(info.min[2])
-            << " .. " << number(info.max[2]) << "\n";
+        out << "  bounds x " << shortestText(info.min[0]) << " .. " << shortestText(info.max[0])
+            << ", y " << shortestText(info.min[1]) << " .. " << shortestText(info.max[1]) << ", z "
+            << shortestText(info.min[2]) << " .. " << shortestText(info.max[2]) << "\n";
     } else {
         out << "  bounds: none\n";
     }

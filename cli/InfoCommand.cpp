@@ -1,4 +1,3 @@
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -10,6 +9,7 @@
 #include "cli/JsonText.h"
 #include "cli/StrictRules.h"
 #include "cli/TimingFaults.h"
+#include "common/NumberText.h"
 #include "qnworld/plugin/DynamicWorld.h"
 #include "qnworld/plugin/Georeferencing.h"
 #include "qnworld/plugin/SensorFileReport.h"
@@ -22,12 +22,6 @@ namespace qnworld::app {
 namespace {
 
 const std::string kPrefix = "qnworld info: ";
-
-std::string number(double value) {
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
-}
 
 nlohmann::json itemValue(const QNSHeaderItem& item) {
     return item.isReal ? nlohmann::json(item.real) : nlohmann::json(item.integer);
@@ -151,7 +145,7 @@ nlohmann::json describe(const std::string& scanPath, QNSLinebyline& reader, std:
 
 std::string textOf(const nlohmann::json& value) {
     if (value.is_string()) return value.get<std::string>();
-    if (value.is_number_float()) return number(value.get<double>());
+    if (value.is_number_float()) return shortestText(value.get<double>());
     return jsonText(value);
 }
 

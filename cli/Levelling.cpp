@@ -1,6 +1,5 @@
 #include "cli/Levelling.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -24,11 +23,7 @@ nlohmann::json matrixRows(const std::array<double, 16>& m) {
     return rows;
 }
 
-std::string degrees(double value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr) + " deg";
-}
+std::string degrees(double value) { return shortestText(value) + " deg"; }
 
 // The first header value that no levelling should be made from, named with
 // its item, or empty. Checks what init reads, in init's order: roll and

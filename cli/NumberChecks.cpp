@@ -1,9 +1,10 @@
 #include "cli/NumberChecks.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+
+#include "common/NumberText.h"
 
 namespace qnworld::app {
 
@@ -14,12 +15,6 @@ bool finiteValue(const std::string& text, double& value) {
     char* end = nullptr;
     value = std::strtod(text.c_str(), &end);
     return !text.empty() && end == text.c_str() + text.size() && std::isfinite(value);
-}
-
-std::string shortest(double value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
 }
 
 }  // namespace
@@ -39,7 +34,8 @@ CLI::Validator numberWithin(double low, double high) {
         [low, high](std::string& text) -> std::string {
             double value = 0.0;
             if (finiteValue(text, value) && value >= low && value <= high) return {};
-            return text + " is not a number from " + shortest(low) + " to " + shortest(high);
+            return text + " is not a number from " + shortestText(low) + " to " +
+                   shortestText(high);
         },
         "");
 }

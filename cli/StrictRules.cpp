@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "cli/TimingFaults.h"
+#include "common/NumberText.h"
 #include "qnworld/plugin/DynamicWorld.h"
 #include "qnworld/plugin/Georeferencing.h"
 #include "qnworld/plugin/SensorFileReport.h"
@@ -41,11 +41,7 @@ std::string whyNotOpened(const std::string& path) {
     return "it cannot be opened";
 }
 
-std::string seconds(double value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr) + " s";
-}
+std::string seconds(double value) { return shortestText(value) + " s"; }
 
 // What stops samples from moving points, or empty when nothing does.
 struct Finding {

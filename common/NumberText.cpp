@@ -130,4 +130,9 @@ void appendInteger(std::string& out, long value) {
     out.append(text, writeInteger(text, value));
 }
 
+std::string shortestText(double value) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
 }  // namespace qnworld

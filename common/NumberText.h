@@ -23,4 +23,8 @@ inline constexpr std::size_t kIntegerTextMax = 20;
 char* writeFixed(char* out, double value, int decimals);
 char* writeInteger(char* out, long value);
 
+// The shortest text that reads back as the same double (std::to_chars
+// without a format), for messages and reports that quote a value as given.
+std::string shortestText(double value);
+
 }  // namespace qnworld

@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/NumberText.h"
@@ -152,6 +153,22 @@ TEST(NumberText, IntegersAndOutOfRangeDecimals) {
     }
     EXPECT_EQ(fixed(0.1, -1), reference(0.1, 32));
     EXPECT_EQ(fixed(0.1, 40), reference(0.1, 32));
+}
+
+// Messages quote a value as the user gave it: the shortest text that reads
+// back as the same double, not a rounded one.
+TEST(NumberText, ShortestTextReadsBackAsTheSameDouble) {
+    const std::pair<double, const char*> cases[] = {
+        {0.1, "0.1"}, {1e300, "1e+300"}, {-0.0, "-0"}, {0.9, "0.9"}, {2.5e-7, "2.5e-07"}};
+    for (const auto& [value, text] : cases) EXPECT_EQ(qnworld::shortestText(value), text);
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 10000; ++i) {
+        const std::uint64_t bits = random();
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isfinite(value)) continue;
+        EXPECT_EQ(std::strtod(qnworld::shortestText(value).c_str(), nullptr), value);
+    }
 }
 
 }  // namespace
