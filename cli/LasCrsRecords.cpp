@@ -9,9 +9,6 @@ namespace qnworld::app {
 
 namespace {
 
-constexpr std::uint16_t kWktRecord = 2112;
-constexpr std::uint16_t kGeoKeyRecord = 34735;
-
 // GeoTIFF keys and values.
 constexpr std::uint16_t kModelTypeKey = 1024;
 constexpr std::uint16_t kRasterTypeKey = 1025;
@@ -45,7 +42,7 @@ bool makeLasCrsRecords(const crs::CoordinateSystem& crs, int minorVersion, LasCr
                     " bytes is longer than a LAS record holds";
             return false;
         }
-        addRecord(records, kWktRecord, "OGC coordinate system WKT", payload);
+        addRecord(records, kLasWktRecord, "OGC coordinate system WKT", payload);
         return true;
     }
     if (!crs.horizontalProjected || crs.horizontalEpsg <= 0 ||
@@ -71,7 +68,7 @@ bool makeLasCrsRecords(const crs::CoordinateSystem& crs, int minorVersion, LasCr
         b.u16(1);
         b.u16(value);
     }
-    addRecord(records, kGeoKeyRecord, "GeoTIFF GeoKeyDirectoryTag",
+    addRecord(records, kLasGeoKeyRecord, "GeoTIFF GeoKeyDirectoryTag",
               std::string(b.bytes().begin(), b.bytes().end()));
     return true;
 }

@@ -14,6 +14,10 @@ namespace qnworld::app {
 // and the header's WKT bit must be set. LAS 1.2: a GeoTIFF key directory
 // (record 34735) naming the projected CRS and, for a compound CRS, the
 // vertical one by their EPSG codes, the only form 1.2 readers know.
+// Record ids of the two CRS records (user id "LASF_Projection").
+inline constexpr std::uint16_t kLasWktRecord = 2112;
+inline constexpr std::uint16_t kLasGeoKeyRecord = 34735;
+
 struct LasCrsRecords {
     std::vector<std::uint8_t> bytes;
     std::uint32_t count = 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cli/CloudFileInfo.h"
+#include "cli/LasCrsRecords.h"
 #include "common/InputFile.h"
 #include "common/LittleEndian.h"
 
@@ -14,8 +15,6 @@ constexpr std::size_t kHeader12 = 227;
 constexpr std::size_t kHeader14 = 375;
 constexpr std::size_t kVlrHeader = 54;
 constexpr std::size_t kEvlrHeader = 60;
-constexpr std::uint16_t kWktRecord = 2112;
-constexpr std::uint16_t kGeoKeyRecord = 34735;
 // A CRS record is text or a short table; anything longer is not read.
 constexpr std::uint64_t kLongestCrsRecord = 1 << 20;
 
@@ -133,7 +132,7 @@ public:
     bool record(const char* userId, std::uint16_t recordId, std::uint64_t at, std::uint64_t length,
                 CloudFileInfo& info) {
         if (std::strncmp(userId, "LASF_Projection", 16) != 0) return true;
-        if (recordId != kWktRecord && recordId != kGeoKeyRecord) return true;
+        if (recordId != kLasWktRecord && recordId != kLasGeoKeyRecord) return true;
         if (length > kLongestCrsRecord)
             return fail("CRS record " + std::to_string(recordId) + " of " + std::to_string(length) +
                         " bytes is too long to be one");
@@ -141,7 +140,7 @@ public:
         if (!read(at, static_cast<std::size_t>(length), bytes,
                   "CRS record " + std::to_string(recordId)))
             return false;
-        if (recordId == kWktRecord) {
+        if (recordId == kLasWktRecord) {
             info.crsWkt = trimmedText(bytes);
             info.crsName = wktName(info.crsWkt);
         } else {
