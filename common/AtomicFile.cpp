@@ -175,6 +175,8 @@ StagedFile::StagedFile(StagedFile&& other) noexcept
       temporary_(std::move(other.temporary_)),
       fd_(std::exchange(other.fd_, -1)),
       pending_(std::exchange(other.pending_, false)),
+      writeBack_(std::move(other.writeBack_)),
+      unhinted_(other.unhinted_),
       buffer_(std::move(other.buffer_)),
       stream_(std::move(other.stream_)) {}
 
@@ -196,6 +198,7 @@ bool StagedFile::open(std::string& error) {
             ::flock(fd_, LOCK_EX | LOCK_NB);
             temporary_ = std::move(candidate);
             pending_ = true;
+            writeBack_ = std::make_unique<WriteBack>(fd_);
             return true;
         }
         code = errno;
@@ -209,6 +212,13 @@ bool StagedFile::write(const void* bytes, std::size_t size, std::string& error) 
     int code = EBADF;
     if (fd_ >= 0 && (!buffer_ || buffer_->drain()) &&
         writeAll(fd_, static_cast<const char*>(bytes), size, code)) {
+        unhinted_ += size;
+        if (unhinted_ >= WriteBack::kChunkBytes && writeBack_->active()) {
+            // The stream's bytes went in too: the file's end says how far.
+            const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+            if (end >= 0) writeBack_->reached(static_cast<std::uint64_t>(end));
+            unhinted_ = 0;
+        }
         return true;
     }
     if (buffer_ && buffer_->error() != 0) code = buffer_->error();
@@ -284,6 +294,7 @@ bool StagedFile::cut(std::uint64_t offset, std::uint64_t size, std::string& erro
         if (code == 0 && end >= 0 && static_cast<std::uint64_t>(end) >= offset + size) {
             const off_t length = static_cast<off_t>(static_cast<std::uint64_t>(end) - size);
             if (::ftruncate(fd_, length) != 0 || ::lseek(fd_, length, SEEK_SET) < 0) code = errno;
+            writeBack_->reached(static_cast<std::uint64_t>(length));
         } else if (code == 0) {
             code = EINVAL;
         }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/AtomicFileWriteBack.h"
 #include "common/DescriptorBuffer.h"
 
 namespace qnworld {
@@ -16,8 +17,9 @@ namespace qnworld {
 //
 // The bytes go to a temporary created exclusively in the target's folder;
 // finish() flushes and syncs it, commit() renames it over the target and
-// syncs the folder. Until commit() succeeds the target is untouched, and a
-// StagedFile destroyed uncommitted (a failure, an exception) removes its
+// syncs the folder. While write() appends, the written part is already on
+// its way to the disk (see WriteBack), so that finish() waits less. Until commit() succeeds the
+// target is untouched, and a StagedFile destroyed uncommitted (a failure, an exception) removes its
 // temporary.
 //
 // Temporaries are named ".qnw-<pid>-<n>.tmp": short, so that any target
@@ -77,6 +79,8 @@ private:
     std::string temporary_;
     int fd_ = -1;
     bool pending_ = false;  // the temporary exists and is ours to remove
+    std::unique_ptr<WriteBack> writeBack_;
+    std::uint64_t unhinted_ = 0;  // bytes write() appended since the last hint
     std::unique_ptr<DescriptorBuffer> buffer_;
     std::unique_ptr<std::ostream> stream_;
 };

@@ -145,6 +145,50 @@ TEST_F(AtomicFileTest, WrittenBytesCanBeReadPatchedAndCut) {
     EXPECT_TRUE(testsupport::readFile(path("out.bin")) == content);
 }
 
+// A file far larger than the write-back's lag, cut and patched in the part
+// already sent to the disk and grown again: the early write-back changes
+// nothing of what ends up in it.
+TEST_F(AtomicFileTest, EarlyWriteBackKeepsEveryByte) {
+    const std::size_t piece = (1 << 20) + 3;  // never on a chunk's border
+    const std::size_t pieces = qnworld::WriteBack::kLagBytes / piece * 3 / 2;
+    std::string content;
+    content.reserve(pieces * piece);
+    StagedFile file(path("big.bin"));
+    std::string error;
+    ASSERT_TRUE(file.open(error)) << error;
+    std::string bytes(piece, '\0');
+    for (std::size_t p = 0; p < pieces; ++p) {
+        for (std::size_t i = 0; i < piece; ++i) bytes[i] = static_cast<char>((p * 131 + i) % 251);
+        ASSERT_TRUE(file.write(bytes, error)) << error;
+        content += bytes;
+    }
+    const std::uint64_t cutAt = qnworld::WriteBack::kChunkBytes + 5;
+    ASSERT_TRUE(file.cut(cutAt, 4 * qnworld::WriteBack::kChunkBytes, error)) << error;
+    content.erase(cutAt, 4 * qnworld::WriteBack::kChunkBytes);
+    ASSERT_TRUE(file.writeAt(7, "patched", 7, error)) << error;
+    content.replace(7, 7, "patched");
+    for (int p = 0; p < 20; ++p) {
+        ASSERT_TRUE(file.write(bytes, error)) << error;
+        content += bytes;
+    }
+    ASSERT_TRUE(file.finish(error) && file.commit(error)) << error;
+    EXPECT_TRUE(testsupport::readFile(path("big.bin")) == content);
+}
+
+// The hint on a descriptor that cannot take it turns itself off quietly.
+TEST_F(AtomicFileTest, WriteBackGivesUpSilentlyWhereItCannotWork) {
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    qnworld::WriteBack writeBack(pipe[1]);
+    writeBack.reached(qnworld::WriteBack::kChunkBytes - 1);
+    EXPECT_TRUE(writeBack.active()) << "nothing to hint yet";
+    writeBack.reached(3 * qnworld::WriteBack::kChunkBytes);
+    EXPECT_FALSE(writeBack.active());
+    writeBack.reached(9 * qnworld::WriteBack::kChunkBytes);
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+}
+
 TEST_F(AtomicFileTest, ErrorsNameTheTargetAndTheReason) {
     std::string error;
     EXPECT_FALSE(qnworld::writeFileAtomically(path("no/such/out.txt"), "x", error));
