@@ -9,6 +9,7 @@
 #include "cli/BlockOutput.h"
 #include "cli/CloudEncoder.h"
 #include "cli/LasCrsRecords.h"
+#include "cli/LasExactPoints.h"
 #include "common/LittleEndian.h"
 
 namespace qnworld::app {
@@ -18,10 +19,8 @@ namespace {
 constexpr double kScale = 0.001;
 constexpr std::uint16_t kWktBit = 1u << 4;  // required for formats 6 to 10
 constexpr const char* kAxisNames[3] = {"x", "y", "z"};
-// The stored X, Y, Z integers; a provisional record holds the exact
-// coordinates as doubles in their place.
+// The stored X, Y, Z integers, at the start of each record.
 constexpr std::size_t kCoordinateBytes = 12;
-constexpr std::size_t kProvisionalExtra = 3 * 8 - kCoordinateBytes;
 
 // The two layouts the tool writes: the same fields in the order of each
 // point data record format.
@@ -110,17 +109,20 @@ void writeHeader(le::Buffer& h, const Layout& layout, std::uint64_t count,
 }
 
 // The offsets (the smallest value of each axis, in whole metres) are known
-// only when every point is in, so each point first goes out as a
-// provisional record: its exact coordinates as doubles, then the record's
-// other fields already final. end() turns the records into their final
-// form, moving them down over the extra bytes, and writes the header.
+// only when every point is in. Each point is therefore stored at once in its
+// final form, X, Y, Z quantised against a guess of the offsets: the floor of
+// the smallest value so far. On a survey the smallest value comes early, so
+// the guess is soon the final offset and nothing written after it is touched
+// again. end() patches the records of older guesses in place: against an
+// offset lower by D metres the stored integer is larger by exactly 1000 * D
+// (see kTieMargin), except near a rounding tie, where the exact coordinates
+// kept aside give the value anew.
 class LasEncoder : public CloudEncoder {
 public:
     explicit LasEncoder(CloudOptions options)
         : options_(std::move(options)),
           layout_(options_.lasVersion == CloudOptions::LasVersion::V12 ? kLas12 : kLas14),
-          provisional_(layout_.recordLength + kProvisionalExtra),
-          perBlock_(BlockOutput::kBlockBytes / provisional_) {}
+          perBlock_(BlockOutput::kBlockBytes / layout_.recordLength) {}
 
     bool begin(StagedFile& file, std::uint64_t maxPoints, std::string& error) override {
         if (layout_.minor < 4 && maxPoints > std::numeric_limits<std::uint32_t>::max()) {
@@ -142,18 +144,21 @@ public:
              std::string& error) override {
         for (std::size_t i = 0; i < count;) {
             const std::size_t run = std::min(count - i, perBlock_);
-            char* out = output_.reserve(run * provisional_, file, error);
-            if (out == nullptr) return false;
-            auto* record = reinterpret_cast<std::uint8_t*>(out);
-            for (const WorldPoint* p = points + i; p != points + i + run; ++p) {
+            const WorldPoint* first = points + i;
+            for (const WorldPoint* p = first; p != first + run; ++p) {
                 note(p->x, 0);
                 note(p->y, 1);
                 note(p->z, 2);
-                storeDouble(record, p->x);
-                storeDouble(record + 8, p->y);
-                storeDouble(record + 16, p->z);
-                storeTail(record + kProvisionalExtra, *p);
-                record += provisional_;
+            }
+            settleGuess();
+            char* out = output_.reserve(run * layout_.recordLength, file, error);
+            if (out == nullptr) return false;
+            auto* record = reinterpret_cast<std::uint8_t*>(out);
+            for (const WorldPoint* p = first; p != first + run; ++p) {
+                storeTail(record, *p);
+                if (!storeCoordinates(record, *p, file, error)) return false;
+                record += layout_.recordLength;
+                ++added_;
             }
             output_.commit(reinterpret_cast<char*>(record));
             i += run;
@@ -164,7 +169,7 @@ public:
     bool end(StagedFile& file, std::uint64_t count, std::string& error) override {
         if (!output_.flush(file, error)) return false;
         AxisFrame axes[3];
-        if (!frame(file, count, axes, error) || !finalise(file, count, axes, error)) return false;
+        if (!frame(file, count, axes, error) || !finalise(file, axes, error)) return false;
         le::Buffer header;
         writeHeader(header, layout_, count, axes, static_cast<std::uint32_t>(dataOffset_),
                     crsRecords_.count);
@@ -172,13 +177,85 @@ public:
     }
 
 private:
+    // Records from `first` up to the next run's first, stored against
+    // `guess`; `low` and `high` are the stored integers' extremes per axis.
+    struct Run {
+        std::uint64_t first;
+        double guess[3];
+        std::int32_t low[3];
+        std::int32_t high[3];
+        bool exact;  // holds a point whose integers could not be stored
+    };
+    // At most this many runs: a later guess then stays as it is, which
+    // costs patching but is as exact.
+    static constexpr std::size_t kMaxRuns = 1 << 16;
+    // Against the guess P and the final offset O, the quotients (v - P) /
+    // 0.001 and (v - O) / 0.001 as computed differ from differing by exactly
+    // 1000 * (P - O) by less than 2^-19 while both stay below 2^31 (a few
+    // rounding errors of 2^-53 relative each, and 0.001 as a double): unless
+    // the first is nearer than this to a half, both round to integers
+    // 1000 * (P - O) apart.
+    static constexpr double kTieMargin = 1.0 / (1 << 14);
+    // Records patched per read and write.
+    static constexpr std::size_t kPatchBytes = std::size_t{8} << 20;
+
     void note(double v, int axis) {
         if (!std::isfinite(v)) nonFinite_[axis] = true;
         low_[axis] = std::min(low_[axis], v);
         high_[axis] = std::max(high_[axis], v);
     }
 
-    // The final record without X, Y, Z, at `record` + 12.
+    bool anyNonFinite() const { return nonFinite_[0] || nonFinite_[1] || nonFinite_[2]; }
+
+    // A new run when the floor of the smallest values moved.
+    void settleGuess() {
+        if (anyNonFinite()) return;  // the file will be refused
+        double guess[3];
+        for (int a = 0; a < 3; ++a) guess[a] = std::floor(low_[a]);
+        if (!runs_.empty() && (runs_.size() == kMaxRuns || (guess[0] == runs_.back().guess[0] &&
+                                                            guess[1] == runs_.back().guess[1] &&
+                                                            guess[2] == runs_.back().guess[2]))) {
+            return;
+        }
+        Run run{added_, {guess[0], guess[1], guess[2]}, {}, {}, false};
+        for (int a = 0; a < 3; ++a) {
+            run.low[a] = std::numeric_limits<std::int32_t>::max();
+            run.high[a] = std::numeric_limits<std::int32_t>::min();
+        }
+        runs_.push_back(run);
+    }
+
+    // X, Y, Z against the current run's guess; the exact coordinates go
+    // aside when one of them is near a tie or beyond 32 bits.
+    bool storeCoordinates(std::uint8_t* record, const WorldPoint& p, const StagedFile& file,
+                          std::string& error) {
+        if (anyNonFinite()) return true;
+        Run& run = runs_.back();
+        const double v[3] = {p.x, p.y, p.z};
+        bool aside = false;
+        for (int a = 0; a < 3; ++a) {
+            const double quotient = (v[a] - run.guess[a]) / kScale;
+            std::int32_t stored = 0;
+            if (std::fabs(quotient) < 2147483647.0) {
+                const long long q = std::llround(quotient);
+                stored = static_cast<std::int32_t>(q);
+                aside = aside || std::fabs(quotient - static_cast<double>(q)) > 0.5 - kTieMargin;
+                run.low[a] = std::min(run.low[a], stored);
+                run.high[a] = std::max(run.high[a], stored);
+            } else {
+                aside = true;
+                run.exact = true;
+            }
+            le::store32(record + 4 * a, static_cast<std::uint32_t>(stored));
+        }
+        if (aside && !exact_.add({added_, {v[0], v[1], v[2]}}, error)) {
+            error = file.target() + ": " + error;
+            return false;
+        }
+        return true;
+    }
+
+    // The final record without X, Y, Z.
     void storeTail(std::uint8_t* record, const WorldPoint& p) const {
         std::memset(record + kCoordinateBytes, 0, layout_.recordLength - kCoordinateBytes);
         le::store16(record + 12, wideIntensity(p.intensity));
@@ -213,54 +290,96 @@ private:
         return true;
     }
 
-    // Rewrites every provisional record as the final one, each block at its
-    // final place (never past what is still to be read), then cuts the
-    // file's tail. The header's bounds are those of the stored integers, so
-    // a reader that checks every point against them finds them all inside.
-    bool finalise(StagedFile& file, std::uint64_t count, AxisFrame (&axes)[3],
-                  std::string& error) const {
+    // Brings the runs stored against an older guess to the final offsets.
+    // The header's bounds are those of the stored integers, so a reader
+    // that checks every point against them finds them all inside.
+    bool finalise(StagedFile& file, AxisFrame (&axes)[3], std::string& error) {
         for (AxisFrame& a : axes) {
             a.min = std::numeric_limits<std::int32_t>::max();
             a.max = std::numeric_limits<std::int32_t>::min();
         }
-        const std::size_t finalSize = layout_.recordLength;
-        std::vector<std::uint8_t> block(std::min<std::uint64_t>(count, perBlock_) * provisional_);
-        for (std::uint64_t done = 0; done < count;) {
-            const std::size_t run =
-                static_cast<std::size_t>(std::min<std::uint64_t>(count - done, perBlock_));
-            if (!file.readAt(dataOffset_ + done * provisional_, block.data(), run * provisional_,
-                             error))
-                return false;
-            for (std::size_t r = 0; r < run; ++r)
-                finaliseRecord(block.data() + r * provisional_, block.data() + r * finalSize, axes);
-            if (!file.writeAt(dataOffset_ + done * finalSize, block.data(), run * finalSize, error))
-                return false;
-            done += run;
+        if (!exact_.rewind(error)) {
+            error = file.target() + ": " + error;
+            return false;
         }
-        return count == 0 ||
-               file.cut(dataOffset_ + count * finalSize, count * kProvisionalExtra, error);
+        for (std::size_t r = 0; r < runs_.size(); ++r) {
+            const Run& run = runs_[r];
+            const std::uint64_t last = r + 1 < runs_.size() ? runs_[r + 1].first : added_;
+            std::int64_t shift[3];
+            for (int a = 0; a < 3; ++a)
+                shift[a] = static_cast<std::int64_t>(run.guess[a] - axes[a].offset) * 1000;
+            if (run.exact || shift[0] != 0 || shift[1] != 0 || shift[2] != 0) {
+                if (!patch(file, run.first, last, shift, axes, error)) return false;
+                continue;
+            }
+            // Stored against the final offsets: near ties included.
+            for (int a = 0; a < 3; ++a) {
+                axes[a].min = std::min(axes[a].min, run.low[a]);
+                axes[a].max = std::max(axes[a].max, run.high[a]);
+            }
+            if (!skipExact(last, file, error)) return false;
+        }
+        return true;
     }
 
-    // `to` is at or before `from` in the same block.
-    void finaliseRecord(const std::uint8_t* from, std::uint8_t* to, AxisFrame (&axes)[3]) const {
-        std::int32_t q[3];
-        for (int i = 0; i < 3; ++i) {
-            q[i] = quantise(le::loadF64(from + 8 * i), axes[i]);
-            axes[i].min = std::min(axes[i].min, q[i]);
-            axes[i].max = std::max(axes[i].max, q[i]);
+    // Records [first, last) shifted; those kept aside quantised anew.
+    bool patch(StagedFile& file, std::uint64_t first, std::uint64_t last,
+               const std::int64_t (&shift)[3], AxisFrame (&axes)[3], std::string& error) {
+        const std::size_t length = layout_.recordLength;
+        const std::size_t perPatch = kPatchBytes / length;
+        patchBlock_.resize(
+            static_cast<std::size_t>(std::min<std::uint64_t>(last - first, perPatch)) * length);
+        for (std::uint64_t done = first; done < last;) {
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(last - done, perPatch));
+            const std::uint64_t at = dataOffset_ + done * length;
+            if (!file.readAt(at, patchBlock_.data(), n * length, error)) return false;
+            for (std::size_t i = 0; i < n; ++i) {
+                std::uint8_t* record = patchBlock_.data() + i * length;
+                const LasExactPoints::Entry* exact = exact_.current();
+                const bool anew = exact != nullptr && exact->index == done + i;
+                for (int a = 0; a < 3; ++a) {
+                    const std::int32_t q =
+                        anew
+                            ? quantise(exact->xyz[a], axes[a])
+                            : static_cast<std::int32_t>(
+                                  static_cast<std::int32_t>(le::load32(record + 4 * a)) + shift[a]);
+                    le::store32(record + 4 * a, static_cast<std::uint32_t>(q));
+                    axes[a].min = std::min(axes[a].min, q);
+                    axes[a].max = std::max(axes[a].max, q);
+                }
+                if (anew && !exact_.next(error)) {
+                    error = file.target() + ": " + error;
+                    return false;
+                }
+            }
+            if (!file.writeAt(at, patchBlock_.data(), n * length, error)) return false;
+            done += n;
         }
-        std::memmove(to + kCoordinateBytes, from + kProvisionalExtra + kCoordinateBytes,
-                     layout_.recordLength - kCoordinateBytes);
-        for (int i = 0; i < 3; ++i) le::store32(to + 4 * i, static_cast<std::uint32_t>(q[i]));
+        return true;
+    }
+
+    // Passes the entries kept aside for records before `last`.
+    bool skipExact(std::uint64_t last, const StagedFile& file, std::string& error) {
+        while (exact_.current() != nullptr && exact_.current()->index < last) {
+            if (!exact_.next(error)) {
+                error = file.target() + ": " + error;
+                return false;
+            }
+        }
+        return true;
     }
 
     const CloudOptions options_;
     const Layout layout_;
-    const std::size_t provisional_;
     const std::size_t perBlock_;
     LasCrsRecords crsRecords_;
     std::size_t dataOffset_ = 0;
     BlockOutput output_;
+    std::uint64_t added_ = 0;
+    std::vector<Run> runs_;
+    LasExactPoints exact_;
+    std::vector<std::uint8_t> patchBlock_;
     bool nonFinite_[3] = {false, false, false};
     double low_[3] = {std::numeric_limits<double>::infinity(),
                       std::numeric_limits<double>::infinity(),

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <new>
 #include <random>
 #include <sstream>
@@ -188,6 +189,84 @@ TEST_F(CloudFiles, LasIntensityIsScaledTo16BitsAndClamped) {
 
 // The CRS where each format keeps it: LAS 1.4 one WKT record, LAS 1.2
 // GeoTIFF keys, PLY a comment; without one, no trace of it.
+// Every stored integer is llround((v - floor(smallest v)) / 0.001) and the
+// header's bounds are those of the integers, however the smallest values
+// arrive: all in the first points, a little lower in every block of the
+// writer, or a metre lower with every point added (more steps than the
+// writer follows); also on half millimetres, where every quotient is a
+// rounding tie, and over more records than the writer patches at once.
+TEST_F(CloudFiles, LasIntegersAreExactHoweverTheSmallestValuesArrive) {
+    const struct {
+        const char* what;
+        std::size_t count;
+        double drift;  // metres per point along x and z
+        bool halfMillimetres;
+        bool oneByOne;
+    } cases[] = {
+        {"rising", 100000, 1e-4, false, false},
+        {"falling", 300000, -1e-4, false, false},
+        {"falling on half millimetres", 300000, -1e-4, true, false},
+        {"a metre lower with every point", 70000, -1.0, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::mt19937_64 random(5);
+        std::uniform_real_distribution<double> metres(-5.0, 5.0);
+        std::vector<WorldPoint> points(c.count);
+        for (std::size_t i = 0; i < c.count; ++i) {
+            const double shift = c.drift * static_cast<double>(i);
+            double v[3] = {5400000.0 + metres(random) + shift, 612345.0 + metres(random),
+                           metres(random) + shift};
+            if (c.halfMillimetres) {
+                for (double& value : v) value = std::floor(value * 1000.0) / 1000.0 + 0.0005;
+            }
+            points[i] = {v[0], v[1], v[2], 1, 2, 3, 0, static_cast<std::int32_t>(i), 0.5f, 0.0};
+        }
+        std::string error;
+        qnworld::app::CloudFile cloud(path("exact.las"));
+        ASSERT_TRUE(cloud.open(points.size(), error)) << error;
+        for (std::size_t done = 0; done < points.size();) {
+            const std::size_t n = c.oneByOne ? 1 : points.size();
+            ASSERT_TRUE(cloud.add(points.data() + done, n, error)) << error;
+            done += n;
+        }
+        ASSERT_TRUE(cloud.close(error)) << error;
+
+        double offset[3];
+        for (int a = 0; a < 3; ++a) {
+            double low = std::numeric_limits<double>::infinity();
+            for (const WorldPoint& p : points)
+                low = std::min(low, a == 0 ? p.x : a == 1 ? p.y : p.z);
+            offset[a] = std::floor(low);
+        }
+        const std::string bytes = testsupport::readFile(path("exact.las"));
+        const auto dataOffset = clitest::le<std::uint32_t>(bytes, 96);
+        std::int32_t low[3] = {INT32_MAX, INT32_MAX, INT32_MAX};
+        std::int32_t high[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const double v[3] = {points[i].x, points[i].y, points[i].z};
+            for (int a = 0; a < 3; ++a) {
+                const auto expected =
+                    static_cast<std::int32_t>(std::llround((v[a] - offset[a]) / 0.001));
+                const auto stored = clitest::le<std::int32_t>(bytes, dataOffset + 36 * i + 4 * a);
+                if (stored != expected && wrong++ < 5) {
+                    ADD_FAILURE() << "point " << i << " axis " << a << ": " << stored
+                                  << " instead of " << expected;
+                }
+                low[a] = std::min(low[a], expected);
+                high[a] = std::max(high[a], expected);
+            }
+        }
+        EXPECT_EQ(wrong, 0u);
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_EQ(clitest::le<double>(bytes, 155 + 8 * a), offset[a]) << a;
+            EXPECT_EQ(clitest::le<double>(bytes, 179 + 16 * a), high[a] * 0.001 + offset[a]) << a;
+            EXPECT_EQ(clitest::le<double>(bytes, 187 + 16 * a), low[a] * 0.001 + offset[a]) << a;
+        }
+    }
+}
+
 TEST_F(CloudFiles, CrsIsWrittenWhereEachFormatKeepsIt) {
     qnworld::app::CloudOptions options;
     options.crs.emplace();
