@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -34,10 +35,38 @@ std::string header(std::uint64_t count, const CloudOptions& options) {
            "end_header\n";
 }
 
-void storeDouble(std::uint8_t* at, double value) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    le::store64(at, bits);
+// One vertex as the header declares it.
+void storeRecord(std::uint8_t* record, const WorldPoint& p) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The point's own bytes are the file's: x to blue, line and point, and
+    // time lie in the same order in both, so four copies make the record.
+    static_assert(offsetof(WorldPoint, r) == 24 && offsetof(WorldPoint, g) == 25 &&
+                  offsetof(WorldPoint, b) == 26 &&
+                  offsetof(WorldPoint, pixel) == offsetof(WorldPoint, line) + 4);
+    const auto* from = reinterpret_cast<const std::uint8_t*>(&p);
+    std::memcpy(record, from, 27);
+    std::memcpy(record + 27, from + offsetof(WorldPoint, line), 8);
+    std::memcpy(record + 35, &p.time, 8);
+    std::memcpy(record + 43, &p.intensity, 4);
+#else
+    const auto storeDouble = [](std::uint8_t* at, double value) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        le::store64(at, bits);
+    };
+    storeDouble(record, p.x);
+    storeDouble(record + 8, p.y);
+    storeDouble(record + 16, p.z);
+    record[24] = p.r;
+    record[25] = p.g;
+    record[26] = p.b;
+    le::store32(record + 27, static_cast<std::uint32_t>(p.line));
+    le::store32(record + 31, static_cast<std::uint32_t>(p.pixel));
+    storeDouble(record + 35, p.time);
+    std::uint32_t intensity;
+    std::memcpy(&intensity, &p.intensity, sizeof intensity);
+    le::store32(record + 43, intensity);
+#endif
 }
 
 // The header goes first with the largest count; end() rewrites it with the
@@ -59,18 +88,7 @@ public:
             if (out == nullptr) return false;
             auto* record = reinterpret_cast<std::uint8_t*>(out);
             for (const WorldPoint* p = points + i; p != points + i + run; ++p) {
-                storeDouble(record, p->x);
-                storeDouble(record + 8, p->y);
-                storeDouble(record + 16, p->z);
-                record[24] = p->r;
-                record[25] = p->g;
-                record[26] = p->b;
-                le::store32(record + 27, static_cast<std::uint32_t>(p->line));
-                le::store32(record + 31, static_cast<std::uint32_t>(p->pixel));
-                storeDouble(record + 35, p->time);
-                std::uint32_t intensity;
-                std::memcpy(&intensity, &p->intensity, sizeof intensity);
-                le::store32(record + 43, intensity);
+                storeRecord(record, *p);
                 record += kRecordBytes;
             }
             output_.commit(reinterpret_cast<char*>(record));
