@@ -184,16 +184,16 @@ private:
         double guess[3];
         std::int32_t low[3];
         std::int32_t high[3];
-        bool exact;  // holds a point whose integers could not be stored
+        bool exact;  // a point's integer did not fit 32 bits against the guess
     };
     // At most this many runs: a later guess then stays as it is, which
     // costs patching but is as exact.
     static constexpr std::size_t kMaxRuns = 1 << 16;
-    // Against the guess P and the final offset O, the quotients (v - P) /
-    // 0.001 and (v - O) / 0.001 as computed differ from differing by exactly
-    // 1000 * (P - O) by less than 2^-19 while both stay below 2^31 (a few
-    // rounding errors of 2^-53 relative each, and 0.001 as a double): unless
-    // the first is nearer than this to a half, both round to integers
+    // With P the guess and O the final offset, the computed quotients
+    // (v - P) / 0.001 and (v - O) / 0.001 are 1000 * (P - O) apart to within
+    // 2^-19 while both stay below 2^31 in size (a few roundings of 2^-53
+    // relative each, and 0.001 inexact as a double). Unless the first lies
+    // nearer than this to a half, both round to integers exactly
     // 1000 * (P - O) apart.
     static constexpr double kTieMargin = 1.0 / (1 << 14);
     // Records patched per read and write.
