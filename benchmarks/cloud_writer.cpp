@@ -4,8 +4,11 @@
 // "cloud/<format>" writes 1M survey points through writeCloud (temporary,
 // encoding, fsync, rename) into $TMPDIR; "floor/<format>" writes a buffer of
 // the resulting file's size through the same StagedFile path, so the ratio
-// of the two is the encoders' own cost. "fixed/*" formats survey
-// coordinates with 4 decimals, by the project's text and by to_chars.
+// of the two is the encoders' own cost. "cloud/las_falling" writes the
+// points drifting 100 m lower along x as they come, so that the LAS offsets
+// settle only at the last point: the writer's worst case, every record
+// patched at the end. "fixed/*" formats survey coordinates with 4 decimals,
+// by the project's text and by to_chars.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -48,16 +51,27 @@ const std::vector<WorldPoint>& surveyPoints() {
     return points;
 }
 
+const std::vector<WorldPoint>& fallingPoints() {
+    static const std::vector<WorldPoint> points = [] {
+        std::vector<WorldPoint> p = surveyPoints();
+        for (std::size_t i = 0; i < p.size(); ++i) p[i].x -= static_cast<double>(i) * 1e-4;
+        return p;
+    }();
+    return points;
+}
+
 std::string target(const char* extension) {
     const fs::path dir = fs::temp_directory_path();
     return (dir / ("qnworld-bench-cloud-" + std::to_string(::getpid()) + extension)).string();
 }
 
-void cloud(benchmark::State& state, const char* extension) {
+void cloud(benchmark::State& state, const char* extension,
+           const std::vector<WorldPoint>& (*makePoints)()) {
+    const std::vector<WorldPoint>& points = makePoints();
     const std::string path = target(extension);
     std::string error;
     for (auto _ : state) {
-        if (!qnworld::app::writeCloud(path, surveyPoints(), error)) {
+        if (!qnworld::app::writeCloud(path, points, error)) {
             state.SkipWithError(error.c_str());
             break;
         }
@@ -120,13 +134,16 @@ void fixedToChars(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(cloud, ply, ".ply")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(cloud, ply, ".ply", surveyPoints)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(floorOf, ply, ".ply")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(cloud, las, ".las")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(cloud, las, ".las", surveyPoints)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(floorOf, las, ".las")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(cloud, csv, ".csv")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(cloud, las_falling, ".las", fallingPoints)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(cloud, csv, ".csv", surveyPoints)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(floorOf, csv, ".csv")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(cloud, xyz, ".xyz")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(cloud, xyz, ".xyz", surveyPoints)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(floorOf, xyz, ".xyz")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(fixedOurs);
 BENCHMARK(fixedToChars);
