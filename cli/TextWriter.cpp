@@ -1,3 +1,5 @@
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "cli/BlockOutput.h"
@@ -11,6 +13,28 @@ namespace {
 // The longest line: four fixed numbers, five integers, separators and the
 // line end.
 constexpr std::size_t kLineMax = 4 * kFixedTextMax + 5 * kIntegerTextMax + 9;
+
+// "0" to "255", each in four bytes, with its length: a colour channel's text
+// is one copy instead of a conversion.
+constexpr struct ChannelTexts {
+    char text[256][4];
+    std::uint8_t size[256];
+    constexpr ChannelTexts() : text(), size() {
+        for (int value = 0; value < 256; ++value) {
+            int n = 0;
+            if (value >= 100) text[value][n++] = static_cast<char>('0' + value / 100);
+            if (value >= 10) text[value][n++] = static_cast<char>('0' + value / 10 % 10);
+            text[value][n++] = static_cast<char>('0' + value % 10);
+            size[value] = static_cast<std::uint8_t>(n);
+        }
+    }
+} kChannelTexts;
+
+// Writes four bytes; the text is the first one to three of them.
+char* writeChannel(char* out, std::uint8_t value) {
+    std::memcpy(out, kChannelTexts.text[value], 4);
+    return out + kChannelTexts.size[value];
+}
 
 class TextEncoder : public CloudEncoder {
 public:
@@ -32,9 +56,9 @@ public:
             out = writeFixed(out, p->y, 4);
             *out++ = separator;
             out = writeFixed(out, p->z, 4);
-            for (const int channel : {p->r, p->g, p->b}) {
+            for (const std::uint8_t channel : {p->r, p->g, p->b}) {
                 *out++ = separator;
-                out = writeInteger(out, channel);
+                out = writeChannel(out, channel);
             }
             if (csv_) {
                 *out++ = separator;

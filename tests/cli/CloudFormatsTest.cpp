@@ -361,6 +361,32 @@ TEST_F(CloudFiles, FilesAreNotLocalisedUnderADecimalCommaLocale) {
     if (!comma) GTEST_SKIP() << "no decimal-comma locale installed; checked under C only";
 }
 
+// Every colour channel value has its decimal text, in both text formats.
+TEST_F(CloudFiles, TextColoursAreTheirDecimalValues) {
+    std::vector<WorldPoint> points(256, surveyPoints()[0]);
+    for (int v = 0; v < 256; ++v) {
+        points[v].r = static_cast<std::uint8_t>(v);
+        points[v].g = static_cast<std::uint8_t>(255 - v);
+        points[v].b = static_cast<std::uint8_t>(v / 2);
+    }
+    std::string error;
+    ASSERT_TRUE(qnworld::app::writeCloud(path("c.csv"), points, error)) << error;
+    ASSERT_TRUE(qnworld::app::writeCloud(path("c.xyz"), points, error)) << error;
+    std::ifstream csv(path("c.csv"));
+    std::ifstream xyz(path("c.xyz"));
+    std::string line;
+    std::getline(csv, line);
+    for (int v = 0; v < 256; ++v) {
+        const std::string colours =
+            std::to_string(v) + "," + std::to_string(255 - v) + "," + std::to_string(v / 2);
+        ASSERT_TRUE(std::getline(csv, line));
+        EXPECT_EQ(line, "5400000.1230,612345.6780,301.0050," + colours + ",0,0,0.000000");
+        ASSERT_TRUE(std::getline(xyz, line));
+        EXPECT_EQ(line, "5400000.1230 612345.6780 301.0050 " + std::to_string(v) + " " +
+                            std::to_string(255 - v) + " " + std::to_string(v / 2));
+    }
+}
+
 TEST_F(CloudFiles, FailureLeavesNoFileBehind) {
     auto withNaN = surveyPoints();
     withNaN[1].y = std::nan("");
