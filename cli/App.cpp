@@ -105,6 +105,17 @@ int runApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         ->check(CLI::Range(1, 256))
         ->capture_default_str();
     georefCommand
+        ->add_option_function<std::string>(
+            "--threads",
+            [&georef](const std::string& count) {
+                georef.threads = count == "auto" ? 0 : std::stoi(count);
+            },
+            "Threads per scan: 1 reads each scan on one thread; auto splits the lines of large "
+            "scans among the cores that -j leaves")
+        ->check(CLI::IsMember({"auto"}) | CLI::Range(1, 256))
+        ->type_name("N")
+        ->default_str("auto");
+    georefCommand
         ->add_option("--sensors", georef.strict.sensorFile,
                      "Sensor position file to use instead of the one beside the scan (one scan "
                      "only)")

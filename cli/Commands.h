@@ -23,6 +23,9 @@ struct GeorefArgs {
     std::string report;  // JSON file; empty: none
     bool progress = true;
     int jobs = 1;
+    // Threads per scan (GeorefOptions::threads); 0: as many as the cores
+    // left over by the parallel scans allow, for the scans that gain.
+    int threads = 0;
     StrictOptions strict;
     std::string crs;                 // as given; empty: none
     bool sensorTime = false;         // --time sensor: LAS GPS time in the sensors' time base

@@ -1,3 +1,6 @@
+#include <sched.h>
+
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <mutex>
@@ -86,7 +89,27 @@ std::string defaultOutput(const std::string& scan, CloudFormat format) {
     return std::filesystem::path(scan).replace_extension(cloudFormatExtension(format)).string();
 }
 
-void processJob(ScanJob& job, const GeorefArgs& args, Console& console) {
+// Cores this process may run on.
+int availableCores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// Threads for each scan: as given, or the cores that the scans run in
+// parallel leave to each, so that together they use no more than there are.
+void chooseThreads(const GeorefArgs& args, std::size_t parallelScans, GeorefOptions& options) {
+    if (args.threads > 0) {
+        options.threads = args.threads;
+        return;
+    }
+    options.threads = std::max(1, availableCores() / static_cast<int>(parallelScans));
+    options.threadsWhereWorthwhile = true;
+}
+
+// `common`: the options every scan of the run starts from.
+void processJob(ScanJob& job, const GeorefArgs& args, const GeorefOptions& common,
+                Console& console) {
     std::size_t reported = 0;
     const LineProgress progress = [&](std::size_t linesDone, std::size_t totalLines) {
         const std::size_t share = totalLines ? linesDone * kProgressPerScan / totalLines : 0;
@@ -94,8 +117,7 @@ void processJob(ScanJob& job, const GeorefArgs& args, Console& console) {
         reported = share;
     };
     std::vector<std::string> warnings;
-    GeorefOptions options;
-    options.log = args.log;
+    GeorefOptions options = common;
     // The plug-in opens its log for writing, which would wait forever on a
     // FIFO: such a name is not handed to it.
     const std::string log = std::filesystem::path(job.scan).replace_extension(".log").string();
@@ -104,7 +126,6 @@ void processJob(ScanJob& job, const GeorefArgs& args, Console& console) {
         warnings.push_back(job.scan + ": cannot write the plug-in's log " + log +
                            ": not a regular file; going on without it");
     }
-    options.strict = args.strict;
     const bool sensorTime = args.sensorTime && job.format == CloudFormat::Las;
     JobSink sink(job, sensorTime);
     job.ok = checkOutputTarget(job.output, job.error) &&
@@ -125,9 +146,9 @@ void processJob(ScanJob& job, const GeorefArgs& args, Console& console) {
 
 // A scan too large for the memory left fails alone: the other scans go on
 // and the report lists it, instead of the whole run aborting.
-void runJob(ScanJob& job, const GeorefArgs& args, Console& console) {
+void runJob(ScanJob& job, const GeorefArgs& args, const GeorefOptions& common, Console& console) {
     try {
-        processJob(job, args, console);
+        processJob(job, args, common, console);
     } catch (const std::bad_alloc&) {
         job.ok = false;
         job.error = job.scan + ": not enough memory for the cloud";
@@ -221,12 +242,17 @@ int runGeoref(const GeorefArgs& args, Console& console) {
     }
 
     console.startProgress(jobs.size() * kProgressPerScan, args.progress);
-    std::atomic<std::size_t> next{0};
-    const auto worker = [&] {
-        for (std::size_t i = next++; i < jobs.size(); i = next++) runJob(jobs[i], args, console);
-    };
     const std::size_t threads =
         std::min(jobs.size(), static_cast<std::size_t>(std::max(1, args.jobs)));
+    GeorefOptions common;
+    common.log = args.log;
+    common.strict = args.strict;
+    chooseThreads(args, threads, common);
+    std::atomic<std::size_t> next{0};
+    const auto worker = [&] {
+        for (std::size_t i = next++; i < jobs.size(); i = next++)
+            runJob(jobs[i], args, common, console);
+    };
     std::vector<std::thread> pool;
     for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(worker);
     worker();

@@ -1,11 +1,12 @@
 #include "cli/Georeference.h"
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 
 #include "cli/OpenScan.h"
+#include "cli/SplitLines.h"
 #include "cli/StrictRules.h"
+#include "cli/WorldLines.h"
 #include "cli/WriteProbe.h"
 #include "qnworld/plugin/DynamicWorld.h"
 #include "qnworld/plugin/Georeferencing.h"
@@ -23,10 +24,33 @@ void Interval::add(double value) {
     last = std::max(last, value);
 }
 
+void Interval::merge(const Interval& later) {
+    if (later.empty()) return;
+    if (empty()) {
+        *this = later;
+        return;
+    }
+    first = std::min(first, later.first);
+    last = std::max(last, later.last);
+}
+
 namespace {
 
-constexpr std::size_t kProgressLines = 64;
 constexpr std::size_t kReservedPoints = std::size_t{1} << 20;
+
+// The name of the sensor position file the world's track came from.
+std::string sensorFilePath(DynamicWorld& world, const QNSLinebyline& reader,
+                           const StrictOptions& strict) {
+    if (!strict.sensorFile.empty()) return strict.sensorFile;
+    return qnsdll::QNConvert::UTF16_to_UTF8(world.createSensorFileName(reader.CurrentFileNameW()));
+}
+
+// 0 for a file that is not there.
+std::uint64_t fileBytes(const std::string& path) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : static_cast<std::uint64_t>(size);
+}
 
 void summariseSensors(const DynamicWorld& world, const TrackSummary& track,
                       GeorefSummary& summary) {
@@ -99,77 +123,31 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
                            (why.empty() ? std::string() : ": " + why) + "; going on without it");
     }
     if (!settleSensorFile(*world, *reader, scanPath, options.strict, warnings, error)) return false;
-    summariseSensors(*world, summariseTrack(*world), summary);
+    const TrackSummary track = summariseTrack(*world);
+    summariseSensors(*world, track, summary);
 
     if (!sink.begin(static_cast<std::uint64_t>(summary.lines) *
                         static_cast<std::uint64_t>(summary.pointsPerLine),
                     error)) {
         return false;
     }
-    // One line's points at a time: the cloud is never held whole.
-    std::vector<WorldPoint> points;
-    PointClock clock(*world, *reader);
-    for (std::int32_t line = 0; line < summary.lines; ++line) {
-        const std::int32_t reached = line == 0 ? reader->SkipTo(0, false) : reader->advanceLines(1);
-        if (reached != line) {
-            error = scanPath + ": the reader cannot move to line " + std::to_string(line);
-            return false;
-        }
-        const QNLineAccess& access = *reader->lineAccess;
-        // A line without ranges has no point to look at, however many it claims.
-        const std::int32_t pixels = access.range != nullptr ? access.pixels : 0;
-        if (access.range == nullptr) {
-            ++summary.linesWithoutRanges;
-            summary.pointsWithoutRange += static_cast<std::uint64_t>(std::max(access.pixels, 0));
-        }
-        points.clear();
-        for (std::int32_t pixel = 0; pixel < pixels; ++pixel) {
-            const float range = access.range[pixel];
-            if (!(range > 0.0f) || !std::isfinite(range)) {
-                ++summary.pointsWithoutRange;
-                if (!std::isfinite(range)) ++summary.pointsWithNonFiniteRange;
-                continue;
-            }
-            WorldPoint p{};
-            QNrgb rgb;
-            if (!reader->GetXYZ(pixel, p.x, p.y, p.z) || !reader->GetRGB(pixel, rgb) ||
-                !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
-                ++summary.pointsRejected;
-                continue;
-            }
-            p.r = rgb.red;
-            p.g = rgb.green;
-            p.b = rgb.blue;
-            p.line = line;
-            p.pixel = pixel;
-            p.intensity = access.intensity != nullptr ? access.intensity[pixel] : 0.0f;
-            const PointTiming timing = clock.lastPoint(*reader);
-            if (!withinMaxGap(timing.sampleGap, options.strict)) {
-                ++summary.pointsBeyondMaxGap;
-                continue;
-            }
-            p.time = timing.scanTime;
-            if (timing.sampleIndex >= 0) {
-                if (timing.sensorTime < summary.sampleTime.first) ++summary.pointsBeforeFirstSample;
-                if (timing.sensorTime > summary.sampleTime.last) ++summary.pointsAfterLastSample;
-                const double gap = timing.sampleGap;
-                if (std::isfinite(gap) &&
-                    (std::isnan(summary.largestSampleGap) || gap > summary.largestSampleGap)) {
-                    summary.largestSampleGap = gap;
-                }
-            }
-            summary.scanTime.add(p.time);
-            summary.bounds.x.add(p.x);
-            summary.bounds.y.add(p.y);
-            summary.bounds.z.add(p.z);
-            points.push_back(p);
-        }
-        summary.points += points.size();
-        if (!sink.take(points.data(), points.size(), error)) return false;
-        if (progress && ((line + 1) % kProgressLines == 0 || line + 1 == summary.lines)) {
-            progress(static_cast<std::size_t>(line + 1), static_cast<std::size_t>(summary.lines));
-        }
-    }
+    WorldLineReader lines(*reader, *world, options.strict, summary.sampleTime);
+    LineOutput output(sink, progress, summary.lines);
+    LineTally tally;
+    SplitScan split;
+    split.path = scanPath;
+    split.options = &options;
+    split.lines = summary.lines;
+    split.pixels = summary.pointsPerLine;
+    split.track = track;
+    split.sampleTime = summary.sampleTime;
+    split.sensorFile = sensorFilePath(*world, *reader, options.strict);
+    const int workers = options.threads > 1 ? splitWorkers(split, fileBytes(split.sensorFile)) : 0;
+    const bool read = workers > 0
+                          ? readSplit(split, workers, lines, output, tally, error)
+                          : readInOrder(lines, 0, summary.lines, scanPath, output, tally, error);
+    if (!read) return false;
+    tally.copyTo(summary);
     return checkCloud(summary, options.strict, warnings, error);
 }
 

@@ -17,6 +17,9 @@ struct Interval {
     double last = std::numeric_limits<double>::quiet_NaN();
     bool empty() const { return !(first <= last); }
     void add(double value);
+    // As if every value added to `later` were added here now, in the same
+    // order: of equal values (0.0 and -0.0) the one added first stays.
+    void merge(const Interval& later);
 };
 
 struct Bounds {
@@ -56,6 +59,18 @@ struct GeorefSummary {
 struct GeorefOptions {
     bool log = false;  // the plug-in's log beside the scan
     StrictOptions strict;
+    // Threads that read the scan: 1, the calling thread reads every line.
+    // More: threads - 1 workers, each with a reader and plug-in object of
+    // its own (log off), compute runs of lines while the calling thread
+    // hands them to the sink in line order; points, summary, warnings,
+    // errors, log and progress are those of one thread.
+    int threads = 1;
+    // `threads` as a ceiling, used only for a scan that gains from the split
+    // (splitWorkers in cli/SplitLines.h) instead of always.
+    bool threadsWhereWorthwhile = false;
+    // Points a worker computes at a time (whole lines, one at least); 0: a
+    // default that keeps the memory small and the hand-overs rare.
+    std::size_t chunkPoints = 0;
 };
 
 // Called now and then with the lines done so far and the scan's lines.
