@@ -1,0 +1,546 @@
+// A scan's lines split among worker threads give what one thread gives: the
+// same points in the same sink calls, summary, warnings, error and
+// progress; through the tool, the same cloud, log, report, messages and
+// exit code.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "AppHarness.h"
+#include "cli/GeorefSummary.h"
+#include "cli/Georeference.h"
+#include "cli/WorldLines.h"
+#include "qnworld/qnstandin/ScanIO.h"
+#include "simulator/Simulator.h"
+#include "support/ScanBuilder.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qnworld::WorldPoint;
+using qnworld::app::GeorefOptions;
+using qnworld::app::GeorefSummary;
+using qnworld::app::Interval;
+using qnworld::app::LineTally;
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+template <typename T>
+void appendBytes(std::string& to, const T& value) {
+    to.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// A point's fields as bytes, padding left out.
+std::string bytesOf(const WorldPoint& p) {
+    std::string b;
+    for (const auto v : {p.x, p.y, p.z, p.time}) appendBytes(b, v);
+    for (const auto v : {p.r, p.g, p.b}) appendBytes(b, v);
+    for (const auto v : {p.line, p.pixel}) appendBytes(b, v);
+    appendBytes(b, p.intensity);
+    return b;
+}
+
+// Everything a run shows: what the sink got call by call, the summary
+// (also the fields that only decide the errors), warnings, error,
+// progress.
+struct RunSeen {
+    bool ok = false;
+    std::string error;
+    std::vector<std::string> warnings;
+    std::string summary;
+    std::vector<std::string> takes;
+    std::vector<std::pair<std::size_t, std::size_t>> progress;
+};
+
+// What the sink does besides recording.
+struct SinkActions {
+    int failAt = -1;                // refuses this call of take
+    std::function<void()> atBegin;  // between the main reader's set-up and the workers'
+    std::function<void()> atFirstTake;
+};
+
+SinkActions failingAt(int call) {
+    SinkActions a;
+    a.failAt = call;
+    return a;
+}
+SinkActions atBegin(std::function<void()> action) {
+    SinkActions a;
+    a.atBegin = std::move(action);
+    return a;
+}
+SinkActions atFirstTake(std::function<void()> action) {
+    SinkActions a;
+    a.atFirstTake = std::move(action);
+    return a;
+}
+
+class RecordingSink : public qnworld::app::PointSink {
+public:
+    RecordingSink(RunSeen& run, const SinkActions& actions) : run_(run), actions_(actions) {}
+    bool begin(std::uint64_t, std::string&) override {
+        if (actions_.atBegin) actions_.atBegin();
+        return true;
+    }
+    bool take(const WorldPoint* points, std::size_t count, std::string& error) override {
+        if (run_.takes.empty() && actions_.atFirstTake) actions_.atFirstTake();
+        if (static_cast<int>(run_.takes.size()) == actions_.failAt) {
+            error = "sink refuses";
+            return false;
+        }
+        std::string bytes;
+        for (std::size_t i = 0; i < count; ++i) bytes += bytesOf(points[i]);
+        run_.takes.push_back(bytes);
+        return true;
+    }
+
+private:
+    RunSeen& run_;
+    const SinkActions& actions_;
+};
+
+std::string describe(const GeorefSummary& s) {
+    std::string text = qnworld::app::summaryJson(s).dump();
+    for (const std::string& line : qnworld::app::summaryLines(s)) text += "\n" + line;
+    return text + "\nlines without ranges " + std::to_string(s.linesWithoutRanges) +
+           ", non-finite ranges " + std::to_string(s.pointsWithNonFiniteRange);
+}
+
+RunSeen georeference(const std::string& scan, GeorefOptions options, int threads,
+                     std::size_t chunkPoints, const SinkActions& actions = {}) {
+    options.threads = threads;
+    options.chunkPoints = chunkPoints;
+    RunSeen run;
+    RecordingSink sink(run, actions);
+    GeorefSummary summary;
+    run.ok = qnworld::app::georeferenceScan(
+        scan, options, sink, summary, run.warnings, run.error,
+        [&](std::size_t done, std::size_t total) { run.progress.emplace_back(done, total); });
+    if (run.ok) run.summary = describe(summary);
+    return run;
+}
+
+void expectSame(const RunSeen& one, const RunSeen& split, const std::string& what) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(split.ok, one.ok);
+    EXPECT_EQ(split.error, one.error);
+    EXPECT_EQ(split.warnings, one.warnings);
+    EXPECT_EQ(split.summary, one.summary);
+    EXPECT_EQ(split.progress, one.progress);
+    ASSERT_EQ(split.takes.size(), one.takes.size());
+    for (std::size_t i = 0; i < one.takes.size(); ++i)
+        ASSERT_EQ(split.takes[i], one.takes[i]) << "sink call " << i;
+}
+
+std::string simulate(const fs::path& dir, qnsim::SimulationOptions options) {
+    qnsim::SimulatedFiles files;
+    std::string error;
+    EXPECT_TRUE(qnsim::simulate(options, dir.string(), files, error)) << error;
+    return files.scan;
+}
+
+// Sample lines whose sync time lies in [first, last], and every other line.
+std::string samplesWithin(const std::string& text, double first, double last) {
+    std::string out;
+    const std::string sample = "<sample><data_sync value=\"";
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string line = text.substr(start, end + 1 - start);
+        const std::size_t at = line.find(sample);
+        const double time =
+            at == std::string::npos ? first : std::stod(line.substr(at + sample.size()));
+        if (time >= first - 1e-9 && time <= last + 1e-9) out += line;
+        start = end + 1;
+    }
+    return out;
+}
+
+// Ranges a scan cannot use: NaN, infinite, zero, negative, and whole lines
+// of them, among good ones.
+void spoilRanges(const std::string& scan) {
+    qnstandin::ScanData data;
+    std::string error;
+    ASSERT_TRUE(qnstandin::readScan(scan, data, error)) << error;
+    const std::int32_t pixels = data.description.pixelsPerLine;
+    for (std::size_t i = 0; i < data.range.size(); ++i) {
+        const std::int32_t line = static_cast<std::int32_t>(i / pixels);
+        if (line % 11 == 3) data.range[i] = std::numeric_limits<float>::quiet_NaN();
+        if (line % 13 == 5) data.range[i] = 0.0f;
+        if (i % 7 == 0) data.range[i] = std::numeric_limits<float>::quiet_NaN();
+        if (i % 17 == 0) data.range[i] = std::numeric_limits<float>::infinity();
+        if (i % 19 == 0) data.range[i] = -1.0f;
+    }
+    ASSERT_TRUE(qnstandin::writeScan(scan, data, error)) << error;
+}
+
+// The scan as three part files.
+void splitIntoParts(const std::string& scan) {
+    qnstandin::ScanData data;
+    std::string error;
+    ASSERT_TRUE(qnstandin::readScan(scan, data, error)) << error;
+    const std::int32_t lines = data.description.lineCount;
+    data.parts = {
+        {"part1.qns", lines / 3}, {"part2.qns", lines / 3}, {"part3.qns", lines - 2 * (lines / 3)}};
+    ASSERT_TRUE(qnstandin::writeScan(scan, data, error)) << error;
+}
+
+// 300 lines of 40 points in each scan, one chunk of the default size: the
+// runs below also cut the chunks down to a line or a few.
+class SplitRead : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        temp_ = new testsupport::TempDir;
+        const fs::path dir = temp_->path();
+        qnsim::SimulationOptions options;
+        options.lines = 300;
+        options.pointsPerLine = 40;
+        clock_ = simulate(dir / "clock", options);
+        spoiled_ = simulate(dir / "spoiled", options);
+        spoilRanges(spoiled_);
+        parts_ = simulate(dir / "parts", options);
+        splitIntoParts(parts_);
+        options.sync = qnsim::SyncKind::Pps;
+        pps_ = simulate(dir / "pps", options);
+        options.sync = qnsim::SyncKind::Clock;
+        options.encoder = true;
+        options.rangeNoise = 0.003;
+        options.seed = 7;
+        encoder_ = simulate(dir / "encoder", options);
+    }
+    static void TearDownTestSuite() {
+        delete temp_;
+        temp_ = nullptr;
+    }
+    // A copy of the clock scan in a folder of its own, with `sensors`
+    // beside it unless empty.
+    static std::string clockCopy(const std::string& name, const std::string& sensors) {
+        const fs::path dir = temp_->path() / name;
+        fs::create_directories(dir);
+        const fs::path scan = dir / "scan.qns";
+        fs::copy_file(clock_, scan, fs::copy_options::overwrite_existing);
+        if (!sensors.empty()) testsupport::writeFile(dir / "scan.user.qnpos", sensors);
+        return scan.string();
+    }
+    static std::string clockSensors() {
+        return testsupport::readFile(fs::path(clock_).replace_extension(".user.qnpos"));
+    }
+
+    static testsupport::TempDir* temp_;
+    static std::string clock_, pps_, encoder_, spoiled_, parts_;
+};
+testsupport::TempDir* SplitRead::temp_ = nullptr;
+std::string SplitRead::clock_, SplitRead::pps_, SplitRead::encoder_, SplitRead::spoiled_,
+    SplitRead::parts_;
+
+TEST_F(SplitRead, AnySplitGivesWhatOneThreadGives) {
+    // The clock scan's samples run from 1 s before to 1 s after it
+    // (sensor time = scan time + 12.5 s); trimmed, points lie outside.
+    const std::string trimmed = samplesWithin(clockSensors(), 13.0, 14.0);
+    const std::string nanTime = [&] {
+        std::string text = clockSensors();
+        const std::string first = "<data_sync value=\"11.5";
+        text.replace(text.find(first), first.size(), "<data_sync value=\"nan");
+        return text;
+    }();
+    GeorefOptions maxGap;
+    maxGap.strict.maxGap = 0.002;
+    GeorefOptions failOutside;
+    failOutside.strict.failOutside = true;
+    GeorefOptions unmoved;
+    unmoved.strict.allowUnmoved = true;
+    GeorefOptions named;
+    named.strict.sensorFile = (temp_->path() / "elsewhere.user.qnpos").string();
+    testsupport::writeFile(named.strict.sensorFile, trimmed);
+
+    const struct {
+        const char* name;
+        std::string scan;
+        GeorefOptions options;
+    } cases[] = {
+        {"clock", clock_, {}},
+        {"pps", pps_, {}},
+        {"encoder", encoder_, {}},
+        {"unusable ranges", spoiled_, {}},
+        {"three part files", parts_, {}},
+        {"gap limit", clock_, maxGap},
+        {"points outside the samples", clockCopy("trimmed", trimmed), {}},
+        {"points outside the samples, refused", clockCopy("trimmed", trimmed), failOutside},
+        {"sensor file named elsewhere", clockCopy("named", ""), named},
+        {"no sensor file, unmoved allowed", clockCopy("none", ""), unmoved},
+        {"timing fault", clockCopy("nan", nanTime), {}},
+    };
+    for (const auto& c : cases) {
+        const RunSeen one = georeference(c.scan, c.options, 1, 0);
+        EXPECT_FALSE(one.takes.empty() && one.ok) << c.name;
+        for (const int threads : {2, 3, 4})
+            for (const std::size_t chunkPoints : {std::size_t{1}, std::size_t{100}, std::size_t{0}})
+                expectSame(one, georeference(c.scan, c.options, threads, chunkPoints),
+                           std::string(c.name) + ", " + std::to_string(threads) + " threads, " +
+                               std::to_string(chunkPoints) + " points a chunk");
+    }
+}
+
+TEST_F(SplitRead, ScanOfFewerLinesThanThreads) {
+    qnsim::SimulationOptions options;
+    options.lines = 3;
+    options.pointsPerLine = 40;
+    options.sampleRate = 1000.0;
+    const std::string scan = simulate(temp_->path() / "short", options);
+    const RunSeen one = georeference(scan, {}, 1, 0);
+    ASSERT_TRUE(one.ok) << one.error;
+    expectSame(one, georeference(scan, {}, 8, 1), "8 threads, a line a chunk");
+}
+
+TEST_F(SplitRead, SinkFailingMidScanStopsWhereOneThreadStops) {
+    for (const int failAt : {0, 5, 299}) {
+        const RunSeen one = georeference(clock_, {}, 1, 0, failingAt(failAt));
+        EXPECT_EQ(one.error, "sink refuses");
+        for (const int threads : {2, 4})
+            expectSame(one, georeference(clock_, {}, threads, 40, failingAt(failAt)),
+                       "failing at call " + std::to_string(failAt));
+    }
+}
+
+// What happens to the files between the main reader's set-up and the
+// workers' (the sink's begin comes between them).
+TEST_F(SplitRead, FilesChangedBeforeTheWorkersOpenThem) {
+    // Larger than what the reader reads at once, so that it reads again.
+    qnsim::SimulationOptions options;
+    options.lines = 6000;
+    options.pointsPerLine = 50;
+    const std::string source = simulate(temp_->path() / "large", options);
+    const std::string sensors =
+        testsupport::readFile(fs::path(source).replace_extension(".user.qnpos"));
+    const fs::path dir = temp_->path() / "changing";
+    const auto fresh = [&] {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::copy_file(source, dir / "scan.qns");
+        testsupport::writeFile(dir / "scan.user.qnpos", sensors);
+        return (dir / "scan.qns").string();
+    };
+
+    // Cut short: the workers cannot open it, and the calling thread meets
+    // the cut where one thread meets it.
+    const auto cut = [&] { fs::resize_file(dir / "scan.qns", fs::file_size(source) / 2); };
+    const RunSeen cutOne = georeference(fresh(), {}, 1, 0, atBegin(cut));
+    EXPECT_NE(cutOne.error.find(": the reader cannot move to line "), std::string::npos)
+        << cutOne.error;
+    expectSame(cutOne, georeference(fresh(), {}, 4, 5000, atBegin(cut)), "scan cut short");
+
+    // Cut once the workers have opened it: the chunks they could not read
+    // are read on the calling thread, whose reader gets to them line by
+    // line and so meets the cut at the line one thread would. (Lines the
+    // workers read before the cut went to the sink too.)
+    const auto cutLate = [&] {
+        fs::resize_file(dir / "scan.qns", fs::file_size(source) / 4 * 3);
+    };
+    const RunSeen lateOne = georeference(fresh(), {}, 1, 0, atFirstTake(cutLate));
+    EXPECT_NE(lateOne.error.find(": the reader cannot move to line "), std::string::npos)
+        << lateOne.error;
+    for (const int threads : {2, 4}) {
+        const RunSeen late = georeference(fresh(), {}, threads, 5000, atFirstTake(cutLate));
+        EXPECT_FALSE(late.ok);
+        EXPECT_EQ(late.error, lateOne.error);
+    }
+
+    // Replaced by a scan the plug-in does not take: the workers cannot
+    // install, and the main reader still has the old file open.
+    const auto replace = [&] {
+        std::string error;
+        const fs::path other = dir / "other.qns";
+        ASSERT_TRUE(qnstandin::writeScan(other.string(),
+                                         testsupport::ScanBuilder(2, 2).typeWord(1).build(), error))
+            << error;
+        fs::rename(other, dir / "scan.qns");
+    };
+    const RunSeen replacedOne = georeference(fresh(), {}, 1, 0, atBegin(replace));
+    EXPECT_TRUE(replacedOne.ok) << replacedOne.error;
+    expectSame(replacedOne, georeference(fresh(), {}, 4, 5000, atBegin(replace)), "scan replaced");
+
+    // A sensor file that changed would mix two tracks in one cloud.
+    const auto rewrite = [&] {
+        testsupport::writeFile(dir / "scan.user.qnpos", samplesWithin(sensors, 20.0, 30.0));
+    };
+    const std::string scan = fresh();
+    const RunSeen changed = georeference(scan, {}, 4, 5000, atBegin(rewrite));
+    EXPECT_FALSE(changed.ok);
+    EXPECT_EQ(changed.error, scan + ": sensor position file " + (dir / "scan.user.qnpos").string() +
+                                 " changed during the run: read again for a worker thread, it "
+                                 "gave another track");
+}
+
+// Tallies merged in line order equal one tally over all the values, down
+// to which of 0.0 and -0.0 bounds an interval, with NaN ignored and the
+// largest gap NaN only while no gap was finite.
+TEST(LineTallyMerge, EqualsOneTallyOverEveryValue) {
+    const std::vector<std::vector<double>> sequences = {
+        {1.0, -2.0, 3.0},
+        {0.0, -0.0, 0.0},
+        {-0.0, 0.0, -0.0},
+        {kNaN, 1.0, kNaN},
+        {kNaN, kNaN, kNaN},
+        {kInf, -kInf, 0.0},
+        {2.0},
+        {},
+        {-0.0, kNaN, 0.0, 5},
+        {0.0, 0.0, -0.0, -0.0},
+    };
+    const auto bits = [](double v) {
+        std::uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return std::isnan(v) ? std::uint64_t{1} : b;
+    };
+    for (const auto& values : sequences) {
+        LineTally whole;
+        for (const double v : values) {
+            whole.scanTime.add(v);
+            whole.bounds.z.add(-v);
+            if (std::isfinite(v) &&
+                (std::isnan(whole.largestSampleGap) || std::fabs(v) > whole.largestSampleGap))
+                whole.largestSampleGap = std::fabs(v);
+            ++whole.points;
+        }
+        for (std::size_t cut = 0; cut <= values.size(); ++cut) {
+            LineTally parts[2];
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                LineTally& part = parts[i < cut ? 0 : 1];
+                part.scanTime.add(values[i]);
+                part.bounds.z.add(-values[i]);
+                if (std::isfinite(values[i]) && (std::isnan(part.largestSampleGap) ||
+                                                 std::fabs(values[i]) > part.largestSampleGap))
+                    part.largestSampleGap = std::fabs(values[i]);
+                ++part.points;
+            }
+            parts[0].merge(parts[1]);
+            const std::string trace =
+                "sequence of " + std::to_string(values.size()) + ", cut at " + std::to_string(cut);
+            for (const auto& [merged, one] :
+                 {std::pair<Interval, Interval>{parts[0].scanTime, whole.scanTime},
+                  {parts[0].bounds.z, whole.bounds.z}}) {
+                EXPECT_EQ(merged.empty(), one.empty()) << trace;
+                EXPECT_EQ(bits(merged.first), bits(one.first)) << trace;
+                EXPECT_EQ(bits(merged.last), bits(one.last)) << trace;
+            }
+            EXPECT_EQ(bits(parts[0].largestSampleGap), bits(whole.largestSampleGap)) << trace;
+            EXPECT_EQ(parts[0].points, whole.points) << trace;
+        }
+    }
+}
+
+// Through the tool: every file it writes and everything it says.
+class SplitGeoref : public ::testing::Test {
+protected:
+    // 1400 lines of 100 points: five chunks of the default size.
+    static void SetUpTestSuite() {
+        temp_ = new testsupport::TempDir;
+        qnsim::SimulationOptions options;
+        options.lines = 1400;
+        options.pointsPerLine = 100;
+        const fs::path dir = temp_->path();
+        clock_ = simulate(dir / "clock", options);
+        options.sync = qnsim::SyncKind::Pps;
+        pps_ = simulate(dir / "pps", options);
+        options.sync = qnsim::SyncKind::Clock;
+        options.fault = qnsim::Fault::HeadingSignFlipped;
+        fault_ = simulate(dir / "fault", options);
+        options.fault = qnsim::Fault::None;
+        options.encoder = true;
+        encoder_ = simulate(dir / "encoder", options);
+        spoiled_ = simulate(dir / "spoiled", options);
+        spoilRanges(spoiled_);
+    }
+    static void TearDownTestSuite() {
+        delete temp_;
+        temp_ = nullptr;
+    }
+
+    struct Output {
+        clitest::RunResult run;
+        std::string cloud, log, report;
+    };
+    // The scan georeferenced into `cloud` beside it, with the log and a
+    // report.
+    static Output georef(const std::string& scan, const std::string& cloud, int threads,
+                         std::vector<std::string> args) {
+        const fs::path dir = fs::path(scan).parent_path();
+        const fs::path log = fs::path(scan).replace_extension(".log");
+        for (const fs::path& old : {dir / cloud, log, dir / "report.json"}) fs::remove(old);
+        args.insert(args.begin(), {"georef", scan, "-o", (dir / cloud).string(), "--log",
+                                   "--report", (dir / "report.json").string(), "--no-progress",
+                                   "--threads", std::to_string(threads)});
+        Output o;
+        o.run = clitest::runTool(args);
+        o.cloud = testsupport::readFile(dir / cloud);
+        o.log = testsupport::readFile(log);
+        o.report = testsupport::readFile(dir / "report.json");
+        return o;
+    }
+
+    static testsupport::TempDir* temp_;
+    static std::string clock_, pps_, fault_, encoder_, spoiled_;
+};
+testsupport::TempDir* SplitGeoref::temp_ = nullptr;
+std::string SplitGeoref::clock_, SplitGeoref::pps_, SplitGeoref::fault_, SplitGeoref::encoder_,
+    SplitGeoref::spoiled_;
+
+TEST_F(SplitGeoref, FilesAndMessagesAreThoseOfOneThread) {
+    const struct {
+        const char* name;
+        std::string scan;
+        std::string cloud;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"clock to PLY", clock_, "w.ply", {}},
+        {"clock to LAS", clock_, "w.las", {"--time", "sensor"}},
+        {"clock to CSV", clock_, "w.csv", {}},
+        {"clock to XYZ", clock_, "w.xyz", {}},
+        {"pps", pps_, "w.las", {}},
+        {"heading fault", fault_, "w.ply", {}},
+        {"encoder", encoder_, "w.ply", {}},
+        {"unusable ranges", spoiled_, "w.csv", {}},
+        {"gap limit", clock_, "w.ply", {"--max-gap", "0.002"}},
+        {"gap limit leaving nothing", clock_, "w.ply", {"--max-gap", "0", "--fail-outside"}},
+        {"sensor file named",
+         pps_,
+         "w.ply",
+         {"--sensors", fs::path(clock_).replace_extension(".user.qnpos").string()}},
+    };
+    for (const auto& c : cases) {
+        const Output one = georef(c.scan, c.cloud, 1, c.args);
+        for (const int threads : {3, 4}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads) + " threads");
+            const Output split = georef(c.scan, c.cloud, threads, c.args);
+            EXPECT_EQ(split.run.exitCode, one.run.exitCode);
+            EXPECT_EQ(split.run.out, one.run.out);
+            EXPECT_EQ(split.run.err, one.run.err);
+            EXPECT_TRUE(split.cloud == one.cloud) << "the clouds differ";
+            EXPECT_EQ(split.log, one.log);
+            EXPECT_EQ(split.report, one.report);
+        }
+    }
+}
+
+TEST_F(SplitGeoref, ThreadsOptionTakesACountOrAuto) {
+    const fs::path out = temp_->path() / "auto.ply";
+    EXPECT_EQ(clitest::runTool(
+                  {"georef", clock_, "-o", out.string(), "--no-progress", "--threads", "auto"})
+                  .exitCode,
+              0);
+    for (const char* bad : {"0", "-2", "1.5", "two", "257"}) {
+        const auto r = clitest::runTool(
+            {"georef", clock_, "-o", out.string(), "--no-progress", "--threads", bad});
+        EXPECT_EQ(r.exitCode, 2) << bad;
+        EXPECT_NE(r.err.find("qnworld georef: --threads"), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace
