@@ -23,6 +23,10 @@ namespace {
 
 const std::string kPrefix = "qnworld georef: ";
 constexpr std::size_t kProgressPerScan = 1000;
+// Beyond this many threads a scan is written no sooner, as the one thread
+// that writes its cloud is the bound, while the memory grows with every
+// worker.
+constexpr int kAutoThreads = 8;
 
 struct ScanJob {
     std::string scan;
@@ -97,13 +101,15 @@ int availableCores() {
 }
 
 // Threads for each scan: as given, or the cores that the scans run in
-// parallel leave to each, so that together they use no more than there are.
+// parallel leave to each, so that together they use no more than there are,
+// and no more than kAutoThreads.
 void chooseThreads(const GeorefArgs& args, std::size_t parallelScans, GeorefOptions& options) {
     if (args.threads > 0) {
         options.threads = args.threads;
         return;
     }
-    options.threads = std::max(1, availableCores() / static_cast<int>(parallelScans));
+    options.threads =
+        std::clamp(availableCores() / static_cast<int>(parallelScans), 1, kAutoThreads);
     options.threadsWhereWorthwhile = true;
 }
 
