@@ -108,7 +108,8 @@ private:
 
     std::int32_t firstLine(std::int32_t chunk) const { return chunk * chunkLines_; }
     std::int32_t endLine(std::int32_t chunk) const {
-        return std::min(scan_.lines, firstLine(chunk) + chunkLines_);
+        return static_cast<std::int32_t>(
+            std::min<std::int64_t>(scan_.lines, std::int64_t{firstLine(chunk)} + chunkLines_));
     }
     Chunk& slot(std::int32_t chunk) {
         return slots_[static_cast<std::size_t>(chunk) % slots_.size()];
