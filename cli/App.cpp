@@ -1,6 +1,7 @@
 #include "cli/App.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -50,6 +51,21 @@ std::string usageErrorLine(const CLI::App& app, int argc, const char* const* arg
         what = std::string("unknown command ") + argv[1] + " (commands: " + names + ")";
     }
     return command + ": " + what + " (see " + command + " --help)";
+}
+
+// "auto", or a whole count from 1 to 256 (no sign, no fraction).
+CLI::Validator threadCount() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            int count = 0;
+            const char* end = text.data() + text.size();
+            const auto [stop, failure] = std::from_chars(text.data(), end, count);
+            if (text == "auto" ||
+                (failure == std::errc() && stop == end && count >= 1 && count <= 256))
+                return {};
+            return "expected auto or a count from 1 to 256, not " + text;
+        },
+        "");
 }
 
 }  // namespace
@@ -112,8 +128,8 @@ int runApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
             },
             "Threads per scan: 1 reads each scan on one thread; auto splits the lines of large "
             "scans among the cores that -j leaves")
-        ->check(CLI::IsMember({"auto"}) | CLI::Range(1, 256))
-        ->type_name("N")
+        ->check(threadCount())
+        ->type_name("N|auto")
         ->default_str("auto");
     georefCommand
         ->add_option("--sensors", georef.strict.sensorFile,

@@ -340,9 +340,7 @@ TEST_F(SplitRead, FilesChangedBeforeTheWorkersOpenThem) {
     // are read on the calling thread, whose reader gets to them line by
     // line and so meets the cut at the line one thread would. (Lines the
     // workers read before the cut went to the sink too.)
-    const auto cutLate = [&] {
-        fs::resize_file(dir / "scan.qns", fs::file_size(source) / 4 * 3);
-    };
+    const auto cutLate = [&] { fs::resize_file(dir / "scan.qns", fs::file_size(source) / 4 * 3); };
     const RunSeen lateOne = georeference(fresh(), {}, 1, 0, atFirstTake(cutLate));
     EXPECT_NE(lateOne.error.find(": the reader cannot move to line "), std::string::npos)
         << lateOne.error;
@@ -535,11 +533,12 @@ TEST_F(SplitGeoref, ThreadsOptionTakesACountOrAuto) {
                   {"georef", clock_, "-o", out.string(), "--no-progress", "--threads", "auto"})
                   .exitCode,
               0);
-    for (const char* bad : {"0", "-2", "1.5", "two", "257"}) {
+    for (const std::string bad : {"0", "-2", "+3", "1.5", "two", "257", ""}) {
         const auto r = clitest::runTool(
             {"georef", clock_, "-o", out.string(), "--no-progress", "--threads", bad});
         EXPECT_EQ(r.exitCode, 2) << bad;
-        EXPECT_NE(r.err.find("qnworld georef: --threads"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err, "qnworld georef: --threads: expected auto or a count from 1 to 256, not " +
+                             bad + " (see qnworld georef --help)\n");
     }
 }
 
