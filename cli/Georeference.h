@@ -63,7 +63,9 @@ struct GeorefOptions {
     // More: threads - 1 workers, each with a reader and plug-in object of
     // its own (log off), compute runs of lines while the calling thread
     // hands them to the sink in line order; points, summary, warnings,
-    // errors, log and progress are those of one thread.
+    // errors, log and progress are those of one thread, but for a sensor
+    // position file that changes during the run, which fails it (readSplit
+    // in cli/SplitLines.h).
     int threads = 1;
     // `threads` as a ceiling, used only for a scan that gains from the split
     // (splitWorkers in cli/SplitLines.h) instead of always.
