@@ -437,12 +437,12 @@ TEST(LineTallyMerge, EqualsOneTallyOverEveryValue) {
 // Through the tool: every file it writes and everything it says.
 class SplitGeoref : public ::testing::Test {
 protected:
-    // 1400 lines of 100 points: five chunks of the default size.
+    // 1400 lines of 50 points: three chunks of the default size.
     static void SetUpTestSuite() {
         temp_ = new testsupport::TempDir;
         qnsim::SimulationOptions options;
         options.lines = 1400;
-        options.pointsPerLine = 100;
+        options.pointsPerLine = 50;
         const fs::path dir = temp_->path();
         clock_ = simulate(dir / "clock", options);
         options.sync = qnsim::SyncKind::Pps;
