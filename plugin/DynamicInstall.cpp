@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "plugin/TrackEvaluation.h"
 #include "qnworld/common/ScanFields.h"
 #include "qnworld/plugin/DynamicWorld.h"
 #include "qnworld/qns/QNSLinebyline.h"
@@ -106,24 +107,31 @@ void DynamicLineHook(QNSLinebyline* reader, void* context, std::int32_t line) {
 }
 
 // Model, encoder distance, registration, way transform, then the tracks.
+// The point is worked on in locals, which the steps cannot alias, and
+// written back once.
 bool DynamicCoordinateHook(QNSLinebyline* reader, QNLineAccess* access, void* context, std::int32_t,
                            double, double* x, double* y, double* z) {
     auto* world = static_cast<DynamicWorld*>(context);
-    reader->model->pointXYZ(access, *x, *y, *z);
-    if (world->useEncoderDistance) *x = world->encoderDistance;
-    reader->registration.World(*x, *y, *z);
+    // Started from the caller's values, as a model may leave some unwritten.
+    double px = *x, py = *y, pz = *z;
+    reader->model->pointXYZ(access, px, py, pz);
+    if (world->useEncoderDistance) px = world->encoderDistance;
+    reader->registration.World(px, py, pz);
     if (reader->IsWayModeEnabled()) {
-        *x += reader->model->Way(access);
-        world->wayMatrix.World(*x, *y, *z);
+        px += reader->model->Way(access);
+        world->wayMatrix.World(px, py, pz);
     }
     // Without tracks (no sensor file read) sensorData changes nothing.
-    if (!world->tracks.empty()) world->sensorData(reader, *x, *y, *z);
+    if (!world->tracks.empty()) trackevaluation::applyTracks(*world, reader, px, py, pz);
+    *x = px;
+    *y = py;
+    *z = pz;
     return world->lineRecord != nullptr;
 }
 
 bool DynamicColourHook(QNSLinebyline* reader, void* context, QNrgb* rgb) {
     auto* world = static_cast<DynamicWorld*>(context);
-    if (!world->tracks.empty()) world->sensorRGB(reader, *rgb);
+    if (!world->tracks.empty()) trackevaluation::recolour(*world, reader, *rgb);
     return true;
 }
 

@@ -1,10 +1,10 @@
-// DynamicWorld's per-point evaluation of its tracks, which runs for every
-// point (allocates nothing and writes no log), and its reader of one data
-// group.
+// DynamicWorld's per-point evaluation of its tracks (plugin/TrackEvaluation.h)
+// and its reader of one data group.
 #include <tinyxml.h>
 
 #include <memory>
 
+#include "plugin/TrackEvaluation.h"
 #include "qnworld/plugin/DynamicWorld.h"
 #include "sensors/SensorAngleAbs.h"
 #include "sensors/SensorDataBase.h"
@@ -15,37 +15,11 @@
 #include "sensors/SyncDataBase.h"
 
 void DynamicWorld::sensorData(QNSLinebyline* lineReader, double& x, double& y, double& z) {
-    for (SensorExternBase* track : tracks) {
-        track->evaluate(lineReader, x, y, z);
-        if (!recordSample) {
-            continue;
-        }
-        scanTime = track->currentTime - trackSyncOffset;
-        sampleIndex = track->currentIndex;
-        const std::int32_t index = track->currentIndex;
-        if (index < 0 || index >= track->sampleCount || track->samples[index] == nullptr ||
-            track->samples[index]->getType() != eSensorDataMatrix) {
-            continue;
-        }
-        const auto* sample = static_cast<const SensorDataMatrix*>(track->samples[index]);
-        if (sample->posX != kSampleUnset) sampleX = sample->posX;
-        if (sample->posY != kSampleUnset) sampleY = sample->posY;
-        if (sample->posZ != kSampleUnset) sampleZ = sample->posZ;
-        if (sample->angleZ != kSampleUnset) sampleAngle = sample->angleZ;
-        sample->transform.GetTRMatrix4x4(sampleMatrix);
-        sampleTime = sample->time;
-    }
+    trackevaluation::applyTracks(*this, lineReader, x, y, z);
 }
 
 void DynamicWorld::sensorRGB(QNSLinebyline* lineReader, QNrgb& rgb) {
-    for (SensorExternBase* track : tracks) {
-        if (!track->use || track->sync == nullptr) {
-            continue;
-        }
-        if (SensorDataBase* sample = track->locate(track->sync->getTime(lineReader))) {
-            sample->applyToColour(rgb);
-        }
-    }
+    trackevaluation::recolour(*this, lineReader, rgb);
 }
 
 void DynamicWorld::getSensorData(TiXmlElement* group, const std::string& id,

@@ -1,38 +1,20 @@
 #include "sensors/NearestSearch.h"
 
+#include <typeinfo>
+
+#include "sensors/SensorDataMatrix.h"
+
 namespace nearestsample {
 
 std::int32_t bisect(const SensorDataBase* const* samples, double time, std::int32_t last,
                     std::int32_t first) {
-    for (;;) {
-        const std::int32_t mid = first + (last - first) / 2;
-        if (samples[mid]->time == time) {
-            return mid;
-        }
-        if (last - first < 20) {
-            break;
-        }
-        if (samples[mid]->time > time) {
-            last = mid;
-        } else {
-            first = mid;
-        }
-    }
-    double d = std::fabs(time - samples[first]->time);
-    for (std::int32_t i = first + 1; i <= last; ++i) {
-        const double e = std::fabs(time - samples[i]->time);
-        if (e > d) {
-            return i - 1;
-        }
-        d = e;
-    }
-    return last;
+    return bisectBy([samples](std::int32_t i) { return samples[i]->time; }, time, last, first);
 }
 
-bool walkable(const SensorDataBase* const* samples, std::int32_t count) {
+bool walkable(const double* times, std::int32_t count) {
     for (std::int32_t i = 0; i < count; ++i) {
-        const double t = samples[i]->time;
-        if (!std::isfinite(t) || (i > 0 && t < samples[i - 1]->time)) {
+        const double t = times[i];
+        if (!std::isfinite(t) || (i > 0 && t < times[i - 1])) {
             return false;
         }
     }
@@ -41,10 +23,22 @@ bool walkable(const SensorDataBase* const* samples, std::int32_t count) {
 
 }  // namespace nearestsample
 
+void NearestSearch::reserve(std::int32_t n) {
+    reset();
+    times_.reset();
+    room_ = 0;
+    if (n > 0) {
+        times_.reset(new double[static_cast<std::size_t>(n)]);
+        room_ = n;
+    }
+}
+
 void NearestSearch::reset() {
     samples_ = nullptr;
     count_ = -1;
+    flat_ = false;
     walkable_ = false;
+    matrices_ = false;
     hasLast_ = false;
 }
 
@@ -53,10 +47,24 @@ std::int32_t NearestSearch::findAfresh(const SensorDataBase* const* samples, std
     if (samples != samples_ || count != count_) {
         samples_ = samples;
         count_ = count;
-        walkable_ = nearestsample::walkable(samples, count);
+        flat_ = count <= room_;
+        matrices_ = true;
+        for (std::int32_t i = 0; i < count; ++i) {
+            if (flat_) {
+                times_[i] = samples[i]->time;
+            }
+            matrices_ = matrices_ && typeid(*samples[i]) == typeid(SensorDataMatrix);
+        }
+        walkable_ = flat_ && nearestsample::walkable(times_.get(), count);
     }
     hasLast_ = true;
     lastTime_ = time;
-    lastIndex_ = nearestsample::bisect(samples, time, count - 1, 0);
+    if (flat_) {
+        const double* times = times_.get();
+        lastIndex_ = nearestsample::bisectBy([times](std::int32_t i) { return times[i]; }, time,
+                                             count - 1, 0);
+    } else {
+        lastIndex_ = nearestsample::bisect(samples, time, count - 1, 0);
+    }
     return lastIndex_;
 }

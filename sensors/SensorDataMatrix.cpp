@@ -7,18 +7,6 @@
 
 std::int32_t SensorDataMatrix::getType() const { return eSensorDataMatrix; }
 
-bool SensorDataMatrix::applyToPoint(double& x, double& y, double& z) {
-    transform.World(x, y, z);
-    return true;
-}
-
-bool SensorDataMatrix::applyToColour(QNrgb& colour) {
-    if (show && flagState == 1) {
-        scaleColour(colour, redScale, greenScale, blueScale);
-    }
-    return true;
-}
-
 bool SensorDataMatrix::readXml(const TiXmlElement* element, std::int32_t unit, std::int32_t kind) {
     if (!readTime(xmlvalue::child(element, "data:sync"))) {
         return false;

@@ -5,14 +5,25 @@
 
 // A sample of the combined track: the angle, position and flag samples of
 // one index folded into a rigid transformation and a flag state.
-class SensorDataMatrix : public SensorDataBase {
+//
+// Final, and the two apply operations inline, so that a track that knows
+// its samples to be of this class applies them without a virtual call.
+class SensorDataMatrix final : public SensorDataBase {
 public:
     std::int32_t getType() const override;
     // Applies `transform`.
-    bool applyToPoint(double& x, double& y, double& z) override;
+    bool applyToPoint(double& x, double& y, double& z) override {
+        transform.World(x, y, z);
+        return true;
+    }
     // Only when `show` is true and `flagState` is 1: scales the channels by
     // the three scales (scaleColour).
-    bool applyToColour(QNrgb& colour) override;
+    bool applyToColour(QNrgb& colour) override {
+        if (show && flagState == 1) {
+            scaleColour(colour, redScale, greenScale, blueScale);
+        }
+        return true;
+    }
     // Knows "data:sync" only. Kind 1: "data:angle" (degrees converted) as a
     // rotation about z; kind 2: "data:x", "data:y", "data:z" (millimetres,
     // centimetres scaled) as the translation; other kinds read only the time.

@@ -1,6 +1,7 @@
 #include "sensors/SensorExternBase.h"
 
 #include <cmath>
+#include <memory>
 
 #include "sensors/SensorDataBase.h"
 #include "sensors/SyncDataTime.h"
@@ -13,7 +14,7 @@ SensorExternBase::~SensorExternBase() {
 }
 
 void SensorExternBase::freeSamples() {
-    search_.reset();
+    search_.reserve(0);
     if (samples != nullptr) {
         for (std::int32_t i = 0; i < sampleCount; ++i) {
             delete samples[i];
@@ -30,7 +31,9 @@ void SensorExternBase::reserveSamples(std::int32_t n) {
     if (n <= 0) {
         return;
     }
-    samples = new SensorDataBase*[static_cast<std::size_t>(n)]();
+    std::unique_ptr<SensorDataBase*[]> room(new SensorDataBase*[static_cast<std::size_t>(n)]());
+    search_.reserve(n);
+    samples = room.release();
     sampleCapacity = n;
 }
 
@@ -41,17 +44,6 @@ bool SensorExternBase::appendSample(SensorDataBase* sample) {
     }
     samples[sampleCount++] = sample;
     search_.reset();
-    return true;
-}
-
-bool SensorExternBase::evaluate(QNSLinebyline* reader, double& x, double& y, double& z) {
-    if (!use || sync == nullptr) {
-        return true;
-    }
-    currentTime = sync->getTime(reader);
-    if (SensorDataBase* sample = locate(currentTime)) {
-        sample->applyToPoint(x, y, z);
-    }
     return true;
 }
 

@@ -2,9 +2,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
+#include "qnworld/qns/QNrgb.h"
 #include "sensors/NearestSearch.h"
+#include "sensors/SensorDataMatrix.h"
+#include "sensors/SyncDataTime.h"
 #include "sensors/TimingFaults.h"
 
 class QNSLinebyline;
@@ -24,7 +28,8 @@ public:
     ~SensorExternBase();
 
     // Frees the samples held so far, then makes room for n samples with
-    // sampleCount 0. An allocation failure propagates, the track left empty.
+    // sampleCount 0 (and for the lookup's copy of their times). An
+    // allocation failure propagates, the track left empty.
     void reserveSamples(std::int32_t n);
     // Deletes the samples and the array; counts become 0.
     void freeSamples();
@@ -38,6 +43,18 @@ public:
     // A point time equal to lastTime (-1.0, never changed) keeps the
     // previous currentIndex without a lookup. Allocates nothing. Always true.
     bool evaluate(QNSLinebyline* reader, double& x, double& y, double& z);
+    // The colour side of evaluate(): lets the sample nearest in time to the
+    // reader's current point recolour `colour`, by the same lookup, which
+    // sets currentIndex but not currentTime. A track that is not in use or
+    // has no sync object changes nothing. Allocates nothing.
+    void evaluateColour(QNSLinebyline* reader, QNrgb& colour);
+    // True when the lookup has read this track's samples and every one was
+    // exactly a SensorDataMatrix; false after samplesChanged().
+    bool matrixSamples() const { return search_.matrices(samples, sampleCount); }
+    // The time `sync` (not null) gives the reader's current point: when it
+    // is exactly a SyncDataTime, by its pointTime() in place of the virtual
+    // getTime(), which gives the same bits.
+    double pointTime(QNSLinebyline* reader);
     // The lookup step both evaluations share: unless `time` equals lastTime
     // exactly, sets currentIndex to findNearest over the whole track (-1
     // when it is empty), found through the track's NearestSearch. Returns
@@ -59,7 +76,10 @@ public:
     // where it can show that it is the same (see NearestSearch).
     std::int32_t findNearest(double time, std::int32_t last, std::int32_t first) const;
     // Call after changing a sample's time in place or putting another sample
-    // into `samples`, so that the next lookup reads the times afresh.
+    // (of whatever class) into `samples`, so that the next lookup reads the
+    // times, and which classes the samples are, afresh; appendSample(),
+    // reserveSamples() and freeSamples() call it themselves. Until then the
+    // evaluations may apply the samples as the classes they were read as.
     void samplesChanged();
     // Stores the sync settings, lets createSync make the sync object, and
     // sets syncOffset from it (0.0 without one).
@@ -103,6 +123,43 @@ inline SensorDataBase* SensorExternBase::locate(double time) {
         currentIndex = sampleCount == 0 ? -1 : search_.find(samples, sampleCount, time);
     }
     return currentIndex >= 0 && currentIndex < sampleCount ? samples[currentIndex] : nullptr;
+}
+
+inline double SensorExternBase::pointTime(QNSLinebyline* reader) {
+    if (typeid(*sync) == typeid(SyncDataTime)) {
+        return static_cast<SyncDataTime*>(sync)->pointTime(*reader);
+    }
+    return sync->getTime(reader);
+}
+
+// The per-point operations are inline, so that the reader's hooks compile
+// them into the point's path.
+inline bool SensorExternBase::evaluate(QNSLinebyline* reader, double& x, double& y, double& z) {
+    if (!use || sync == nullptr) {
+        return true;
+    }
+    currentTime = pointTime(reader);
+    if (SensorDataBase* sample = locate(currentTime)) {
+        if (matrixSamples()) {
+            static_cast<SensorDataMatrix*>(sample)->applyToPoint(x, y, z);
+        } else {
+            sample->applyToPoint(x, y, z);
+        }
+    }
+    return true;
+}
+
+inline void SensorExternBase::evaluateColour(QNSLinebyline* reader, QNrgb& colour) {
+    if (!use || sync == nullptr) {
+        return;
+    }
+    if (SensorDataBase* sample = locate(pointTime(reader))) {
+        if (matrixSamples()) {
+            static_cast<SensorDataMatrix*>(sample)->applyToColour(colour);
+        } else {
+            sample->applyToColour(colour);
+        }
+    }
 }
 
 // Gives `track` a new SyncDataTime when `name` is exactly "time" (deleting

@@ -74,15 +74,13 @@ SyncDataTime::SyncDataTime(QNSLinebyline* reader, std::int32_t hours, std::int32
     }
 }
 
-double SyncDataTime::getTime(QNSLinebyline* reader) {
-    const std::int32_t line = reader->CurrentLine();
-    if (line != cachedLine) {
-        const linetiming::LineTiming timing = linetiming::of(*reader, firstLineStamp);
-        lineStartTime = timing.lineStart;
-        cachedLine = line;
-        pixelStep = timing.pixelStep;
-    }
-    return reader->CurrentPixel() * pixelStep + lineStartTime + timeOffset;
+void SyncDataTime::cacheLine(const QNSLinebyline& reader, std::int32_t line) {
+    const linetiming::LineTiming timing = linetiming::of(reader, firstLineStamp);
+    lineStartTime = timing.lineStart;
+    cachedLine = line;
+    pixelStep = timing.pixelStep;
 }
+
+double SyncDataTime::getTime(QNSLinebyline* reader) { return pointTime(*reader); }
 
 double SyncDataTime::getOffset() { return timeOffset; }

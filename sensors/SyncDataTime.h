@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "qnworld/qns/QNSLinebyline.h"
 #include "sensors/SyncDataBase.h"
 
 class QNSHeader;
@@ -27,15 +28,28 @@ class QNSHeader;
 // line where the counter changed, or to the last line when it never did. It
 // does not move it back. Record fields outside the record the reader holds
 // read as 0. `reader` must not be null.
-class SyncDataTime : public SyncDataBase {
+//
+// Final, so that a caller that finds a sync object to be exactly this class
+// may call pointTime() in place of the virtual getTime().
+class SyncDataTime final : public SyncDataBase {
 public:
     SyncDataTime(QNSLinebyline* reader, std::int32_t hours, std::int32_t minutes, double seconds,
                  bool pps);
 
-    // Refreshes the per-line cache when the reader's line differs from the
-    // cached one (forward or back); nothing is allocated.
+    // pointTime(*reader).
     double getTime(QNSLinebyline* reader) override;
     double getOffset() override;
+
+    // The sensor time of the reader's current point. Refreshes the per-line
+    // cache when the reader's line differs from the cached one (forward or
+    // back); nothing is allocated. Inline, as it runs for every point.
+    double pointTime(const QNSLinebyline& reader) {
+        const std::int32_t line = reader.CurrentLine();
+        if (line != cachedLine) {
+            cacheLine(reader, line);
+        }
+        return reader.CurrentPixel() * pixelStep + lineStartTime + timeOffset;
+    }
 
     // The clock form's timeOffset for a scan with `header` (null: no
     // header), without constructing a time base or moving a reader.
@@ -47,4 +61,8 @@ public:
     std::uint32_t firstLineStamp = 0xFFFFFFFFu;
     double pixelStep = -1.0;
     double timeOffset = 0.0;
+
+private:
+    // Fills the per-line cache for `line`, the reader's current line.
+    void cacheLine(const QNSLinebyline& reader, std::int32_t line);
 };

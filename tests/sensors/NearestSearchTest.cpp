@@ -1,6 +1,7 @@
 // The track's lookups (walk, reuse of the last lookup) against findNearest,
 // the search that defines the result: over random, sorted, unsorted and
-// hostile sample times, with times that rise, jump about and repeat.
+// hostile sample times, with times that rise, jump about and repeat, and
+// with the sample times copied for the walk or read where they are.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,12 +32,30 @@ const std::vector<double> kHostile = {
     -kDenormal, 1e16,  1e16 + 2, 1e300,   -1e300,
     kMax,       -kMax, kNaN,     kInf,    -kInf};
 
-void fill(SensorExternBase& track, const std::vector<double>& times) {
-    track.reserveSamples(static_cast<std::int32_t>(times.size()));
-    for (double t : times) {
+// How a track gets its samples: reserved and appended (the lookup then
+// walks a copy of their times), or an array put in by hand, which leaves the
+// lookup no room for the copy.
+enum class Filled { eReserved, eByHand };
+
+void fill(SensorExternBase& track, const std::vector<double>& times,
+          Filled filled = Filled::eReserved) {
+    const auto n = static_cast<std::int32_t>(times.size());
+    if (filled == Filled::eByHand) {
+        track.freeSamples();
+        track.samples = new SensorDataBase*[times.size()];
+        track.sampleCapacity = n;
+        track.sampleCount = n;
+    } else {
+        track.reserveSamples(n);
+    }
+    for (std::int32_t i = 0; i < n; ++i) {
         auto* sample = new SensorPosXYZ;
-        sample->time = t;
-        ASSERT_TRUE(track.appendSample(sample));
+        sample->time = times[static_cast<std::size_t>(i)];
+        if (filled == Filled::eByHand) {
+            track.samples[i] = sample;
+        } else {
+            ASSERT_TRUE(track.appendSample(sample));
+        }
     }
 }
 
@@ -125,7 +144,7 @@ TEST(NearestSearch, TrackLookupsEqualFindNearestOverRandomTracks) {
         for (int round = 0; round < 150; ++round) {
             const std::vector<double> times = makeTimes(kind, random);
             SensorExternBase track;
-            fill(track, times);
+            fill(track, times, round % 3 == 0 ? Filled::eByHand : Filled::eReserved);
             std::vector<double> queries = queriesFor(times, random);
 
             // In order, as points of a scan: rising, each time asked twice
@@ -165,12 +184,12 @@ TEST(NearestSearch, WalkFromAnyStartGivesFindNearestOrDeclines) {
     for (const Case& c : cases) {
         SensorExternBase track;
         fill(track, c.times);
-        ASSERT_TRUE(nearestsample::walkable(track.samples, track.sampleCount)) << c.name;
+        ASSERT_TRUE(nearestsample::walkable(c.times.data(), track.sampleCount)) << c.name;
         for (double t : queriesFor(c.times, random)) {
             const std::int32_t want = track.findNearest(t, track.sampleCount - 1, 0);
             for (std::int32_t start = 0; start < track.sampleCount; ++start) {
                 const std::int32_t got =
-                    nearestsample::walk(track.samples, track.sampleCount, t, start, 1000);
+                    nearestsample::walk(c.times.data(), track.sampleCount, t, start, 1000);
                 if (got >= 0) {
                     EXPECT_EQ(got, want) << c.name << ": time " << t << " from " << start;
                 }
@@ -180,10 +199,9 @@ TEST(NearestSearch, WalkFromAnyStartGivesFindNearestOrDeclines) {
 }
 
 TEST(NearestSearch, WalkAnswersWhereTheNearestIsUniqueAndCloseEnough) {
-    SensorExternBase track;
-    fill(track, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    const double times[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     const auto walk = [&](double t, std::int32_t start, std::int32_t maxSteps) {
-        return nearestsample::walk(track.samples, track.sampleCount, t, start, maxSteps);
+        return nearestsample::walk(times, 10, t, start, maxSteps);
     };
     EXPECT_EQ(walk(6.2, 2, 10), 6);
     EXPECT_EQ(walk(6.2, 9, 10), 6);
@@ -205,9 +223,9 @@ TEST(NearestSearch, WalkableNeedsFiniteTimesThatNeverFall) {
         {{0, kNaN, 2}, false}, {{0, 1, kInf}, false},   {{-kInf, 0}, false},
     };
     for (const Case& c : cases) {
-        SensorExternBase track;
-        fill(track, c.times);
-        EXPECT_EQ(nearestsample::walkable(track.samples, track.sampleCount), c.walkable)
+        EXPECT_EQ(
+            nearestsample::walkable(c.times.data(), static_cast<std::int32_t>(c.times.size())),
+            c.walkable)
             << show(c.times);
     }
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "SensorScan.h"
@@ -151,6 +153,112 @@ TEST(Evaluate, PointTimeOfMinusOneKeepsThePreviousIndex) {
     EXPECT_EQ(f.track.currentTime, -1.0);
     EXPECT_EQ(f.track.currentIndex, 2);
     EXPECT_EQ(x, 2.0);
+}
+
+// A time base of another class than SyncDataTime: the track must ask it
+// through its own getTime.
+class FixedSync : public SyncDataBase {
+public:
+    explicit FixedSync(double time) : time_(time) {}
+    double getTime(QNSLinebyline*) override { return time_; }
+    double getOffset() override { return 0.0; }
+
+private:
+    double time_;
+};
+
+TEST(Evaluate, EveryTimeBaseIsAskedForItsOwnTime) {
+    TimedTrack f;
+    fillTrack(f.track, {0.0, 1.0, 2.0, 3.0});
+    // Time bases put in one after the other, the reader on line 1 (scan
+    // time 1.0) for each point.
+    struct Step {
+        const char* name;
+        std::function<SyncDataBase*()> make;
+        double time;
+    };
+    const Step steps[] = {
+        {"clock time base", [&] { return new SyncDataTime(f.reader.get(), 0, 0, 0.0, false); },
+         1.0},
+        {"another class", [] { return new FixedSync(2.75); }, 2.75},
+        {"clock time base with an offset",
+         [&] { return new SyncDataTime(f.reader.get(), 0, 0, -10.0, false); }, 11.0},
+        {"another class again", [] { return new FixedSync(0.25); }, 0.25},
+    };
+    for (const Step& step : steps) {
+        SyncDataBase* made = step.make();
+        delete f.track.sync;
+        f.track.sync = made;
+        f.moveTo(1, 0);
+        double x = 0, y = 0, z = 0;
+        f.track.evaluate(f.reader.get(), x, y, z);
+        EXPECT_EQ(f.track.currentTime, step.time) << step.name;
+        const std::int32_t nearest = f.track.findNearest(step.time, 3, 0);
+        EXPECT_EQ(f.track.currentIndex, nearest) << step.name;
+        EXPECT_EQ(x, static_cast<double>(nearest)) << step.name;
+    }
+}
+
+// A scan time base's point time, inline and through the virtual call, for
+// every point of lines whose stamps make inexact steps.
+TEST(Evaluate, InlinePointTimeIsTheVirtualTime) {
+    const auto reader = sensortest::openReader(
+        sensortest::timedScan({7, 1010, 2013, 4294967000u, 333, 1000}, 7).build());
+    SyncDataTime sync(reader.get(), 1, 2, 3.3, false);
+    SyncDataBase& base = sync;
+    for (std::int32_t line = 0; line < reader->Lines(); ++line) {
+        ASSERT_EQ(reader->SkipTo(line, false), line);
+        for (std::int32_t pixel = 0; pixel < reader->Pixel(); ++pixel) {
+            ASSERT_TRUE(reader->Set(pixel, 0));
+            const double inlined = sync.pointTime(*reader);
+            EXPECT_EQ(base.getTime(reader.get()), inlined) << line << "/" << pixel;
+        }
+    }
+}
+
+// Combined samples apply inline; a track that holds samples of other
+// classes, or gets one put in, must apply each by its own class.
+TEST(Evaluate, SamplesApplyByTheirOwnClass) {
+    TimedTrack f;
+    f.track.reserveSamples(3);
+    for (int i = 0; i < 3; ++i) {
+        auto* m = new SensorDataMatrix;
+        m->time = i;
+        m->transform.x = 10.0 * (i + 1);
+        m->transform.CalcTR();
+        m->show = true;
+        m->flagState = 1;
+        ASSERT_TRUE(f.track.appendSample(m));
+    }
+    const auto point = [&](std::int32_t line) {
+        f.moveTo(line, 0);
+        double x = 1, y = 2, z = 3;
+        f.track.evaluate(f.reader.get(), x, y, z);
+        QNrgb rgb{200, 100, 50};
+        f.track.evaluateColour(f.reader.get(), rgb);
+        return std::pair<double, int>(x, rgb.green);
+    };
+    EXPECT_EQ(point(1), std::make_pair(21.0, 0));
+    EXPECT_TRUE(f.track.matrixSamples());
+
+    // Sample 1 becomes a flag sample (not flagged), sample 2 a position.
+    delete f.track.samples[1];
+    auto* flag = new SensorFlag;
+    flag->time = 1.0;
+    flag->flag = 0;
+    f.track.samples[1] = flag;
+    delete f.track.samples[2];
+    auto* position = new SensorPosXYZ;
+    position->time = 2.0;
+    position->x = 0.5;
+    f.track.samples[2] = position;
+    f.track.samplesChanged();
+    EXPECT_FALSE(f.track.matrixSamples());
+
+    EXPECT_EQ(point(1), std::make_pair(1.0, 100)) << "a flag sample moves nothing";
+    EXPECT_EQ(point(2), std::make_pair(1.5, 100)) << "a position sample only shifts";
+    EXPECT_EQ(point(0), std::make_pair(11.0, 0)) << "the combined sample left";
+    EXPECT_FALSE(f.track.matrixSamples());
 }
 
 TEST(Samples, AngleTransformRowsAndPositionOffsets) {
