@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include "InstalledWorld.h"
 #include "PluginScan.h"
 #include "qnworld/plugin/DynamicWorld.h"
+#include "qnworld/qns/QNModelProfiler.h"
 
 namespace {
 
@@ -103,6 +107,56 @@ TEST_F(CoordinateHookEncoder, FactorZeroLeavesXToTheModel) {
     ASSERT_TRUE(reader->GetXYZ(0, x, y, z));
     EXPECT_DOUBLE_EQ(x, 0.0);
     EXPECT_DOUBLE_EQ(y, 2.0);
+}
+
+// The host's profiler models are computed in place of the virtual call;
+// any other model, a class derived from them that overrides the point
+// included, must be asked through it.
+class OffsetProfiler : public QNModel7311ProfilerEnc {
+public:
+    using QNModel7311ProfilerEnc::QNModel7311ProfilerEnc;
+    void pointXYZ(const QNLineAccess* access, double& x, double& y, double& z) const override {
+        QNModel7311ProfilerEnc::pointXYZ(access, x, y, z);
+        x += 100.0;
+    }
+};
+
+class DerivedProfiler : public QNModelProfiler {
+public:
+    using QNModelProfiler::QNModelProfiler;
+};
+
+class CoordinateHookModel : public plugintest::InstalledWorld {};
+
+TEST_F(CoordinateHookModel, EveryModelClassGivesItsOwnPoint) {
+    struct Case {
+        const char* name;
+        std::function<QNModel*()> make;
+        double x;
+    };
+    // Angle step a quarter turn: point 1 of a line lies at (0, 0, 2).
+    const Case cases[] = {
+        {"profiler", [] { return new QNModelProfiler(0.0, M_PI / 2, 0.0, 2); }, 0.0},
+        {"profiler with encoders", [] { return new QNModel7311ProfilerEnc(0.0, M_PI / 2, 0.0, 2); },
+         0.0},
+        {"profiler without direction table", [] { return new QNModelProfiler(0.0, M_PI / 2, 0.0); },
+         0.0},
+        {"derived, point not overridden", [] { return new DerivedProfiler(0.0, M_PI / 2, 0.0, 2); },
+         0.0},
+        {"derived, point overridden", [] { return new OffsetProfiler(0.0, M_PI / 2, 0.0, 2); },
+         100.0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(install(makeScan(72, 1, 2)));
+        delete reader->model;
+        reader->model = c.make();
+        ASSERT_EQ(reader->SkipTo(0, false), 0);
+        double x = 9.0, y = 9.0, z = 9.0;
+        ASSERT_TRUE(reader->GetXYZ(1, x, y, z));
+        EXPECT_EQ(x, c.x) << c.name;
+        EXPECT_NEAR(y, 0.0, 1e-15) << c.name;
+        EXPECT_EQ(z, 2.0) << c.name;
+    }
 }
 
 class ColourHook : public plugintest::InstalledWorld {};
