@@ -143,9 +143,11 @@ bool DynamicCoordinateHook(QNSLinebyline* reader, QNLineAccess* access, void* co
     return world->lineRecord != nullptr;
 }
 
+// The tracks' colouring stays a call: compiled in, its register saves would
+// cost every point of a scan without tracks.
 bool DynamicColourHook(QNSLinebyline* reader, void* context, QNrgb* rgb) {
     auto* world = static_cast<DynamicWorld*>(context);
-    if (!world->tracks.empty()) trackevaluation::recolour(*world, reader, *rgb);
+    if (!world->tracks.empty()) world->sensorRGB(reader, *rgb);
     return true;
 }
 
