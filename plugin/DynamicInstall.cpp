@@ -79,8 +79,9 @@ DynamicWorld* attachedWorld(const QNSLinebyline& reader) {
 // of the host's profiler classes, which compute it alike, is asked in place
 // of the virtual call; any other takes the call.
 void modelPoint(const QNModel& model, const QNLineAccess* access, double& x, double& y, double& z) {
-    const std::type_info& type = typeid(model);
-    if (type == typeid(QNModelProfiler) || type == typeid(QNModel7311ProfilerEnc)) {
+    // By address, as for a track's time base (SensorExternBase::pointTime).
+    const std::type_info* type = &typeid(model);
+    if (type == &typeid(QNModelProfiler) || type == &typeid(QNModel7311ProfilerEnc)) {
         static_cast<const QNModelProfiler&>(model).profilePoint(access, x, y, z);
     } else {
         model.pointXYZ(access, x, y, z);

@@ -126,7 +126,10 @@ inline SensorDataBase* SensorExternBase::locate(double time) {
 }
 
 inline double SensorExternBase::pointTime(QNSLinebyline* reader) {
-    if (typeid(*sync) == typeid(SyncDataTime)) {
+    // The type_info objects are compared by address: one address is one
+    // class for certain, and a copy of the class's type_info elsewhere only
+    // costs the virtual call; comparing them by name costs a load per point.
+    if (&typeid(*sync) == &typeid(SyncDataTime)) {
         return static_cast<SyncDataTime*>(sync)->pointTime(*reader);
     }
     return sync->getTime(reader);
