@@ -4,9 +4,9 @@
 #include "sensors/SensorExternBase.h"
 #include "sensors/SensorTypes.h"
 
-// DynamicWorld::sensorData and sensorRGB, inline so that the reader's hooks
-// compile them into every point's path. They allocate nothing and write no
-// log.
+// DynamicWorld::sensorData and sensorRGB, inline so that the coordinate hook
+// compiles the tracks into every point's path rather than calling
+// sensorData. They allocate nothing and write no log.
 namespace trackevaluation {
 
 // Keeps the recorded-sample members of `world` for the track just evaluated.

@@ -27,7 +27,7 @@ public:
     QNModelProfiler(double startAngle, double angleStep, double wayStep, std::int32_t pixels = 0);
 
     const char* modelName() const override;  // "Profiler"
-    // profilePoint().
+    // Calls profilePoint().
     void pointXYZ(const QNLineAccess* access, double& x, double& y, double& z) const override;
     double Way(const QNLineAccess* access) const override;
 
