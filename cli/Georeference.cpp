@@ -15,15 +15,6 @@
 
 namespace qnworld::app {
 
-void Interval::add(double value) {
-    if (empty()) {
-        first = last = value;
-        return;
-    }
-    first = std::min(first, value);
-    last = std::max(last, value);
-}
-
 void Interval::merge(const Interval& later) {
     if (later.empty()) return;
     if (empty()) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -16,7 +17,15 @@ struct Interval {
     double first = std::numeric_limits<double>::quiet_NaN();
     double last = std::numeric_limits<double>::quiet_NaN();
     bool empty() const { return !(first <= last); }
-    void add(double value);
+    // Inline: every point of a scan adds to four intervals.
+    void add(double value) {
+        if (empty()) {
+            first = last = value;
+            return;
+        }
+        first = std::min(first, value);
+        last = std::max(last, value);
+    }
     // As if every value added to `later` were added here now, in the same
     // order: of equal values (0.0 and -0.0) the one added first stays.
     void merge(const Interval& later);

@@ -11,6 +11,7 @@
 #include "cli/LasCrsRecords.h"
 #include "cli/LasExactPoints.h"
 #include "common/LittleEndian.h"
+#include "common/Rounding.h"
 
 namespace qnworld::app {
 
@@ -63,7 +64,7 @@ std::uint16_t wideColour(std::uint8_t channel) { return static_cast<std::uint16_
 std::uint16_t wideIntensity(float value) {
     if (!(value > 0.0f)) return 0;
     if (value >= 1.0f) return 65535;
-    return static_cast<std::uint16_t>(std::lround(static_cast<double>(value) * 65535.0));
+    return static_cast<std::uint16_t>(roundHalfAway(static_cast<double>(value) * 65535.0));
 }
 
 void writeHeader(le::Buffer& h, const Layout& layout, std::uint64_t count,
@@ -237,7 +238,7 @@ private:
             const double quotient = (v[a] - run.guess[a]) / kScale;
             std::int32_t stored = 0;
             if (std::fabs(quotient) < 2147483647.0) {
-                const long long q = std::llround(quotient);
+                const std::int64_t q = roundHalfAway(quotient);
                 stored = static_cast<std::int32_t>(q);
                 aside = aside || std::fabs(quotient - static_cast<double>(q)) > 0.5 - kTieMargin;
                 run.low[a] = std::min(run.low[a], stored);
