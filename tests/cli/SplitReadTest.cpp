@@ -147,22 +147,6 @@ std::string simulate(const fs::path& dir, qnsim::SimulationOptions options) {
     return files.scan;
 }
 
-// Sample lines whose sync time lies in [first, last], and every other line.
-std::string samplesWithin(const std::string& text, double first, double last) {
-    std::string out;
-    const std::string sample = "<sample><data_sync value=\"";
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        const std::string line = text.substr(start, end + 1 - start);
-        const std::size_t at = line.find(sample);
-        const double time =
-            at == std::string::npos ? first : std::stod(line.substr(at + sample.size()));
-        if (time >= first - 1e-9 && time <= last + 1e-9) out += line;
-        start = end + 1;
-    }
-    return out;
-}
-
 // Ranges a scan cannot use: NaN, infinite, zero, negative, and whole lines
 // of them, among good ones.
 void spoilRanges(const std::string& scan) {
@@ -243,7 +227,7 @@ std::string SplitRead::clock_, SplitRead::pps_, SplitRead::encoder_, SplitRead::
 TEST_F(SplitRead, AnySplitGivesWhatOneThreadGives) {
     // The clock scan's samples run from 1 s before to 1 s after it
     // (sensor time = scan time + 12.5 s); trimmed, points lie outside.
-    const std::string trimmed = samplesWithin(clockSensors(), 13.0, 14.0);
+    const std::string trimmed = testsupport::samplesWithin(clockSensors(), 13.0, 14.0);
     const std::string nanTime = [&] {
         std::string text = clockSensors();
         const std::string first = "<data_sync value=\"11.5";
@@ -366,7 +350,8 @@ TEST_F(SplitRead, FilesChangedBeforeTheWorkersOpenThem) {
 
     // A sensor file that changed would mix two tracks in one cloud.
     const auto rewrite = [&] {
-        testsupport::writeFile(dir / "scan.user.qnpos", samplesWithin(sensors, 20.0, 30.0));
+        testsupport::writeFile(dir / "scan.user.qnpos",
+                               testsupport::samplesWithin(sensors, 20.0, 30.0));
     };
     const std::string scan = fresh();
     const RunSeen changed = georeference(scan, {}, 4, 5000, atBegin(rewrite));

@@ -38,23 +38,6 @@ std::string withoutLines(const std::string& text, const std::string& drop) {
     return out;
 }
 
-// Samples whose sync time lies in [first, last] only.
-std::string samplesWithin(const std::string& text, double first, double last) {
-    std::string out;
-    const std::string sample = "<sample><data_sync value=\"";
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        const std::string line = text.substr(start, end + 1 - start);
-        const std::size_t at = line.find(sample);
-        const double time =
-            at == std::string::npos ? first : std::stod(line.substr(at + sample.size()));
-        if (time >= first - 1e-9 && time <= last + 1e-9) out += line;
-        start = end + 1;
-    }
-    return out;
-}
-
 // 400 lines of 10 points, 4 s of scan; its sensor samples run from 1 s
 // before to 1 s after it (sensor time = scan time + 12.5 s).
 class StrictRun : public ::testing::Test {
@@ -267,7 +250,7 @@ TEST_F(StrictRun, InfoRefusesAFileCutShort) {
 // Samples for scan seconds 1 to 3 only: the first and the last second of
 // the scan lie outside them, the farthest point 1 s from its sample.
 TEST_F(StrictRun, GapLimitAndPointsOutsideTheSamples) {
-    const std::string scan = scanIn("gap", samplesWithin(good_, 13.5, 15.5));
+    const std::string scan = scanIn("gap", testsupport::samplesWithin(good_, 13.5, 15.5));
     const fs::path folder = fs::path(scan).parent_path();
     const std::string report = (folder / "r.json").string();
 

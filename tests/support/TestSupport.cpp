@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -65,6 +66,21 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string samplesWithin(const std::string& text, double first, double last) {
+    std::string out;
+    const std::string sample = "<sample><data_sync value=\"";
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string line = text.substr(start, end + 1 - start);
+        const std::size_t at = line.find(sample);
+        const double time =
+            at == std::string::npos ? first : std::stod(line.substr(at + sample.size()));
+        if (time >= first - 1e-9 && time <= last + 1e-9) out += line;
+        start = end + 1;
+    }
+    return out;
 }
 
 }  // namespace testsupport

@@ -35,4 +35,9 @@ private:
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 std::string readFile(const std::filesystem::path& path);
 
+// A sensor position file's text with only the samples whose sync time lies
+// in [first, last] (1e-9 s leeway); every line that is not a sample stays.
+// Samples are recognised as the simulator writes them, one to a line.
+std::string samplesWithin(const std::string& text, double first, double last);
+
 }  // namespace testsupport
