@@ -279,12 +279,18 @@ int splitWorkers(const SplitScan& scan, std::uint64_t sensorFileBytes) {
     if (options.threads <= 1 || scan.lines <= 0) return 0;
     const std::uint64_t points =
         static_cast<std::uint64_t>(scan.lines) * static_cast<std::uint64_t>(scan.pixels);
-    if (options.threadsWhereWorthwhile &&
-        (points < kWorthwhileSplitPoints || sensorFileBytes > points * kSplitSensorBytesPerPoint))
-        return 0;
+    int workers = options.threads - 1;
+    if (options.threadsWhereWorthwhile) {
+        if (points < kWorthwhileSplitPoints || sensorFileBytes > points * kSplitSensorBytesPerPoint)
+            return 0;
+        const std::uint64_t copies =
+            kSplitSensorBudget / std::max<std::uint64_t>(sensorFileBytes, 1);
+        workers =
+            static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(workers), copies));
+    }
     const std::int32_t lines = linesPerChunk(options, scan.pixels);
     const std::int32_t chunks = (scan.lines - 1) / lines + 1;
-    return std::min(options.threads - 1, chunks);
+    return std::min(workers, chunks);
 }
 
 bool readSplit(const SplitScan& scan, int workers, WorldLineReader& main, LineOutput& output,

@@ -26,6 +26,10 @@ constexpr std::uint64_t kWorthwhileSplitPoints = std::uint64_t{2} << 20;
 // Every worker reads the sensor position file again (and holds its track):
 // worthwhile only while that read is a small part of the scan's work.
 constexpr std::uint64_t kSplitSensorBytesPerPoint = 2;
+// The workers' tracks together take about this many bytes of sensor file at
+// most, so that the memory a split adds stays bounded however long the
+// recording is: a track holds a little more than its file's size.
+constexpr std::uint64_t kSplitSensorBudget = std::uint64_t{64} << 20;
 
 // Whole lines of `pixels` points that make one chunk of a worker's work.
 std::int32_t linesPerChunk(const GeorefOptions& options, std::int32_t pixels);
@@ -34,7 +38,8 @@ std::int32_t linesPerChunk(const GeorefOptions& options, std::int32_t pixels);
 // calling thread. Follows options.threads, bounded by the chunks there are;
 // with options.threadsWhereWorthwhile only for scans of at least
 // kWorthwhileSplitPoints points whose sensor position file has at most
-// kSplitSensorBytesPerPoint bytes a point.
+// kSplitSensorBytesPerPoint bytes a point, and with no more workers than
+// kSplitSensorBudget holds copies of that file.
 int splitWorkers(const SplitScan& scan, std::uint64_t sensorFileBytes);
 
 // Reads every line of `scan` as readInOrder(main, 0, ...) does, with the

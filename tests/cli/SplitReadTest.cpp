@@ -15,6 +15,7 @@
 #include "AppHarness.h"
 #include "cli/GeorefSummary.h"
 #include "cli/Georeference.h"
+#include "cli/SplitLines.h"
 #include "cli/WorldLines.h"
 #include "qnworld/qnstandin/ScanIO.h"
 #include "simulator/Simulator.h"
@@ -359,6 +360,38 @@ TEST_F(SplitRead, FilesChangedBeforeTheWorkersOpenThem) {
     EXPECT_EQ(changed.error, scan + ": sensor position file " + (dir / "scan.user.qnpos").string() +
                                  " changed during the run: read again for a worker thread, it "
                                  "gave another track");
+}
+
+// What the default (threads where worthwhile) leaves a scan, against an
+// explicit count, which is followed whatever the scan.
+TEST(SplitWorkers, DefaultSplitsOnlyLargeScansAndBoundsTheTrackCopies) {
+    constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
+    const struct {
+        const char* name;
+        std::int32_t lines;
+        bool worthwhile;
+        std::uint64_t sensorBytes;
+        int expected;
+    } cases[] = {
+        {"10M points, 3 MB file", 10000, true, 3 * MiB, 7},
+        {"1M points: too small", 1000, true, 0, 0},
+        {"more than 2 bytes of file a point", 10000, true, 21 * MiB, 0},
+        {"100M points, 31 MB file: the budget's two copies", 100000, true, 31 * MiB, 2},
+        {"100M points, 65 MB file: not one copy", 100000, true, 65 * MiB, 0},
+        {"explicit count: the file's size does not matter", 100000, false, 65 * MiB, 7},
+        {"explicit count on a small scan", 1000, false, 0, 7},
+        {"explicit count beyond the chunks there are", 2, false, 0, 1},
+    };
+    for (const auto& c : cases) {
+        GeorefOptions options;
+        options.threads = 8;
+        options.threadsWhereWorthwhile = c.worthwhile;
+        qnworld::app::SplitScan scan;
+        scan.options = &options;
+        scan.lines = c.lines;
+        scan.pixels = 1000;
+        EXPECT_EQ(qnworld::app::splitWorkers(scan, c.sensorBytes), c.expected) << c.name;
+    }
 }
 
 // Tallies merged in line order equal one tally over all the values, down
