@@ -208,101 +208,103 @@ bool StagedFile::open(std::string& error) {
     return false;
 }
 
-bool StagedFile::write(const void* bytes, std::size_t size, std::string& error) {
+template <class Operation>
+bool StagedFile::onDrainedFile(const char* failure, Operation operation, std::string& error) {
     int code = EBADF;
-    if (fd_ >= 0 && (!buffer_ || buffer_->drain()) &&
-        writeAll(fd_, static_cast<const char*>(bytes), size, code)) {
-        unhinted_ += size;
-        if (unhinted_ >= WriteBack::kChunkBytes && writeBack_->active()) {
-            // The stream's bytes went in too: the file's end says how far.
-            const off_t end = ::lseek(fd_, 0, SEEK_CUR);
-            if (end >= 0) writeBack_->reached(static_cast<std::uint64_t>(end));
-            unhinted_ = 0;
-        }
-        return true;
+    if (fd_ >= 0 && (!buffer_ || buffer_->drain())) {
+        code = 0;
+        if (operation(code)) return true;
     }
     if (buffer_ && buffer_->error() != 0) code = buffer_->error();
-    error = target_ + ": cannot write: " + reason(code);
+    error = target_ + ": " + failure + ": " + reason(code);
     return false;
+}
+
+bool StagedFile::write(const void* bytes, std::size_t size, std::string& error) {
+    return onDrainedFile(
+        "cannot write",
+        [&](int& code) {
+            if (!writeAll(fd_, static_cast<const char*>(bytes), size, code)) return false;
+            unhinted_ += size;
+            if (unhinted_ >= WriteBack::kChunkBytes && writeBack_->active()) {
+                // The stream's bytes went in too: the file's end says how far.
+                const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+                if (end >= 0) writeBack_->reached(static_cast<std::uint64_t>(end));
+                unhinted_ = 0;
+            }
+            return true;
+        },
+        error);
 }
 
 bool StagedFile::writeAt(std::uint64_t offset, const void* bytes, std::size_t size,
                          std::string& error) {
-    int code = EBADF;
-    if (fd_ >= 0 && (!buffer_ || buffer_->drain())) {
-        code = 0;
-        const char* p = static_cast<const char*>(bytes);
-        while (size > 0) {
-            const ssize_t n = ::pwrite(fd_, p, size, static_cast<off_t>(offset));
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                code = errno;
-                break;
-            }
-            p += n;
-            offset += static_cast<std::uint64_t>(n);
-            size -= static_cast<std::size_t>(n);
-        }
-        if (code == 0) return true;
-    }
-    if (buffer_ && buffer_->error() != 0) code = buffer_->error();
-    error = target_ + ": cannot write: " + reason(code);
-    return false;
+    return onDrainedFile(
+        "cannot write",
+        [&](int& code) {
+            return writeAllAt(fd_, static_cast<const char*>(bytes), size, offset, code);
+        },
+        error);
 }
 
 bool StagedFile::readAt(std::uint64_t offset, void* bytes, std::size_t size, std::string& error) {
-    int code = EBADF;
-    if (fd_ >= 0 && (!buffer_ || buffer_->drain())) {
-        code = 0;
-        char* p = static_cast<char*>(bytes);
-        while (size > 0) {
-            const ssize_t n = ::pread(fd_, p, size, static_cast<off_t>(offset));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                code = n < 0 ? errno : EIO;
-                break;
+    return onDrainedFile(
+        "cannot read back",
+        [&](int& code) {
+            char* p = static_cast<char*>(bytes);
+            while (size > 0) {
+                const ssize_t n = ::pread(fd_, p, size, static_cast<off_t>(offset));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) {
+                    code = n < 0 ? errno : EIO;
+                    return false;
+                }
+                p += n;
+                offset += static_cast<std::uint64_t>(n);
+                size -= static_cast<std::size_t>(n);
             }
-            p += n;
-            offset += static_cast<std::uint64_t>(n);
-            size -= static_cast<std::size_t>(n);
-        }
-        if (code == 0) return true;
-    }
-    if (buffer_ && buffer_->error() != 0) code = buffer_->error();
-    error = target_ + ": cannot read back: " + reason(code);
-    return false;
+            return true;
+        },
+        error);
 }
 
 bool StagedFile::cut(std::uint64_t offset, std::uint64_t size, std::string& error) {
-    int code = EBADF;
-    if (fd_ >= 0 && (!buffer_ || buffer_->drain())) {
-        const off_t end = ::lseek(fd_, 0, SEEK_END);
-        code = end < 0 ? errno : 0;
-        std::vector<char> block(kStreamBufferBytes * 16);
-        std::uint64_t from = offset + size;
-        while (code == 0 && from < static_cast<std::uint64_t>(end)) {
-            const ssize_t n = ::pread(fd_, block.data(), block.size(), static_cast<off_t>(from));
-            if (n < 0) {
-                if (errno != EINTR) code = errno;
-                continue;
-            }
-            if (n == 0) break;
-            if (!writeAt(from - size, block.data(), static_cast<std::size_t>(n), error))
+    return onDrainedFile(
+        "cannot write",
+        [&](int& code) {
+            const off_t end = ::lseek(fd_, 0, SEEK_END);
+            if (end < 0) {
+                code = errno;
                 return false;
-            from += static_cast<std::uint64_t>(n);
-        }
-        if (code == 0 && end >= 0 && static_cast<std::uint64_t>(end) >= offset + size) {
+            }
+            std::vector<char> block(kStreamBufferBytes * 16);
+            std::uint64_t from = offset + size;
+            while (from < static_cast<std::uint64_t>(end)) {
+                const ssize_t n =
+                    ::pread(fd_, block.data(), block.size(), static_cast<off_t>(from));
+                if (n < 0) {
+                    if (errno == EINTR) continue;
+                    code = errno;
+                    return false;
+                }
+                if (n == 0) break;
+                if (!writeAllAt(fd_, block.data(), static_cast<std::size_t>(n), from - size, code))
+                    return false;
+                from += static_cast<std::uint64_t>(n);
+            }
+            if (static_cast<std::uint64_t>(end) < offset + size) {
+                code = EINVAL;
+                return false;
+            }
             const off_t length = static_cast<off_t>(static_cast<std::uint64_t>(end) - size);
-            if (::ftruncate(fd_, length) != 0 || ::lseek(fd_, length, SEEK_SET) < 0) code = errno;
+            if (::ftruncate(fd_, length) != 0 || ::lseek(fd_, length, SEEK_SET) < 0) {
+                code = errno;
+                return false;
+            }
             writeBack_->reached(static_cast<std::uint64_t>(length));
-        } else if (code == 0) {
-            code = EINVAL;
-        }
-        if (code == 0) return true;
-    }
-    if (buffer_ && buffer_->error() != 0) code = buffer_->error();
-    error = target_ + ": cannot write: " + reason(code);
-    return false;
+            return true;
+        },
+        error);
 }
 
 std::ostream& StagedFile::stream() {

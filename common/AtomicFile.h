@@ -75,6 +75,12 @@ public:
 private:
     friend bool commitTogether(std::vector<StagedFile>& files, std::string& error);
     bool renameOver(std::string& error);
+    // Runs `operation(code)` once the stream's buffered bytes are in the
+    // file; when the file is not open, the buffer cannot be drained or the
+    // operation fails (setting `code` to an errno value), `error` becomes
+    // "<target>: <failure>: <reason>".
+    template <class Operation>
+    bool onDrainedFile(const char* failure, Operation operation, std::string& error);
     std::string target_;
     std::string temporary_;
     int fd_ = -1;

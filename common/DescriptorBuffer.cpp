@@ -21,6 +21,21 @@ bool writeAll(int fd, const char* bytes, std::size_t size, int& code) {
     return true;
 }
 
+bool writeAllAt(int fd, const char* bytes, std::size_t size, std::uint64_t offset, int& code) {
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, bytes, size, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            code = errno;
+            return false;
+        }
+        bytes += n;
+        offset += static_cast<std::uint64_t>(n);
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 DescriptorBuffer::DescriptorBuffer(int fd, std::size_t bytes) : fd_(fd), bytes_(bytes) {
     setp(bytes_.data(), bytes_.data() + bytes_.size());
 }

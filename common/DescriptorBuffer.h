@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <streambuf>
 #include <vector>
 
@@ -32,5 +33,7 @@ private:
 // Writes all `size` bytes, again after an interruption by a signal. False
 // with errno in `code` when a write fails.
 bool writeAll(int fd, const char* bytes, std::size_t size, int& code);
+// The same at `offset` (pwrite), leaving the file position as it is.
+bool writeAllAt(int fd, const char* bytes, std::size_t size, std::uint64_t offset, int& code);
 
 }  // namespace qnworld
