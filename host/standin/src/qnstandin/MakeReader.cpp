@@ -1,8 +1,8 @@
 #include <sstream>
 #include <utility>
 
+#include "PastLastRecord.h"
 #include "ScanFileFormat.h"
-#include "qnworld/common/ScanFields.h"
 #include "qnworld/qnstandin/ScanIO.h"
 #include "qnworld/qnstandin/ScanSource.h"
 #include "qnworld/qntools/QNConvert.h"
@@ -31,15 +31,7 @@ public:
         const std::int32_t lines = data_.description.lineCount;
         const std::uint8_t* last = data_.recordOf(lines - 1);
         if (last == nullptr) return;
-        const std::int32_t size = data_.description.lineRecordSize;
-        pastLast_.assign(last, last + size);
-        const std::uint8_t* beforeLast = data_.recordOf(lines - 2);
-        const std::uint32_t lastStamp = getU32(last, size, qnworld::record::kTimeStamp);
-        const std::uint32_t step =
-            beforeLast == nullptr
-                ? 0u
-                : lastStamp - getU32(beforeLast, size, qnworld::record::kTimeStamp);
-        putU32(pastLast_.data(), size, qnworld::record::kTimeStamp, lastStamp + step);
+        pastLast_.make(last, data_.recordOf(lines - 2), data_.description.lineRecordSize);
     }
 
     const ScanProperties& properties() const override { return data_; }
@@ -50,11 +42,7 @@ public:
         if (line + 1 < data_.description.lineCount) {
             next = viewOf(data_, line + 1);
         } else {
-            next = LineView{};
-            if (!pastLast_.empty()) {
-                next.record = pastLast_.data();
-                next.recordSize = static_cast<std::int32_t>(pastLast_.size());
-            }
+            next = pastLast_.view();
         }
         return true;
     }
@@ -62,7 +50,7 @@ public:
 private:
     ScanData data_;
     QNWideString fileName_;
-    std::vector<std::uint8_t> pastLast_;
+    PastLastRecord pastLast_;
 };
 
 // Checks that an array has either no entries or one per point.

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <utility>
 
+#include "PastLastRecord.h"
 #include "ScanFileFormat.h"
 #include "common/InputFile.h"
 #include "common/LittleEndian.h"
-#include "qnworld/common/ScanFields.h"
 #include "qnworld/qnstandin/ScanIO.h"
 #include "qnworld/qnstandin/ScanSource.h"
 #include "qnworld/qntools/QNConvert.h"
@@ -68,13 +68,7 @@ public:
             error = failure_;
             return false;
         }
-        const std::uint32_t lastStamp =
-            getU32(last.record.data(), size, qnworld::record::kTimeStamp);
-        const std::uint32_t step = lines > 1 ? lastStamp - getU32(beforeLast.record.data(), size,
-                                                                  qnworld::record::kTimeStamp)
-                                             : 0u;
-        pastLast_ = last.record;
-        putU32(pastLast_.data(), size, qnworld::record::kTimeStamp, lastStamp + step);
+        pastLast_.make(last.record.data(), lines > 1 ? beforeLast.record.data() : nullptr, size);
         return true;
     }
 
@@ -101,11 +95,7 @@ public:
         if (hasNext) {
             next = next_.view();
         } else {
-            next = LineView{};
-            if (!pastLast_.empty()) {
-                next.record = pastLast_.data();
-                next.recordSize = static_cast<std::int32_t>(pastLast_.size());
-            }
+            next = pastLast_.view();
         }
         return true;
     }
@@ -192,7 +182,7 @@ private:
     ScanProperties properties_;
     ScanLayout layout_;
     QNWideString fileName_;
-    std::vector<std::uint8_t> pastLast_;
+    PastLastRecord pastLast_;
     qnworld::InputFile file_;
     std::size_t openSlice_ = kNone;
     std::vector<std::uint8_t> block_;
