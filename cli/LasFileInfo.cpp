@@ -4,6 +4,7 @@
 
 #include "cli/CloudFileInfo.h"
 #include "cli/LasCrsRecords.h"
+#include "cli/LasLayout.h"
 #include "common/InputFile.h"
 #include "common/LittleEndian.h"
 
@@ -11,9 +12,6 @@ namespace qnworld::app {
 
 namespace {
 
-constexpr std::size_t kHeader12 = 227;
-constexpr std::size_t kHeader14 = 375;
-constexpr std::size_t kVlrHeader = 54;
 constexpr std::size_t kEvlrHeader = 60;
 // A CRS record is text or a short table; anything longer is not read.
 constexpr std::uint64_t kLongestCrsRecord = 1 << 20;
@@ -163,7 +161,7 @@ bool readLasFileInfo(const std::string& path, CloudFileInfo& info, std::string& 
     info.kind = CloudKind::Las;
     LasFile las(path, error);
     std::vector<std::uint8_t> h;
-    if (!las.open() || !las.read(0, kHeader12, h, "the LAS 1.2 header")) return false;
+    if (!las.open() || !las.read(0, kLasHeaderSize12, h, "the LAS 1.2 header")) return false;
     if (std::memcmp(h.data(), "LASF", 4) != 0) return las.fail("not a LAS file (no \"LASF\")");
     const int major = h[24], minor = h[25];
     info.version = std::to_string(major) + "." + std::to_string(minor);
@@ -177,7 +175,7 @@ bool readLasFileInfo(const std::string& path, CloudFileInfo& info, std::string& 
     if (h[104] & 0x80) info.encoding = "compressed";
     info.recordLength = le::load16(h.data() + 105);
     info.points = le::load32(h.data() + 107);
-    const std::size_t minimumHeader = minor >= 4 ? kHeader14 : kHeader12;
+    const std::size_t minimumHeader = minor >= 4 ? kLasHeaderSize14 : kLasHeaderSize12;
     if (headerSize < minimumHeader || pointOffset < headerSize)
         return las.fail("header size " + std::to_string(headerSize) + " and point data offset " +
                         std::to_string(pointOffset) + " do not fit LAS " + info.version +
@@ -203,7 +201,8 @@ bool readLasFileInfo(const std::string& path, CloudFileInfo& info, std::string& 
     std::uint32_t evlrCount = 0;
     if (minor >= 4) {
         std::vector<std::uint8_t> extension;
-        if (!las.read(kHeader12, kHeader14 - kHeader12, extension, "the LAS 1.4 header"))
+        if (!las.read(kLasHeaderSize12, kLasHeaderSize14 - kLasHeaderSize12, extension,
+                      "the LAS 1.4 header"))
             return false;
         evlrStart = le::load64(extension.data() + 8);
         evlrCount = le::load32(extension.data() + 16);
@@ -218,16 +217,16 @@ bool readLasFileInfo(const std::string& path, CloudFileInfo& info, std::string& 
     std::uint64_t at = headerSize;
     for (std::uint32_t i = 0; i < vlrCount; ++i) {
         std::vector<std::uint8_t> v;
-        if (!las.read(at, kVlrHeader, v, "variable-length record " + std::to_string(i)))
+        if (!las.read(at, kLasRecordHeaderSize, v, "variable-length record " + std::to_string(i)))
             return false;
         const std::uint64_t length = le::load16(v.data() + 20);
-        if (at + kVlrHeader + length > pointOffset)
+        if (at + kLasRecordHeaderSize + length > pointOffset)
             return las.fail("variable-length record " + std::to_string(i) +
                             " runs past the point data offset " + std::to_string(pointOffset));
         if (!las.record(reinterpret_cast<const char*>(v.data() + 2), le::load16(v.data() + 18),
-                        at + kVlrHeader, length, info))
+                        at + kLasRecordHeaderSize, length, info))
             return false;
-        at += kVlrHeader + length;
+        at += kLasRecordHeaderSize + length;
     }
 
     // Compressed point data (format bit 7) has no fixed length to check.

@@ -10,6 +10,7 @@
 #include "cli/CloudEncoder.h"
 #include "cli/LasCrsRecords.h"
 #include "cli/LasExactPoints.h"
+#include "cli/LasLayout.h"
 #include "common/LittleEndian.h"
 #include "common/Rounding.h"
 
@@ -35,8 +36,8 @@ struct Layout {
     std::uint8_t singleReturn;  // return 1 of 1 in the format's bit fields
 };
 
-constexpr Layout kLas14{4, 7, 375, 36, 14, 22, 30, 0x11};
-constexpr Layout kLas12{2, 3, 227, 34, 14, 20, 28, 0x09};
+constexpr Layout kLas14{4, 7, kLasHeaderSize14, 36, 14, 22, 30, 0x11};
+constexpr Layout kLas12{2, 3, kLasHeaderSize12, 34, 14, 20, 28, 0x09};
 
 struct AxisFrame {
     double offset = 0.0;
