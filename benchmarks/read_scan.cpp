@@ -27,6 +27,7 @@
 
 #include "qnworld/qnstandin/ScanIO.h"
 #include "simulator/Simulator.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -34,9 +35,9 @@ constexpr int kLines = 20000;
 constexpr int kPixels = 500;
 constexpr std::size_t kRawBlock = 1 << 20;
 
-// Defined before `cleanup`, which removes it at exit.
-const std::filesystem::path kWorkDir =
-    std::filesystem::temp_directory_path() / ("qnworld-bench-read-" + std::to_string(::getpid()));
+// Removed when the program ends.
+const benchsupport::ScratchFolder kScratch("qnworld-bench-read-");
+const std::filesystem::path& kWorkDir = kScratch.path();
 
 // The simulated scan's path, written on first use; empty when it could not
 // be written.
@@ -140,13 +141,6 @@ void BM_Reader(benchmark::State& state) {
 BENCHMARK(BM_Raw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reader)->ArgName("points")->Arg(0)->Arg(1)->UseManualTime()->Unit(
     benchmark::kMillisecond);
-
-struct Cleanup {
-    ~Cleanup() {
-        std::error_code ignored;
-        std::filesystem::remove_all(kWorkDir, ignored);
-    }
-} cleanup;
 
 }  // namespace
 

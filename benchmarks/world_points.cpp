@@ -17,7 +17,6 @@
 // A kernel whose checksum disagrees with the real path's ends the row with
 // an error instead of a ratio.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -32,6 +31,7 @@
 #include "qnworld/plugin/DynamicWorld.h"
 #include "qnworld/qnstandin/ScanIO.h"
 #include "qnworld/qntools/QNConvert.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -44,9 +44,9 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kStartAngle = -0.5 * kPi;
 constexpr double kAngleStep = 2.0 * kPi / kPixels;
 
-// Defined before `cleanup`, which removes it at exit.
-const std::filesystem::path kWorkDir =
-    std::filesystem::temp_directory_path() / ("qnworld-bench-world-" + std::to_string(::getpid()));
+// Removed when the program ends.
+const benchsupport::ScratchFolder kScratch("qnworld-bench-world-");
+const std::filesystem::path& kWorkDir = kScratch.path();
 
 // The samples as the file states them, and as the plug-in reads them back.
 struct Track {
@@ -342,13 +342,6 @@ BENCHMARK(BM_PerPoint)
     ->ArgsProduct({{0, 1000, 100000, 1000000}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-
-struct Cleanup {
-    ~Cleanup() {
-        std::error_code ignored;
-        std::filesystem::remove_all(kWorkDir, ignored);
-    }
-} cleanup;
 
 }  // namespace
 
