@@ -12,6 +12,7 @@
 
 #include "AppHarness.h"
 #include "CloudReaders.h"
+#include "SimulatedScanSuite.h"
 #include "qnworld/qnstandin/ScanData.h"
 #include "qnworld/qnstandin/ScanIO.h"
 #include "simulator/Simulator.h"
@@ -24,34 +25,21 @@ namespace fs = std::filesystem;
 using clitest::runTool;
 
 // One small simulated scan shared by the suite: 400 lines of 60 points.
-class ToolOnScan : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        temp_ = new testsupport::TempDir;
-        dir_ = temp_->path();
+class ToolOnScan : public clitest::SimulatedScanSuite<ToolOnScan> {
+public:
+    static qnsim::SimulationOptions options() {
         qnsim::SimulationOptions options;
         options.lines = 400;
         options.pointsPerLine = 60;
-        std::string error;
-        qnsim::SimulatedFiles files;
-        ASSERT_TRUE(qnsim::simulate(options, dir_.string(), files, error)) << error;
-        scan_ = files.scan;
+        return options;
     }
-    static void TearDownTestSuite() {
-        delete temp_;
-        temp_ = nullptr;
-    }
+
+protected:
     static std::string path(const std::string& name) { return (dir_ / name).string(); }
     static nlohmann::json readJson(const std::string& file) {
         return nlohmann::json::parse(testsupport::readFile(file));
     }
-    static testsupport::TempDir* temp_;
-    static fs::path dir_;
-    static std::string scan_;
 };
-testsupport::TempDir* ToolOnScan::temp_ = nullptr;
-fs::path ToolOnScan::dir_;
-std::string ToolOnScan::scan_;
 
 TEST_F(ToolOnScan, PlyAndLasHoldWhatTheSummarySays) {
     for (const char* name : {"cloud.ply", "cloud.las"}) {

@@ -11,6 +11,7 @@
 #include "AppHarness.h"
 #include "ChildProcess.h"
 #include "CloudReaders.h"
+#include "SimulatedScanSuite.h"
 #include "qnworld/qnstandin/ScanData.h"
 #include "qnworld/qnstandin/ScanIO.h"
 #include "simulator/Simulator.h"
@@ -65,24 +66,17 @@ TEST(FailureReasons, AScanWithoutUsablePointsSaysWhy) {
     }
 }
 
-class WriteFailures : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        temp_ = new testsupport::TempDir;
-        dir_ = temp_->path();
+class WriteFailures : public clitest::SimulatedScanSuite<WriteFailures> {
+public:
+    static qnsim::SimulationOptions options() {
         qnsim::SimulationOptions options;
         options.lines = 400;
         options.pointsPerLine = 60;
         options.encoder = true;
-        std::string error;
-        qnsim::SimulatedFiles files;
-        ASSERT_TRUE(qnsim::simulate(options, dir_.string(), files, error)) << error;
-        scan_ = files.scan;
+        return options;
     }
-    static void TearDownTestSuite() {
-        delete temp_;
-        temp_ = nullptr;
-    }
+
+protected:
     // The tool's exit code and its one line on stderr.
     static std::pair<int, std::string> run(const std::vector<std::string>& args,
                                            const std::string& out, rlim_t fileSizeLimit) {
@@ -94,13 +88,7 @@ protected:
         if (!text.empty() && text.back() == '\n') text.pop_back();
         return {child.exitCode, text};
     }
-    static testsupport::TempDir* temp_;
-    static fs::path dir_;
-    static std::string scan_;
 };
-testsupport::TempDir* WriteFailures::temp_ = nullptr;
-fs::path WriteFailures::dir_;
-std::string WriteFailures::scan_;
 
 TEST_F(WriteFailures, CarryTheSystemsReason) {
     const std::string devNull = "/dev/null";

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "AppHarness.h"
+#include "SimulatedScanSuite.h"
 #include "cli/Georeference.h"
 #include "simulator/Simulator.h"
 #include "support/TestSupport.h"
@@ -20,30 +21,15 @@ using qnworld::app::GeorefSummary;
 constexpr int kLines = 120;
 constexpr int kPixels = 50;
 
-class GeoreferenceStream : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        temp_ = new testsupport::TempDir;
-        dir_ = temp_->path();
+class GeoreferenceStream : public clitest::SimulatedScanSuite<GeoreferenceStream> {
+public:
+    static qnsim::SimulationOptions options() {
         qnsim::SimulationOptions options;
         options.lines = kLines;
         options.pointsPerLine = kPixels;
-        std::string error;
-        qnsim::SimulatedFiles files;
-        ASSERT_TRUE(qnsim::simulate(options, dir_.string(), files, error)) << error;
-        scan_ = files.scan;
+        return options;
     }
-    static void TearDownTestSuite() {
-        delete temp_;
-        temp_ = nullptr;
-    }
-    static testsupport::TempDir* temp_;
-    static fs::path dir_;
-    static std::string scan_;
 };
-testsupport::TempDir* GeoreferenceStream::temp_ = nullptr;
-fs::path GeoreferenceStream::dir_;
-std::string GeoreferenceStream::scan_;
 
 // Records what it is given; refuses the run at take number `failAt`.
 class RecordingSink : public qnworld::app::PointSink {

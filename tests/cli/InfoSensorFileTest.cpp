@@ -8,6 +8,7 @@
 #include <string>
 
 #include "AppHarness.h"
+#include "SimulatedScanSuite.h"
 #include "simulator/Simulator.h"
 #include "support/TestSupport.h"
 
@@ -23,41 +24,25 @@ std::string repeat(const std::string& s, std::size_t n) {
     return out;
 }
 
-class InfoOnSensorFile : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        temp_ = new testsupport::TempDir;
-        dir_ = temp_->path();
+class InfoOnSensorFile : public clitest::SimulatedScanSuite<InfoOnSensorFile> {
+public:
+    static qnsim::SimulationOptions options() {
         qnsim::SimulationOptions options;
         options.lines = 20;
         options.pointsPerLine = 10;
-        std::string error;
-        qnsim::SimulatedFiles files;
-        ASSERT_TRUE(qnsim::simulate(options, dir_.string(), files, error)) << error;
-        scan_ = files.scan;
-        good_ = testsupport::readFile(files.sensors);
+        return options;
     }
-    static void TearDownTestSuite() {
-        delete temp_;
-        temp_ = nullptr;
-    }
+
+protected:
     static void writeSensorFile(const std::string& bytes) {
         testsupport::writeFile(fs::path(scan_).replace_extension(".user.qnpos"), bytes);
     }
-    static testsupport::TempDir* temp_;
-    static fs::path dir_;
-    static std::string scan_;
-    static std::string good_;
 };
-testsupport::TempDir* InfoOnSensorFile::temp_ = nullptr;
-fs::path InfoOnSensorFile::dir_;
-std::string InfoOnSensorFile::scan_;
-std::string InfoOnSensorFile::good_;
 
 // Comments and processing instructions inside data groups are no samples:
 // every sensor reports the count the combined track holds.
 TEST_F(InfoOnSensorFile, CountsTheSamplesThePluginUses) {
-    std::string odd = good_;
+    std::string odd = sensors_;
     for (std::size_t at = odd.find("</data>"); at != std::string::npos;
          at = odd.find("</data>", at + 40)) {
         odd.insert(at, "<!-- note --><?pi x?>");
@@ -78,7 +63,7 @@ TEST_F(InfoOnSensorFile, CountsTheSamplesThePluginUses) {
 // Files that crashed info, made it read past its buffer or took it minutes
 // and gigabytes: each is refused as the plug-in refuses it, quickly.
 TEST_F(InfoOnSensorFile, FilesThePluginRefusesAreRefused) {
-    const std::size_t rootEnd = good_.rfind("</qn>");
+    const std::size_t rootEnd = sensors_.rfind("</qn>");
     ASSERT_NE(rootEnd, std::string::npos);
     const struct {
         const char* name;
@@ -87,18 +72,19 @@ TEST_F(InfoOnSensorFile, FilesThePluginRefusesAreRefused) {
     } cases[] = {
         // End tags inside a comment do not lower the nesting depth.
         {"deep nesting after a comment",
-         "<!--" + repeat("</a>", 1000) + "-->" + good_.substr(0, rootEnd) + repeat("<a>", 60000) +
-             repeat("</a>", 60000) + "</qn>",
+         "<!--" + repeat("</a>", 1000) + "-->" + sensors_.substr(0, rootEnd) +
+             repeat("<a>", 60000) + repeat("</a>", 60000) + "</qn>",
          "nested more than 128 deep"},
-        {"a lead byte followed by ASCII at the end", good_ + "\xC3x", "UTF-8 sequence cut short"},
-        {"a lead byte at the very end", good_ + "\xE2\x82", "UTF-8 sequence cut short"},
+        {"a lead byte followed by ASCII at the end", sensors_ + "\xC3x",
+         "UTF-8 sequence cut short"},
+        {"a lead byte at the very end", sensors_ + "\xE2\x82", "UTF-8 sequence cut short"},
         {"many attributes on one element",
-         good_.substr(0, rootEnd) + "<a" + repeat(" a=\"1\"", 200000) + "/></qn>",
+         sensors_.substr(0, rootEnd) + "<a" + repeat(" a=\"1\"", 200000) + "/></qn>",
          "more than 64 attributes"},
         // 64 MiB of empty elements, just past the node cap: refused rather
         // than parsed into gigabytes.
         {"millions of empty elements",
-         good_.substr(0, rootEnd) + repeat("<a/>", 16'000'001) + "</qn>",
+         sensors_.substr(0, rootEnd) + repeat("<a/>", 16'000'001) + "</qn>",
          "more than 16 million nodes"},
         {"no sensors element", "<qn><datas/></qn>", "no \"sensors\" element"},
     };
@@ -114,7 +100,7 @@ TEST_F(InfoOnSensorFile, FilesThePluginRefusesAreRefused) {
             }
         }
     }
-    writeSensorFile(good_);
+    writeSensorFile(sensors_);
 }
 
 }  // namespace

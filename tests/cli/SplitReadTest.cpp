@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "AppHarness.h"
+#include "SimulatedScanSuite.h"
 #include "cli/GeorefSummary.h"
 #include "cli/Georeference.h"
 #include "cli/SplitLines.h"
@@ -141,13 +142,6 @@ void expectSame(const RunSeen& one, const RunSeen& split, const std::string& wha
         ASSERT_EQ(split.takes[i], one.takes[i]) << "sink call " << i;
 }
 
-std::string simulate(const fs::path& dir, qnsim::SimulationOptions options) {
-    qnsim::SimulatedFiles files;
-    std::string error;
-    EXPECT_TRUE(qnsim::simulate(options, dir.string(), files, error)) << error;
-    return files.scan;
-}
-
 // Ranges a scan cannot use: NaN, infinite, zero, negative, and whole lines
 // of them, among good ones.
 void spoilRanges(const std::string& scan) {
@@ -178,59 +172,54 @@ void splitIntoParts(const std::string& scan) {
 }
 
 // 300 lines of 40 points in each scan, one chunk of the default size: the
-// runs below also cut the chunks down to a line or a few.
-class SplitRead : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        temp_ = new testsupport::TempDir;
-        const fs::path dir = temp_->path();
+// runs below also cut the chunks down to a line or a few. The suite's scan_
+// is the clock scan.
+class SplitRead : public clitest::SimulatedScanSuite<SplitRead> {
+public:
+    static qnsim::SimulationOptions options() {
         qnsim::SimulationOptions options;
         options.lines = 300;
         options.pointsPerLine = 40;
-        clock_ = simulate(dir / "clock", options);
-        spoiled_ = simulate(dir / "spoiled", options);
+        return options;
+    }
+    static fs::path scanFolder() { return dir_ / "clock"; }
+    static void SetUpTestSuite() {
+        SimulatedScanSuite::SetUpTestSuite();
+        qnsim::SimulationOptions options = SplitRead::options();
+        spoiled_ = clitest::simulateScan(dir_ / "spoiled", options).scan;
         spoilRanges(spoiled_);
-        parts_ = simulate(dir / "parts", options);
+        parts_ = clitest::simulateScan(dir_ / "parts", options).scan;
         splitIntoParts(parts_);
         options.sync = qnsim::SyncKind::Pps;
-        pps_ = simulate(dir / "pps", options);
+        pps_ = clitest::simulateScan(dir_ / "pps", options).scan;
         options.sync = qnsim::SyncKind::Clock;
         options.encoder = true;
         options.rangeNoise = 0.003;
         options.seed = 7;
-        encoder_ = simulate(dir / "encoder", options);
+        encoder_ = clitest::simulateScan(dir_ / "encoder", options).scan;
     }
-    static void TearDownTestSuite() {
-        delete temp_;
-        temp_ = nullptr;
-    }
+
+protected:
     // A copy of the clock scan in a folder of its own, with `sensors`
     // beside it unless empty.
     static std::string clockCopy(const std::string& name, const std::string& sensors) {
-        const fs::path dir = temp_->path() / name;
+        const fs::path dir = dir_ / name;
         fs::create_directories(dir);
         const fs::path scan = dir / "scan.qns";
-        fs::copy_file(clock_, scan, fs::copy_options::overwrite_existing);
+        fs::copy_file(scan_, scan, fs::copy_options::overwrite_existing);
         if (!sensors.empty()) testsupport::writeFile(dir / "scan.user.qnpos", sensors);
         return scan.string();
     }
-    static std::string clockSensors() {
-        return testsupport::readFile(fs::path(clock_).replace_extension(".user.qnpos"));
-    }
 
-    static testsupport::TempDir* temp_;
-    static std::string clock_, pps_, encoder_, spoiled_, parts_;
+    static inline std::string pps_, encoder_, spoiled_, parts_;
 };
-testsupport::TempDir* SplitRead::temp_ = nullptr;
-std::string SplitRead::clock_, SplitRead::pps_, SplitRead::encoder_, SplitRead::spoiled_,
-    SplitRead::parts_;
 
 TEST_F(SplitRead, AnySplitGivesWhatOneThreadGives) {
     // The clock scan's samples run from 1 s before to 1 s after it
     // (sensor time = scan time + 12.5 s); trimmed, points lie outside.
-    const std::string trimmed = testsupport::samplesWithin(clockSensors(), 13.0, 14.0);
+    const std::string trimmed = testsupport::samplesWithin(sensors_, 13.0, 14.0);
     const std::string nanTime = [&] {
-        std::string text = clockSensors();
+        std::string text = sensors_;
         const std::string first = "<data_sync value=\"11.5";
         text.replace(text.find(first), first.size(), "<data_sync value=\"nan");
         return text;
@@ -242,7 +231,7 @@ TEST_F(SplitRead, AnySplitGivesWhatOneThreadGives) {
     GeorefOptions unmoved;
     unmoved.strict.allowUnmoved = true;
     GeorefOptions named;
-    named.strict.sensorFile = (temp_->path() / "elsewhere.user.qnpos").string();
+    named.strict.sensorFile = (dir_ / "elsewhere.user.qnpos").string();
     testsupport::writeFile(named.strict.sensorFile, trimmed);
 
     const struct {
@@ -250,12 +239,12 @@ TEST_F(SplitRead, AnySplitGivesWhatOneThreadGives) {
         std::string scan;
         GeorefOptions options;
     } cases[] = {
-        {"clock", clock_, {}},
+        {"clock", scan_, {}},
         {"pps", pps_, {}},
         {"encoder", encoder_, {}},
         {"unusable ranges", spoiled_, {}},
         {"three part files", parts_, {}},
-        {"gap limit", clock_, maxGap},
+        {"gap limit", scan_, maxGap},
         {"points outside the samples", clockCopy("trimmed", trimmed), {}},
         {"points outside the samples, refused", clockCopy("trimmed", trimmed), failOutside},
         {"sensor file named elsewhere", clockCopy("named", ""), named},
@@ -278,7 +267,7 @@ TEST_F(SplitRead, ScanOfFewerLinesThanThreads) {
     options.lines = 3;
     options.pointsPerLine = 40;
     options.sampleRate = 1000.0;
-    const std::string scan = simulate(temp_->path() / "short", options);
+    const std::string scan = clitest::simulateScan(dir_ / "short", options).scan;
     const RunSeen one = georeference(scan, {}, 1, 0);
     ASSERT_TRUE(one.ok) << one.error;
     expectSame(one, georeference(scan, {}, 8, 1), "8 threads, a line a chunk");
@@ -286,10 +275,10 @@ TEST_F(SplitRead, ScanOfFewerLinesThanThreads) {
 
 TEST_F(SplitRead, SinkFailingMidScanStopsWhereOneThreadStops) {
     for (const int failAt : {0, 5, 299}) {
-        const RunSeen one = georeference(clock_, {}, 1, 0, failingAt(failAt));
+        const RunSeen one = georeference(scan_, {}, 1, 0, failingAt(failAt));
         EXPECT_EQ(one.error, "sink refuses");
         for (const int threads : {2, 4})
-            expectSame(one, georeference(clock_, {}, threads, 40, failingAt(failAt)),
+            expectSame(one, georeference(scan_, {}, threads, 40, failingAt(failAt)),
                        "failing at call " + std::to_string(failAt));
     }
 }
@@ -301,10 +290,10 @@ TEST_F(SplitRead, FilesChangedBeforeTheWorkersOpenThem) {
     qnsim::SimulationOptions options;
     options.lines = 6000;
     options.pointsPerLine = 50;
-    const std::string source = simulate(temp_->path() / "large", options);
+    const std::string source = clitest::simulateScan(dir_ / "large", options).scan;
     const std::string sensors =
         testsupport::readFile(fs::path(source).replace_extension(".user.qnpos"));
-    const fs::path dir = temp_->path() / "changing";
+    const fs::path dir = dir_ / "changing";
     const auto fresh = [&] {
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -452,33 +441,34 @@ TEST(LineTallyMerge, EqualsOneTallyOverEveryValue) {
     }
 }
 
-// Through the tool: every file it writes and everything it says.
-class SplitGeoref : public ::testing::Test {
-protected:
-    // 1400 lines of 50 points: three chunks of the default size.
-    static void SetUpTestSuite() {
-        temp_ = new testsupport::TempDir;
+// Through the tool: every file it writes and everything it says. 1400 lines
+// of 50 points, three chunks of the default size; the suite's scan_ is the
+// clock scan.
+class SplitGeoref : public clitest::SimulatedScanSuite<SplitGeoref> {
+public:
+    static qnsim::SimulationOptions options() {
         qnsim::SimulationOptions options;
         options.lines = 1400;
         options.pointsPerLine = 50;
-        const fs::path dir = temp_->path();
-        clock_ = simulate(dir / "clock", options);
+        return options;
+    }
+    static fs::path scanFolder() { return dir_ / "clock"; }
+    static void SetUpTestSuite() {
+        SimulatedScanSuite::SetUpTestSuite();
+        qnsim::SimulationOptions options = SplitGeoref::options();
         options.sync = qnsim::SyncKind::Pps;
-        pps_ = simulate(dir / "pps", options);
+        pps_ = clitest::simulateScan(dir_ / "pps", options).scan;
         options.sync = qnsim::SyncKind::Clock;
         options.fault = qnsim::Fault::HeadingSignFlipped;
-        fault_ = simulate(dir / "fault", options);
+        fault_ = clitest::simulateScan(dir_ / "fault", options).scan;
         options.fault = qnsim::Fault::None;
         options.encoder = true;
-        encoder_ = simulate(dir / "encoder", options);
-        spoiled_ = simulate(dir / "spoiled", options);
+        encoder_ = clitest::simulateScan(dir_ / "encoder", options).scan;
+        spoiled_ = clitest::simulateScan(dir_ / "spoiled", options).scan;
         spoilRanges(spoiled_);
     }
-    static void TearDownTestSuite() {
-        delete temp_;
-        temp_ = nullptr;
-    }
 
+protected:
     struct Output {
         clitest::RunResult run;
         std::string cloud, log, report;
@@ -501,12 +491,8 @@ protected:
         return o;
     }
 
-    static testsupport::TempDir* temp_;
-    static std::string clock_, pps_, fault_, encoder_, spoiled_;
+    static inline std::string pps_, fault_, encoder_, spoiled_;
 };
-testsupport::TempDir* SplitGeoref::temp_ = nullptr;
-std::string SplitGeoref::clock_, SplitGeoref::pps_, SplitGeoref::fault_, SplitGeoref::encoder_,
-    SplitGeoref::spoiled_;
 
 TEST_F(SplitGeoref, FilesAndMessagesAreThoseOfOneThread) {
     const struct {
@@ -515,20 +501,20 @@ TEST_F(SplitGeoref, FilesAndMessagesAreThoseOfOneThread) {
         std::string cloud;
         std::vector<std::string> args;
     } cases[] = {
-        {"clock to PLY", clock_, "w.ply", {}},
-        {"clock to LAS", clock_, "w.las", {"--time", "sensor"}},
-        {"clock to CSV", clock_, "w.csv", {}},
-        {"clock to XYZ", clock_, "w.xyz", {}},
+        {"clock to PLY", scan_, "w.ply", {}},
+        {"clock to LAS", scan_, "w.las", {"--time", "sensor"}},
+        {"clock to CSV", scan_, "w.csv", {}},
+        {"clock to XYZ", scan_, "w.xyz", {}},
         {"pps", pps_, "w.las", {}},
         {"heading fault", fault_, "w.ply", {}},
         {"encoder", encoder_, "w.ply", {}},
         {"unusable ranges", spoiled_, "w.csv", {}},
-        {"gap limit", clock_, "w.ply", {"--max-gap", "0.002"}},
-        {"gap limit leaving nothing", clock_, "w.ply", {"--max-gap", "0", "--fail-outside"}},
+        {"gap limit", scan_, "w.ply", {"--max-gap", "0.002"}},
+        {"gap limit leaving nothing", scan_, "w.ply", {"--max-gap", "0", "--fail-outside"}},
         {"sensor file named",
          pps_,
          "w.ply",
-         {"--sensors", fs::path(clock_).replace_extension(".user.qnpos").string()}},
+         {"--sensors", fs::path(scan_).replace_extension(".user.qnpos").string()}},
     };
     for (const auto& c : cases) {
         const Output one = georef(c.scan, c.cloud, 1, c.args);
@@ -546,14 +532,14 @@ TEST_F(SplitGeoref, FilesAndMessagesAreThoseOfOneThread) {
 }
 
 TEST_F(SplitGeoref, ThreadsOptionTakesACountOrAuto) {
-    const fs::path out = temp_->path() / "auto.ply";
+    const fs::path out = dir_ / "auto.ply";
     EXPECT_EQ(clitest::runTool(
-                  {"georef", clock_, "-o", out.string(), "--no-progress", "--threads", "auto"})
+                  {"georef", scan_, "-o", out.string(), "--no-progress", "--threads", "auto"})
                   .exitCode,
               0);
     for (const std::string bad : {"0", "-2", "+3", "1.5", "two", "257", ""}) {
         const auto r = clitest::runTool(
-            {"georef", clock_, "-o", out.string(), "--no-progress", "--threads", bad});
+            {"georef", scan_, "-o", out.string(), "--no-progress", "--threads", bad});
         EXPECT_EQ(r.exitCode, 2) << bad;
         EXPECT_EQ(r.err, "qnworld georef: --threads: expected auto or a count from 1 to 256, not " +
                              bad + " (see qnworld georef --help)\n");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AppHarness.h"
+#include "SimulatedScanSuite.h"
 #include "simulator/Simulator.h"
 #include "support/TestSupport.h"
 
@@ -40,25 +41,17 @@ std::string withoutLines(const std::string& text, const std::string& drop) {
 
 // 400 lines of 10 points, 4 s of scan; its sensor samples run from 1 s
 // before to 1 s after it (sensor time = scan time + 12.5 s).
-class StrictRun : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        temp_ = new testsupport::TempDir;
-        dir_ = temp_->path();
+class StrictRun : public clitest::SimulatedScanSuite<StrictRun> {
+public:
+    static qnsim::SimulationOptions options() {
         qnsim::SimulationOptions options;
         options.lines = 400;
         options.pointsPerLine = 10;
-        std::string error;
-        qnsim::SimulatedFiles files;
-        ASSERT_TRUE(qnsim::simulate(options, (dir_ / "source").string(), files, error)) << error;
-        scan_ = files.scan;
-        good_ = testsupport::readFile(files.sensors);
+        return options;
     }
-    static void TearDownTestSuite() {
-        delete temp_;
-        temp_ = nullptr;
-    }
+    static fs::path scanFolder() { return dir_ / "source"; }
 
+protected:
     // A folder of its own holding a copy of the scan; `sensors` is written
     // beside it unless absent.
     static std::string scanIn(const std::string& name, const std::optional<std::string>& sensors) {
@@ -70,23 +63,14 @@ protected:
     static nlohmann::json readJson(const fs::path& file) {
         return nlohmann::json::parse(testsupport::readFile(file));
     }
-
-    static testsupport::TempDir* temp_;
-    static fs::path dir_;
-    static std::string scan_;
-    static std::string good_;
 };
-testsupport::TempDir* StrictRun::temp_ = nullptr;
-fs::path StrictRun::dir_;
-std::string StrictRun::scan_;
-std::string StrictRun::good_;
 
 TEST_F(StrictRun, SensorFileRulesGiveTheirExitCodeAndMessage) {
-    const std::string cut = good_.substr(0, good_.size() / 2);
-    const std::string noSync = withoutLines(good_, "<sensor_sync");
-    const std::string noSamples = withoutLines(good_, "<sample>");
+    const std::string cut = sensors_.substr(0, sensors_.size() / 2);
+    const std::string noSync = withoutLines(sensors_, "<sensor_sync");
+    const std::string noSamples = withoutLines(sensors_, "<sample>");
     const std::string manyAttributes = replaceAll(
-        good_, "<datas>", "<datas" + [] {
+        sensors_, "<datas>", "<datas" + [] {
             std::string a;
             for (int i = 0; i < 65; ++i) a += " a" + std::to_string(i) + "=\"1\"";
             return a;
@@ -99,7 +83,7 @@ TEST_F(StrictRun, SensorFileRulesGiveTheirExitCodeAndMessage) {
         int exitCode;
         std::string message;  // in the one error line, or in a warning on success
     } cases[] = {
-        {"a good file", good_, {}, {}, 0, ""},
+        {"a good file", sensors_, {}, {}, 0, ""},
         {"no file",
          {},
          {},
@@ -125,13 +109,13 @@ TEST_F(StrictRun, SensorFileRulesGiveTheirExitCodeAndMessage) {
          1,
          "cannot be read completely: it is not well-formed XML"},
         {"an end tag that does not match",
-         replaceAll(good_, "</sensor>", "</sensr>"),
+         replaceAll(sensors_, "</sensor>", "</sensr>"),
          {},
          {},
          1,
          "cannot be read completely: it is not well-formed XML (Error reading end tag.)"},
         {"a NUL byte",
-         good_ + std::string(1, '\0'),
+         sensors_ + std::string(1, '\0'),
          {},
          {},
          1,
@@ -156,10 +140,15 @@ TEST_F(StrictRun, SensorFileRulesGiveTheirExitCodeAndMessage) {
          0,
          "gives no synchronised track; points are not moved by sensor samples"},
         {"no samples", noSamples, {}, {}, 1, "gives no sensor samples"},
-        {"--sensors, none beside", {}, good_, {"--sensors", "{named}"}, 0, ""},
-        {"--sensors wins over a broken file beside", cut, good_, {"--sensors", "{named}"}, 0, ""},
+        {"--sensors, none beside", {}, sensors_, {"--sensors", "{named}"}, 0, ""},
+        {"--sensors wins over a broken file beside",
+         cut,
+         sensors_,
+         {"--sensors", "{named}"},
+         0,
+         ""},
         {"--sensors names a missing file",
-         good_,
+         sensors_,
          {},
          {"--sensors", "{named}", "--allow-unmoved"},
          1,
@@ -236,7 +225,7 @@ TEST_F(StrictRun, FileThatCannotBeOpenedIsAnErrorWithItsReason) {
 }
 
 TEST_F(StrictRun, InfoRefusesAFileCutShort) {
-    const std::string scan = scanIn("info-cut", good_.substr(0, good_.size() / 2));
+    const std::string scan = scanIn("info-cut", sensors_.substr(0, sensors_.size() / 2));
     for (const bool json : {false, true}) {
         const auto r = json ? runTool({"info", scan, "--json"}) : runTool({"info", scan});
         EXPECT_EQ(r.exitCode, 1);
@@ -250,7 +239,7 @@ TEST_F(StrictRun, InfoRefusesAFileCutShort) {
 // Samples for scan seconds 1 to 3 only: the first and the last second of
 // the scan lie outside them, the farthest point 1 s from its sample.
 TEST_F(StrictRun, GapLimitAndPointsOutsideTheSamples) {
-    const std::string scan = scanIn("gap", testsupport::samplesWithin(good_, 13.5, 15.5));
+    const std::string scan = scanIn("gap", testsupport::samplesWithin(sensors_, 13.5, 15.5));
     const fs::path folder = fs::path(scan).parent_path();
     const std::string report = (folder / "r.json").string();
 
@@ -295,7 +284,7 @@ TEST_F(StrictRun, GapLimitAndPointsOutsideTheSamples) {
 }
 
 TEST_F(StrictRun, OptionsThatCannotApplyAreUsageErrors) {
-    const std::string scan = scanIn("usage", good_);
+    const std::string scan = scanIn("usage", sensors_);
     const struct {
         std::vector<std::string> args;
         std::string message;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AppHarness.h"
+#include "SimulatedScanSuite.h"
 #include "simulator/Simulator.h"
 #include "support/TestSupport.h"
 
@@ -16,7 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using clitest::runTool;
-using testsupport::readFile;
 using testsupport::writeFile;
 
 // `text` with its `nth` (from 0) occurrence of `what` replaced by `with`.
@@ -41,44 +41,27 @@ std::vector<std::string> linesAbout(const clitest::RunResult& r, const std::stri
     return lines;
 }
 
-class TimingFaults : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        temp_ = new testsupport::TempDir;
-        dir_ = temp_->path();
+class TimingFaults : public clitest::SimulatedScanSuite<TimingFaults> {
+public:
+    static qnsim::SimulationOptions options() {
         qnsim::SimulationOptions options;
         options.lines = 40;
         options.pointsPerLine = 8;
-        std::string error;
-        qnsim::SimulatedFiles files;
-        ASSERT_TRUE(qnsim::simulate(options, (dir_ / "sim").string(), files, error)) << error;
-        scan_ = readFile(files.scan);
-        sensors_ = readFile(files.sensors);
+        return options;
     }
-    static void TearDownTestSuite() {
-        delete temp_;
-        temp_ = nullptr;
-    }
+    static fs::path scanFolder() { return dir_ / "sim"; }
 
+protected:
     // The simulated scan beside `sensors` as its sensor position file, in a
     // folder of its own; returns the scan's path.
     static std::string scanWith(const std::string& name, const std::string& sensors) {
         const fs::path dir = dir_ / name;
         fs::create_directories(dir);
-        writeFile(dir / "scan.qns", scan_);
+        fs::copy_file(scan_, dir / "scan.qns");
         writeFile(dir / "scan.user.qnpos", sensors);
         return (dir / "scan.qns").string();
     }
-
-    static testsupport::TempDir* temp_;
-    static fs::path dir_;
-    static std::string scan_;
-    static std::string sensors_;
 };
-testsupport::TempDir* TimingFaults::temp_ = nullptr;
-fs::path TimingFaults::dir_;
-std::string TimingFaults::scan_;
-std::string TimingFaults::sensors_;
 
 TEST_F(TimingFaults, GeorefRefusesAndInfoWarnsNamingEachWithItsCount) {
     const std::string sync = "<data_sync value=\"";
