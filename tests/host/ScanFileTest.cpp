@@ -441,6 +441,7 @@ TEST_F(ScanFileTest, FileReaderShowsWhatTheScanInMemoryShows) {
         {"records only", richScan(30, 4, false, false)},
         {"one line", richScan(1, 3)},
         {"no lines", richScan(0, 3)},
+        {"lines without points", richScan(3, 0)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -25,8 +25,11 @@ using namespace qns;
 constexpr std::uint64_t kBlockBytes = 1 << 20;
 
 // `n` little-endian floats from `from`. On a little-endian host the file's
-// bytes are the values' own, so they are copied whole.
+// bytes are the values' own, so they are copied whole. A line without
+// points has no storage to copy to (`to` may be null), and memcpy must not
+// be handed a null pointer even for no bytes.
 void loadFloats(const std::uint8_t* from, std::size_t n, float* to) {
+    if (n == 0) return;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     std::memcpy(to, from, n * sizeof(float));
 #else
