@@ -29,13 +29,6 @@ namespace {
 
 constexpr std::size_t kReservedPoints = std::size_t{1} << 20;
 
-// The name of the sensor position file the world's track came from.
-std::string sensorFilePath(DynamicWorld& world, const QNSLinebyline& reader,
-                           const StrictOptions& strict) {
-    if (!strict.sensorFile.empty()) return strict.sensorFile;
-    return qnsdll::QNConvert::UTF16_to_UTF8(world.createSensorFileName(reader.CurrentFileNameW()));
-}
-
 // 0 for a file that is not there.
 std::uint64_t fileBytes(const std::string& path) {
     std::error_code ec;

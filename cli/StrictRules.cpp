@@ -125,13 +125,17 @@ std::string whySensorFileUnread(const SensorFileReport& report, const std::strin
     }
 }
 
+std::string sensorFilePath(DynamicWorld& world, const QNSLinebyline& reader,
+                           const StrictOptions& options) {
+    if (!options.sensorFile.empty()) return options.sensorFile;
+    return qnsdll::QNConvert::UTF16_to_UTF8(world.createSensorFileName(reader.CurrentFileNameW()));
+}
+
 bool settleSensorFile(DynamicWorld& world, QNSLinebyline& reader, const std::string& scanPath,
                       const StrictOptions& options, std::vector<std::string>& warnings,
                       std::string& error) {
     const bool named = !options.sensorFile.empty();
-    const std::string path = named ? options.sensorFile
-                                   : qnsdll::QNConvert::UTF16_to_UTF8(
-                                         world.createSensorFileName(reader.CurrentFileNameW()));
+    const std::string path = sensorFilePath(world, reader, options);
     Finding finding = named ? readNamedFile(world, scanPath, path)
                             : checkFileBeside(world, reader, scanPath, path);
     if (finding.text.empty()) {

@@ -19,6 +19,11 @@ namespace qnworld::app {
 // parse error.
 std::string whySensorFileUnread(const SensorFileReport& report, const std::string& path);
 
+// The name (UTF-8) of the sensor position file `world` reads for `reader`'s
+// scan: `options.sensorFile` when set, else the one beside the scan.
+std::string sensorFilePath(DynamicWorld& world, const QNSLinebyline& reader,
+                           const StrictOptions& options);
+
 // Settles the sensor position file `world` georeferences `reader` with, and
 // whether the run may go on. With `options.sensorFile` set, what was read
 // from the file beside the scan is dropped and that file is read instead,
