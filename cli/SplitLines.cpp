@@ -24,6 +24,20 @@ namespace {
 constexpr std::size_t kChunkPoints = std::size_t{1} << 15;
 constexpr int kChunksPerWorker = 2;
 
+// Whole lines of the scan's points that make one chunk of a worker's work.
+std::int32_t linesPerChunk(const SplitScan& scan) {
+    const std::size_t points =
+        scan.options->chunkPoints > 0 ? scan.options->chunkPoints : kChunkPoints;
+    const std::size_t lines = points / static_cast<std::size_t>(std::max(scan.pixels, 1));
+    return static_cast<std::int32_t>(std::clamp<std::size_t>(
+        lines, 1, static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())));
+}
+
+// The chunks of `chunkLines` lines that the scan's lines (at least one) make.
+std::int32_t chunkCount(const SplitScan& scan, std::int32_t chunkLines) {
+    return (scan.lines - 1) / chunkLines + 1;
+}
+
 bool sameTime(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
 bool sameTrack(const TrackSummary& a, const TrackSummary& b) {
@@ -71,8 +85,8 @@ class SplitRead {
 public:
     SplitRead(const SplitScan& scan, int workers)
         : scan_(scan),
-          chunkLines_(linesPerChunk(*scan.options, scan.pixels)),
-          chunks_((scan.lines - 1) / chunkLines_ + 1),
+          chunkLines_(linesPerChunk(scan)),
+          chunks_(chunkCount(scan, chunkLines_)),
           slots_(static_cast<std::size_t>(workers) * kChunksPerWorker) {
         threads_.reserve(static_cast<std::size_t>(workers));
         try {
@@ -267,13 +281,6 @@ bool SplitRead::run(WorldLineReader& main, LineOutput& output, LineTally& tally,
 
 }  // namespace
 
-std::int32_t linesPerChunk(const GeorefOptions& options, std::int32_t pixels) {
-    const std::size_t points = options.chunkPoints > 0 ? options.chunkPoints : kChunkPoints;
-    const std::size_t lines = points / static_cast<std::size_t>(std::max(pixels, 1));
-    return static_cast<std::int32_t>(std::clamp<std::size_t>(
-        lines, 1, static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())));
-}
-
 int splitWorkers(const SplitScan& scan, std::uint64_t sensorFileBytes) {
     const GeorefOptions& options = *scan.options;
     if (options.threads <= 1 || scan.lines <= 0) return 0;
@@ -288,9 +295,7 @@ int splitWorkers(const SplitScan& scan, std::uint64_t sensorFileBytes) {
         workers =
             static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(workers), copies));
     }
-    const std::int32_t lines = linesPerChunk(options, scan.pixels);
-    const std::int32_t chunks = (scan.lines - 1) / lines + 1;
-    return std::min(workers, chunks);
+    return std::min(workers, chunkCount(scan, linesPerChunk(scan)));
 }
 
 bool readSplit(const SplitScan& scan, int workers, WorldLineReader& main, LineOutput& output,

@@ -31,9 +31,6 @@ constexpr std::uint64_t kSplitSensorBytesPerPoint = 2;
 // recording is: a track holds a little more than its file's size.
 constexpr std::uint64_t kSplitSensorBudget = std::uint64_t{64} << 20;
 
-// Whole lines of `pixels` points that make one chunk of a worker's work.
-std::int32_t linesPerChunk(const GeorefOptions& options, std::int32_t pixels);
-
 // The worker threads a read of `scan` is split among; 0 to read it on the
 // calling thread. Follows options.threads, bounded by the chunks there are;
 // with options.threadsWhereWorthwhile only for scans of at least
