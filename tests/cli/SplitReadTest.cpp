@@ -338,17 +338,26 @@ TEST_F(SplitRead, FilesChangedBeforeTheWorkersOpenThem) {
     EXPECT_TRUE(replacedOne.ok) << replacedOne.error;
     expectSame(replacedOne, georeference(fresh(), {}, 4, 5000, atBegin(replace)), "scan replaced");
 
-    // A sensor file that changed would mix two tracks in one cloud.
-    const auto rewrite = [&] {
-        testsupport::writeFile(dir / "scan.user.qnpos",
-                               testsupport::samplesWithin(sensors, 20.0, 30.0));
-    };
-    const std::string scan = fresh();
-    const RunSeen changed = georeference(scan, {}, 4, 5000, atBegin(rewrite));
-    EXPECT_FALSE(changed.ok);
-    EXPECT_EQ(changed.error, scan + ": sensor position file " + (dir / "scan.user.qnpos").string() +
-                                 " changed during the run: read again for a worker thread, it "
-                                 "gave another track");
+    // A sensor file that changed would mix two tracks in one cloud, be it
+    // the one beside the scan or the one named instead; the error names it.
+    for (const bool byName : {false, true}) {
+        const std::string scan = fresh();
+        GeorefOptions run;
+        fs::path file = dir / "scan.user.qnpos";
+        if (byName) {
+            file = dir / "elsewhere.user.qnpos";
+            testsupport::writeFile(file, sensors);
+            run.strict.sensorFile = file.string();
+        }
+        const auto rewrite = [&] {
+            testsupport::writeFile(file, testsupport::samplesWithin(sensors, 20.0, 30.0));
+        };
+        const RunSeen changed = georeference(scan, run, 4, 5000, atBegin(rewrite));
+        EXPECT_FALSE(changed.ok);
+        EXPECT_EQ(changed.error, scan + ": sensor position file " + file.string() +
+                                     " changed during the run: read again for a worker thread, "
+                                     "it gave another track");
+    }
 }
 
 // What the default (threads where worthwhile) leaves a scan, against an
