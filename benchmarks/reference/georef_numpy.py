@@ -38,6 +38,13 @@ class NotCovered(Exception):
 
 def read_scan(path):
     """Scan properties and a memory map of its lines."""
+    try:
+        return read_scan_head(path)
+    except (struct.error, KeyError, ValueError):
+        raise NotCovered("a scan cut short, or without the sections it needs") from None
+
+
+def read_scan_head(path):
     with open(path, "rb") as f:
         head = f.read(1 << 16)
     magic, version, kind, size = struct.unpack_from("<4sHHQ", head, 0)
@@ -113,6 +120,8 @@ def attribute(element, name, default):
 def read_track(path):
     """The combined track: times, angles (radians), positions (metres), sync."""
     root = etree.parse(path, etree.XMLParser(recover=True, huge_tree=True)).getroot()
+    if root is None or child(root, "datas") is None or first(root, "sensors") is None:
+        raise NotCovered("a sensor file without its sensors and data groups")
     groups = {g.get("id"): g for g in child(root, "datas") if g.get("id") is not None}
     track, clock = None, None
     for sensor in first(root, "sensors").iterfind("sensor"):
