@@ -6,8 +6,8 @@
 // encoders); given a static scan, it levels that scan from the inclination
 // sets in its header.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <limits>
 #include <memory>
 #include <string>
 
