@@ -228,6 +228,8 @@ def georeference(scan, track, out):
         time = pixel * pixel_step[line] + line_start[line]
         if offset is not None:
             sensor_time = time + offset
+            # The point's time as the plug-in gives it back, its sensor time
+            # less the offset: not always the scan time to the last bit.
             time = sensor_time - offset
             times = track["time"]
             after = np.minimum(np.searchsorted(times, sensor_time), len(times) - 1)
