@@ -9,11 +9,21 @@ endfunction()
 file(REMOVE_RECURSE ${PREFIX} ${WORK})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX})
 
+# Every installed header compiles on its own from the prefix: it includes
+# nothing that stayed in the source tree, and all it uses.
+file(GLOB_RECURSE headers RELATIVE ${PREFIX}/include ${PREFIX}/include/*.h)
+set(header_units "")
+foreach(header IN LISTS headers)
+  string(MAKE_C_IDENTIFIER ${header} unit)
+  file(WRITE ${WORK}/headers/${unit}.cpp "#include \"${header}\"\n")
+  list(APPEND header_units ${WORK}/headers/${unit}.cpp)
+endforeach()
+run(${CXX} -std=c++17 -fsyntax-only -I${PREFIX}/include ${header_units})
+
 # The tool is a host like any other: what it includes of the plug-in and the
 # stand-in host is installed. Its own headers (with its trajectory import and
-# CRS lookup),
-# the simulator's (for simulate and demo) and the shared helpers' are not the
-# plug-in's.
+# CRS lookup), the simulator's (for simulate and demo) and the shared
+# helpers' are not the plug-in's.
 file(GLOB tool_sources ${CLI_SOURCES}/*.cpp ${CLI_SOURCES}/*.h)
 set(not_installed "")
 foreach(source IN LISTS tool_sources)
