@@ -29,6 +29,7 @@ AccuracyReport assessAccuracy(const GroundTruth& truth, const std::vector<WorldP
 
 // The same assessment taken point by point, for a cloud that is never held
 // whole; gives what assessAccuracy gives for the points in the same order.
+// Holds `truth` by reference: it must outlive the tally.
 class AccuracyTally {
 public:
     explicit AccuracyTally(const GroundTruth& truth);
