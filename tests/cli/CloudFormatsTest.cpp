@@ -267,6 +267,75 @@ TEST_F(CloudFiles, LasIntegersAreExactHoweverTheSmallestValuesArrive) {
     }
 }
 
+// At the edge of what 32 bits hold at 0.001 m: a point whose integer against
+// the writer's first guess of the offset does not fit, but fits against the
+// final one, is stored exactly; a millimetre more is refused. Each point
+// comes in an add() of its own, so the guess changes between them.
+TEST_F(CloudFiles, LasExtentUpToTheLargestIntegerIsStoredExactly) {
+    const struct {
+        const char* what;
+        std::vector<double> xs;
+        bool stored;
+    } cases[] = {
+        {"largest above a first guess", {0.0, 2147483.6472}, true},
+        {"largest first, then the smallest", {2147483.6472, 0.0}, true},
+        {"a millimetre beyond", {0.0, 2147483.6482}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = path("edge.las");
+        std::string error;
+        {
+            qnworld::app::CloudFile cloud(target);
+            ASSERT_TRUE(cloud.open(c.xs.size(), error)) << error;
+            for (const double x : c.xs) {
+                const WorldPoint p{x, 0, 0, 0, 0, 0, 0, 0, 0.0f, 0.0};
+                ASSERT_TRUE(cloud.add(&p, 1, error)) << error;
+            }
+            EXPECT_EQ(cloud.close(error), c.stored) << error;
+        }
+        if (!c.stored) {
+            EXPECT_NE(error.find("extent in x"), std::string::npos) << error;
+            EXPECT_EQ(filesInDir(), 0u);
+            continue;
+        }
+        const std::string bytes = testsupport::readFile(target);
+        EXPECT_EQ(clitest::le<double>(bytes, 155), 0.0) << "x offset";
+        const auto dataOffset = clitest::le<std::uint32_t>(bytes, 96);
+        for (std::size_t i = 0; i < c.xs.size(); ++i) {
+            EXPECT_EQ(clitest::le<std::int32_t>(bytes, dataOffset + 36 * i),
+                      std::llround(c.xs[i] / 0.001))
+                << i;
+        }
+        EXPECT_EQ(clitest::le<double>(bytes, 179), 2147483647 * 0.001) << "max x";
+        fs::remove(target);
+    }
+}
+
+// LAS 1.2 counts points in 32 bits: a larger announced count is refused
+// before any point is written, the largest one it holds is taken.
+TEST_F(CloudFiles, Las12RefusesMorePointsThanItCounts) {
+    qnworld::app::CloudOptions options;
+    options.lasVersion = qnworld::app::CloudOptions::LasVersion::V12;
+    const std::uint64_t most = std::numeric_limits<std::uint32_t>::max();
+    std::string error;
+    {
+        qnworld::app::CloudFile cloud(path("big.las"), options);
+        EXPECT_FALSE(cloud.open(most + 1, error));
+        EXPECT_NE(error.find("big.las: LAS 1.2 holds at most 4294967295 points"), std::string::npos)
+            << error;
+    }
+    EXPECT_EQ(filesInDir(), 0u);
+    const auto points = surveyPoints();
+    qnworld::app::CloudFile cloud(path("c.las"), options);
+    ASSERT_TRUE(cloud.open(most, error) && cloud.add(points.data(), points.size(), error) &&
+                cloud.close(error))
+        << error;
+    clitest::LasFile las;
+    ASSERT_TRUE(clitest::readLas(path("c.las"), las, error)) << error;
+    EXPECT_EQ(las.count, points.size());
+}
+
 TEST_F(CloudFiles, CrsIsWrittenWhereEachFormatKeepsIt) {
     qnworld::app::CloudOptions options;
     options.crs.emplace();
