@@ -7,6 +7,10 @@
 
 namespace qnworld::app {
 
+// Record ids of the two CRS records (user id "LASF_Projection").
+inline constexpr std::uint16_t kLasWktRecord = 2112;
+inline constexpr std::uint16_t kLasGeoKeyRecord = 34735;
+
 // The variable-length records that carry a CRS in a LAS file, whole (54-byte
 // record headers and payloads), to go between the public header and the
 // points. LAS 1.4 (point formats 6 to 10): one OGC WKT record (user id
@@ -14,10 +18,6 @@ namespace qnworld::app {
 // and the header's WKT bit must be set. LAS 1.2: a GeoTIFF key directory
 // (record 34735) naming the projected CRS and, for a compound CRS, the
 // vertical one by their EPSG codes, the only form 1.2 readers know.
-// Record ids of the two CRS records (user id "LASF_Projection").
-inline constexpr std::uint16_t kLasWktRecord = 2112;
-inline constexpr std::uint16_t kLasGeoKeyRecord = 34735;
-
 struct LasCrsRecords {
     std::vector<std::uint8_t> bytes;
     std::uint32_t count = 0;

@@ -187,8 +187,6 @@ TEST_F(CloudFiles, LasIntensityIsScaledTo16BitsAndClamped) {
         EXPECT_EQ(las.points[i].intensity, cases[i].stored) << cases[i].intensity;
 }
 
-// The CRS where each format keeps it: LAS 1.4 one WKT record, LAS 1.2
-// GeoTIFF keys, PLY a comment; without one, no trace of it.
 // Every stored integer is llround((v - floor(smallest v)) / 0.001) and the
 // header's bounds are those of the integers, however the smallest values
 // arrive: all in the first points, a little lower in every block of the
@@ -336,6 +334,8 @@ TEST_F(CloudFiles, Las12RefusesMorePointsThanItCounts) {
     EXPECT_EQ(las.count, points.size());
 }
 
+// The CRS where each format keeps it: LAS 1.4 one WKT record, LAS 1.2
+// GeoTIFF keys, PLY a comment; without one, no trace of it.
 TEST_F(CloudFiles, CrsIsWrittenWhereEachFormatKeepsIt) {
     qnworld::app::CloudOptions options;
     options.crs.emplace();
