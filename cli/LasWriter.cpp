@@ -53,12 +53,6 @@ double dequantise(std::int32_t stored, const AxisFrame& frame) {
     return stored * kScale + frame.offset;
 }
 
-void storeDouble(std::uint8_t* at, double value) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    le::store64(at, bits);
-}
-
 std::uint16_t wideColour(std::uint8_t channel) { return static_cast<std::uint16_t>(channel * 257); }
 
 // 0..1 to the full 16 bits; outside values are clamped, NaN is 0.
@@ -263,8 +257,8 @@ private:
         le::store16(record + 12, wideIntensity(p.intensity));
         record[layout_.returns] = layout_.singleReturn;
         // Adding a zero offset would turn a time of -0 into +0.
-        storeDouble(record + layout_.time,
-                    options_.lasTimeOffset == 0.0 ? p.time : p.time + options_.lasTimeOffset);
+        le::storeF64(record + layout_.time,
+                     options_.lasTimeOffset == 0.0 ? p.time : p.time + options_.lasTimeOffset);
         const std::uint8_t rgb[3] = {p.r, p.g, p.b};
         for (int i = 0; i < 3; ++i) le::store16(record + layout_.rgb + 2 * i, wideColour(rgb[i]));
     }

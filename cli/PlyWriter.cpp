@@ -49,23 +49,16 @@ void storeRecord(std::uint8_t* record, const WorldPoint& p) {
     std::memcpy(record + 35, &p.time, 8);
     std::memcpy(record + 43, &p.intensity, 4);
 #else
-    const auto storeDouble = [](std::uint8_t* at, double value) {
-        std::uint64_t bits;
-        std::memcpy(&bits, &value, sizeof bits);
-        le::store64(at, bits);
-    };
-    storeDouble(record, p.x);
-    storeDouble(record + 8, p.y);
-    storeDouble(record + 16, p.z);
+    le::storeF64(record, p.x);
+    le::storeF64(record + 8, p.y);
+    le::storeF64(record + 16, p.z);
     record[24] = p.r;
     record[25] = p.g;
     record[26] = p.b;
     le::store32(record + 27, static_cast<std::uint32_t>(p.line));
     le::store32(record + 31, static_cast<std::uint32_t>(p.pixel));
-    storeDouble(record + 35, p.time);
-    std::uint32_t intensity;
-    std::memcpy(&intensity, &p.intensity, sizeof intensity);
-    le::store32(record + 43, intensity);
+    le::storeF64(record + 35, p.time);
+    le::storeF32(record + 43, p.intensity);
 #endif
 }
 

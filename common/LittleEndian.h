@@ -49,6 +49,16 @@ inline void storeWord(std::uint8_t* p, Word value) {
 inline void store16(std::uint8_t* p, std::uint16_t value) { storeWord(p, value); }
 inline void store32(std::uint8_t* p, std::uint32_t value) { storeWord(p, value); }
 inline void store64(std::uint8_t* p, std::uint64_t value) { storeWord(p, value); }
+inline void storeF32(std::uint8_t* p, float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    store32(p, bits);
+}
+inline void storeF64(std::uint8_t* p, double value) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    store64(p, bits);
+}
 
 // Appends values; the bytes are taken whole (bytes(), take()).
 class Buffer {

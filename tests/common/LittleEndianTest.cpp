@@ -64,6 +64,14 @@ TEST(LittleEndian, TextIsCutOrPaddedAndPatchesStayInside) {
     le::store64(raw, le::load64(raw));
     EXPECT_EQ(raw[0], 0x04);
     EXPECT_EQ(raw[3], 0x01);
+    // The float stores are the bits of the value, as f32 and f64 append them.
+    le::Buffer floats;
+    floats.f64(-1.5e300);
+    floats.f32(-0.0f);
+    std::uint8_t stored[12] = {};
+    le::storeF64(stored, -1.5e300);
+    le::storeF32(stored + 8, -0.0f);
+    EXPECT_EQ(Bytes(stored, stored + 12), floats.bytes());
 }
 
 }  // namespace
