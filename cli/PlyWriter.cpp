@@ -69,8 +69,9 @@ public:
     explicit PlyEncoder(CloudOptions options) : options_(std::move(options)) {}
 
     bool begin(StagedFile& file, std::uint64_t maxPoints, std::string& error) override {
-        reserved_ = header(maxPoints, options_).size();
-        return file.write(header(maxPoints, options_), error);
+        const std::string text = header(maxPoints, options_);
+        reserved_ = text.size();
+        return file.write(text, error);
     }
 
     bool add(StagedFile& file, const WorldPoint* points, std::size_t count,
