@@ -44,14 +44,15 @@ const char* cloudFormatExtension(CloudFormat format) {
 }
 
 CloudFile::CloudFile(std::string path, CloudOptions options)
-    : path_(std::move(path)), options_(std::move(options)), file_(path_) {}
+    : options_(std::move(options)), file_(std::move(path)) {}
 
 CloudFile::~CloudFile() = default;
 
 bool CloudFile::open(std::uint64_t maxPoints, std::string& error) {
     CloudFormat format;
-    if (!cloudFormatFromPath(path_, format)) {
-        error = "unknown output format of " + path_ + " (expected .ply, .las, .csv or .xyz)";
+    if (!cloudFormatFromPath(file_.target(), format)) {
+        error =
+            "unknown output format of " + file_.target() + " (expected .ply, .las, .csv or .xyz)";
         return false;
     }
     switch (format) {
@@ -73,11 +74,12 @@ bool CloudFile::open(std::uint64_t maxPoints, std::string& error) {
 
 bool CloudFile::add(const WorldPoint* points, std::size_t count, std::string& error) {
     if (!encoder_) {
-        error = path_ + ": cannot write: not open";
+        error = file_.target() + ": cannot write: not open";
         return false;
     }
     if (count > maxPoints_ - added_) {
-        error = path_ + ": more points than the " + std::to_string(maxPoints_) + " announced";
+        error =
+            file_.target() + ": more points than the " + std::to_string(maxPoints_) + " announced";
         return false;
     }
     added_ += count;
@@ -86,7 +88,7 @@ bool CloudFile::add(const WorldPoint* points, std::size_t count, std::string& er
 
 bool CloudFile::close(std::string& error) {
     if (!encoder_) {
-        error = path_ + ": cannot write: not open";
+        error = file_.target() + ": cannot write: not open";
         return false;
     }
     return encoder_->end(file_, added_, error) && file_.finish(error) && file_.commit(error);

@@ -55,7 +55,6 @@ public:
     bool close(std::string& error);
 
 private:
-    std::string path_;
     CloudOptions options_;
     StagedFile file_;
     std::unique_ptr<CloudEncoder> encoder_;
