@@ -125,11 +125,6 @@ void appendFixed(std::string& out, double value, int decimals) {
     out.append(text, writeFixed(text, value, decimals));
 }
 
-void appendInteger(std::string& out, long value) {
-    char text[kIntegerTextMax];
-    out.append(text, writeInteger(text, value));
-}
-
 std::string shortestText(double value) {
     char text[32];
     return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);

@@ -13,11 +13,10 @@ namespace qnworld {
 // zero), "inf", "nan" as to_chars spells them. `decimals` outside 0 .. 32
 // is taken as 32.
 void appendFixed(std::string& out, double value, int decimals);
-void appendInteger(std::string& out, long value);
 
-// The same texts into a caller's buffer, which must have room for
-// kFixedTextMax (resp. kIntegerTextMax) characters; return the end of the
-// text. No terminating zero is written.
+// The fixed text, and an integer's decimal text, into a caller's buffer,
+// which must have room for kFixedTextMax (resp. kIntegerTextMax)
+// characters; return the end of the text. No terminating zero is written.
 inline constexpr std::size_t kFixedTextMax = 309 + 2 + 1 + 32;
 inline constexpr std::size_t kIntegerTextMax = 20;
 char* writeFixed(char* out, double value, int decimals);

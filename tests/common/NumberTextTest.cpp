@@ -147,9 +147,8 @@ TEST(NumberText, FixedTextEqualsToCharsOnRandomValues) {
 TEST(NumberText, IntegersAndOutOfRangeDecimals) {
     for (const long v :
          {0L, 7L, -7L, 255L, std::numeric_limits<long>::max(), std::numeric_limits<long>::min()}) {
-        std::string text;
-        qnworld::appendInteger(text, v);
-        EXPECT_EQ(text, std::to_string(v));
+        char text[qnworld::kIntegerTextMax];
+        EXPECT_EQ(std::string(text, qnworld::writeInteger(text, v)), std::to_string(v));
     }
     EXPECT_EQ(fixed(0.1, -1), reference(0.1, 32));
     EXPECT_EQ(fixed(0.1, 40), reference(0.1, 32));
