@@ -2,13 +2,13 @@
 // buffer, and the fixed number text beside to_chars.
 //
 // "cloud/<format>" writes 1M survey points through writeCloud (temporary,
-// encoding, fsync, rename) into $TMPDIR; "floor/<format>" writes a buffer of
+// encoding, fsync, rename) into $TMPDIR; "floorOf/<format>" writes a buffer of
 // the resulting file's size through the same StagedFile path, so the ratio
 // of the two is the encoders' own cost. "cloud/las_falling" writes the
 // points drifting 100 m lower along x as they come, so that the LAS offsets
 // settle only at the last point: the writer's worst case, every record
-// patched at the end. "fixed/*" formats survey coordinates with 4 decimals,
-// by the project's text and by to_chars.
+// patched at the end. "fixedOurs" and "fixedToChars" format survey
+// coordinates with 4 decimals, by the project's text and by to_chars.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
