@@ -59,7 +59,8 @@ bool pointFormat(int format, PointFormat& out) {
         if (format == 4 || format == 5) add(wave);
     } else {
         add(extended);
-        if (format >= 7) add(rgb);
+        // Format 9 is format 6 with wave packets: no colour.
+        if (format == 7 || format == 8 || format == 10) add(rgb);
         if (format == 8 || format == 10) fields.push_back(nir);
         if (format >= 9) add(wave);
     }

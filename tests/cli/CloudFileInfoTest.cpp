@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <random>
 
 #include "AppHarness.h"
@@ -253,6 +254,63 @@ TEST_F(CloudFileInfoTest, HeadersThatContradictThemselvesAreRefused) {
         std::string error;
         EXPECT_FALSE(readCloudFileInfo(path("bad.las"), info, error)) << c.what;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+    }
+}
+
+// Bytes of a field as info describes it: "int32 scaled" 4, "uint8 bits" 1,
+// "3 bytes" 3; 0 for a type it does not know.
+std::size_t fieldBytes(const std::string& type) {
+    const std::string first = type.substr(0, type.find(' '));
+    if (type.size() > 6 && type.compare(type.size() - 6, 6, " bytes") == 0)
+        return std::stoul(first);
+    static const std::map<std::string, std::size_t> kSizes = {
+        {"int8", 1},   {"uint8", 1},  {"int16", 2},   {"uint16", 2}, {"int32", 4},
+        {"uint32", 4}, {"uint64", 8}, {"float32", 4}, {"float64", 8}};
+    const auto found = kSizes.find(first);
+    return found == kSizes.end() ? 0 : found->second;
+}
+
+// Every point format's schema adds up to its record, with the optional
+// fields that format has and no other.
+TEST_F(CloudFileInfoTest, EachLasPointFormatHasTheFieldsOfItsRecord) {
+    const std::string good = readFile(write("f.las", points()));
+    const struct {
+        int format;
+        unsigned length;
+        const char* optional;  // which of time, colour, nir, wave packets, extra bytes
+    } cases[] = {
+        {0, 20, ""},
+        {1, 28, "gps time"},
+        {2, 26, "red"},
+        {3, 34, "gps time,red"},
+        {4, 57, "gps time,wave packet index"},
+        {5, 63, "gps time,red,wave packet index"},
+        {6, 30, "gps time"},
+        {7, 36, "gps time,red"},
+        {8, 38, "gps time,red,nir"},
+        {9, 59, "gps time,wave packet index"},
+        {10, 67, "gps time,red,nir,wave packet index"},
+        {7, 40, "gps time,red,extra bytes"},
+    };
+    for (const auto& c : cases) {
+        std::string las = good;
+        las[104] = static_cast<char>(c.format);
+        las.replace(105, 2, le16(c.length));
+        las.replace(107, 4, le32(0));  // no points, so any record length fits the file
+        las.replace(247, 8, le64(0));
+        writeFile(path("f2.las"), las);
+        CloudFileInfo info;
+        std::string error;
+        ASSERT_TRUE(readCloudFileInfo(path("f2.las"), info, error)) << c.format << ": " << error;
+        std::size_t bytes = 0;
+        std::string optional;
+        for (const auto& f : info.schema) {
+            bytes += fieldBytes(f.type);
+            for (const char* name : {"gps time", "red", "nir", "wave packet index", "extra bytes"})
+                if (f.name == name) optional += (optional.empty() ? "" : ",") + f.name;
+        }
+        EXPECT_EQ(bytes, c.length) << "format " << c.format << ": " << names(info);
+        EXPECT_EQ(optional, c.optional) << "format " << c.format;
     }
 }
 
