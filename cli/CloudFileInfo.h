@@ -20,7 +20,9 @@ struct CloudFileInfo {
     std::uint64_t points = 0;
 
     // x, y, z bounds: LAS from its header, PLY from its vertices; absent for
-    // an empty cloud or a PLY without x, y and z.
+    // an empty cloud, a PLY without x, y and z, and a binary PLY whose
+    // vertices cannot be found without reading lists (a list property in or
+    // before the vertex element).
     bool hasBounds = false;
     double min[3] = {0, 0, 0}, max[3] = {0, 0, 0};
 

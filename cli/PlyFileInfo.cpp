@@ -212,14 +212,13 @@ public:
             info_.min[axis] = std::numeric_limits<double>::infinity();
             info_.max[axis] = -std::numeric_limits<double>::infinity();
         }
-        const bool ok =
-            info_.encoding == "ascii" ? readAsciiVertices(vertex) : readBinaryVertices(vertex);
-        info_.hasBounds = ok && info_.points > 0 && axes_[0] >= 0 && axes_[1] >= 0 && axes_[2] >= 0;
-        return ok;
+        return info_.encoding == "ascii" ? readAsciiVertices(vertex) : readBinaryVertices(vertex);
     }
 
 private:
+    // Bounds exist once a vertex is in them, and only then.
     void add(const double (&value)[3]) {
+        info_.hasBounds = true;
         for (int axis = 0; axis < 3; ++axis) {
             info_.min[axis] = std::min(info_.min[axis], value[axis]);
             info_.max[axis] = std::max(info_.max[axis], value[axis]);

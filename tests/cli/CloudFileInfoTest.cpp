@@ -375,6 +375,27 @@ TEST_F(CloudFileInfoTest, ReadsPlyVariantsOtherProgramsWrite) {
     EXPECT_EQ(info.recordLength, 0u);
 }
 
+// Binary vertices behind a list, or holding one, are not located without
+// reading every list: the cloud is described, without bounds.
+TEST_F(CloudFileInfoTest, BinaryPlyVerticesBehindAListHaveNoBounds) {
+    const std::string start = "ply\nformat binary_little_endian 1.0\n";
+    const std::string xyz =
+        "element vertex 1\nproperty float x\nproperty float y\nproperty float z\n";
+    const std::string faces = "element face 1\nproperty list uchar int i\n";
+    const std::string one = "\x01" + std::string(4, 'i');
+    const std::string vertex(12, 'A');
+    for (const std::string& ply :
+         {start + faces + xyz + "end_header\n" + one + vertex,
+          start + xyz + "property list uchar int n\nend_header\n" + vertex + one}) {
+        writeFile(path("v.ply"), ply);
+        CloudFileInfo info;
+        std::string error;
+        ASSERT_TRUE(readCloudFileInfo(path("v.ply"), info, error)) << error;
+        EXPECT_EQ(info.points, 1u);
+        EXPECT_FALSE(info.hasBounds) << ply;
+    }
+}
+
 TEST_F(CloudFileInfoTest, MalformedPlyHeadersNameTheLine) {
     const struct {
         std::string header;
