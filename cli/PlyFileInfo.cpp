@@ -60,6 +60,12 @@ bool scalarType(const std::string& name, Property& p) {
     return false;
 }
 
+// a + b, or the largest count where that overflows: no file holds so many.
+std::uint64_t saturatedSum(std::uint64_t a, std::uint64_t b) {
+    constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+    return a > kMost - b ? kMost : a + b;
+}
+
 std::vector<std::string> words(const std::string& line) {
     std::vector<std::string> out;
     std::size_t i = 0;
@@ -229,17 +235,13 @@ private:
         std::uint64_t offset = dataStart_;
         for (auto e = elements_.cbegin(); e != vertex; ++e) {
             if (!e->fixedSize()) return true;  // where the vertices start is not known
+            if (!fits(e->name + " elements", e->count, e->recordSize(), offset)) return false;
             offset += e->count * e->recordSize();
         }
         if (!vertex->fixedSize()) return true;
         const std::size_t record = vertex->recordSize();
         info_.recordLength = static_cast<std::uint32_t>(record);
-        const std::uint64_t size = file_.size();
-        const std::uint64_t room = size > offset ? size - offset : 0;
-        if (record > 0 && vertex->count > room / record)
-            return fail("cut short: " + std::to_string(vertex->count) + " vertices of " +
-                        std::to_string(record) + " bytes from offset " + std::to_string(offset) +
-                        " need more than the " + std::to_string(size) + " bytes the file has");
+        if (!fits("vertices", vertex->count, record, offset)) return false;
         if (axes_[0] < 0 || axes_[1] < 0 || axes_[2] < 0 || record == 0) return true;
         std::size_t at[3];
         for (int axis = 0; axis < 3; ++axis) {
@@ -268,12 +270,24 @@ private:
         return true;
     }
 
+    // False (cut short) when `count` records of `record` bytes from `offset`
+    // pass the file's end; the product is never formed where it would overflow.
+    bool fits(const std::string& what, std::uint64_t count, std::size_t record,
+              std::uint64_t offset) {
+        const std::uint64_t size = file_.size();
+        const std::uint64_t room = size > offset ? size - offset : 0;
+        if (record == 0 || count <= room / record) return true;
+        return fail("cut short: " + std::to_string(count) + " " + what + " of " +
+                    std::to_string(record) + " bytes from offset " + std::to_string(offset) +
+                    " need more than the " + std::to_string(size) + " bytes the file has");
+    }
+
     // One line per element instance, the elements in header order.
     bool readAsciiVertices(std::vector<Element>::const_iterator vertex) {
         std::uint64_t skip = 0;
-        for (auto e = elements_.cbegin(); e != vertex; ++e) skip += e->count;
+        for (auto e = elements_.cbegin(); e != vertex; ++e) skip = saturatedSum(skip, e->count);
         std::uint64_t lines = 0;
-        const std::uint64_t wanted = skip + vertex->count;
+        const std::uint64_t wanted = saturatedSum(skip, vertex->count);
         std::uint64_t offset = dataStart_;
         std::string pending, reason;
         std::vector<char> chunk;

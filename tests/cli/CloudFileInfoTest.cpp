@@ -396,6 +396,34 @@ TEST_F(CloudFileInfoTest, BinaryPlyVerticesBehindAListHaveNoBounds) {
     }
 }
 
+// Element counts no file holds, even where bytes or lines of the elements
+// before the vertices would wrap around 2^64, are named as cut short.
+TEST_F(CloudFileInfoTest, PlyCountsNoFileHoldsAreCutShort) {
+    const std::string xyz =
+        "element vertex 1\nproperty float x\nproperty float y\nproperty float z\n"
+        "end_header\n";
+    const struct {
+        std::string ply;
+        const char* reason;
+    } cases[] = {
+        // 2^62 records of 4 bytes: 2^64 bytes, 0 when wrapped.
+        {"ply\nformat binary_little_endian 1.0\nelement face 4611686018427387904\n"
+         "property int a\n" +
+             xyz + std::string(12, 'A'),
+         "cut short: 4611686018427387904 face elements of 4 bytes"},
+        // 2^64 - 1 lines before the 1 vertex line: 0 when wrapped.
+        {"ply\nformat ascii 1.0\nelement face 18446744073709551615\nproperty int a\n" + xyz + "1\n",
+         "cut short: the header announces 1 vertices, the file ends after 0"},
+    };
+    for (const auto& c : cases) {
+        writeFile(path("n.ply"), c.ply);
+        CloudFileInfo info;
+        std::string error;
+        EXPECT_FALSE(readCloudFileInfo(path("n.ply"), info, error)) << c.reason;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
 TEST_F(CloudFileInfoTest, MalformedPlyHeadersNameTheLine) {
     const struct {
         std::string header;
