@@ -5,50 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "crs/CrsText.h"
+#include "crs/ProjContext.h"
 
 namespace qnworld::crs {
 
 namespace {
-
-// One PROJ context for one resolution; PROJ's messages are kept for ours
-// instead of going to standard error.
-class Context {
-public:
-    Context() : context_(proj_context_create()) {
-        if (!context_) return;
-        proj_log_level(context_, PJ_LOG_ERROR);
-        proj_log_func(context_, this, [](void* self, int level, const char* message) {
-            if (level == PJ_LOG_ERROR && message) static_cast<Context*>(self)->lastError_ = message;
-        });
-    }
-    ~Context() {
-        if (context_) proj_context_destroy(context_);
-    }
-    Context(const Context&) = delete;
-    Context& operator=(const Context&) = delete;
-
-    PJ_CONTEXT* get() const { return context_; }
-
-    std::string reason() {
-        std::string text = lastError_;
-        lastError_.clear();
-        if (text.empty()) {
-            if (const int code = proj_context_errno(context_)) {
-                if (const char* known = proj_context_errno_string(context_, code)) text = known;
-            }
-        }
-        if (text.rfind("proj_", 0) == 0) {
-            const std::size_t colon = text.find(": ");
-            if (colon != std::string::npos) text.erase(0, colon + 2);
-        }
-        return text.empty() ? "no reason given" : text;
-    }
-
-private:
-    PJ_CONTEXT* context_;
-    std::string lastError_;
-};
 
 // Owns one PJ.
 class Object {
@@ -119,23 +80,15 @@ int epsgCode(PJ_CONTEXT* context, const PJ* crs) {
 }  // namespace
 
 bool resolveCoordinateSystem(const std::string& text, CoordinateSystem& crs, std::string& error) {
-    Context context;
+    ProjContext context;
     PJ_CONTEXT* c = context.get();
     if (!c) {
         error = "PROJ cannot start (no memory for its context)";
         return false;
     }
-    Object given(proj_create(c, text.c_str()));
-    if (!given) {
-        error = "unknown coordinate reference system (" + context.reason() + ")";
-        return false;
-    }
+    const Object given(context.createCrs(text, error));
+    if (!given) return false;
     const char* name = proj_get_name(given.get());
-    if (isNameLookup(text) && !sameName(name, text)) {
-        error = std::string("no coordinate reference system of that name (PROJ's nearest is \"") +
-                (name ? name : "") + "\"); give its exact name or an authority code";
-        return false;
-    }
     const Object inner = unbound(c, given.get());
     const PJ_TYPE type = inner ? proj_get_type(inner.get()) : PJ_TYPE_UNKNOWN;
     if (!isCrs(type)) {
@@ -159,7 +112,7 @@ bool resolveCoordinateSystem(const std::string& text, CoordinateSystem& crs, std
     const char* const options[] = {"MULTILINE=NO", nullptr};
     const char* wkt = proj_as_wkt(c, given.get(), PJ_WKT1_GDAL, options);
     if (!wkt) {
-        error = "PROJ cannot write it as WKT 1 (" + context.reason() + ")";
+        error = "PROJ cannot write it as WKT 1 (" + context.reason(proj_context_errno(c)) + ")";
         return false;
     }
 

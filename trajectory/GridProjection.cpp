@@ -5,64 +5,18 @@
 #include <algorithm>
 #include <cmath>
 
-#include "crs/CrsText.h"
+#include "crs/ProjContext.h"
 
 namespace qnworld::trajectory {
 
 struct GridProjection::Handles {
-    PJ_CONTEXT* context = nullptr;
+    crs::ProjContext proj;
     PJ* from = nullptr;
     PJ* to = nullptr;
     PJ* forward = nullptr;  // from -> to, longitude and easting first
-    std::string lastError;  // PROJ's last error message
 
-    Handles() {
-        context = proj_context_create();
-        if (!context) return;
-        // PROJ's messages would go to standard error; keep its errors for ours.
-        proj_log_level(context, PJ_LOG_ERROR);
-        proj_log_func(context, this, [](void* self, int level, const char* message) {
-            if (level == PJ_LOG_ERROR && message) static_cast<Handles*>(self)->lastError = message;
-        });
-    }
     ~Handles() {
         for (PJ* p : {forward, to, from}) proj_destroy(p);
-        if (context) proj_context_destroy(context);
-    }
-    Handles(const Handles&) = delete;
-    Handles& operator=(const Handles&) = delete;
-
-    // PROJ's reason for the last failure, without the name of the PROJ call.
-    std::string reason(int errorCode) {
-        std::string text = lastError;
-        lastError.clear();
-        if (text.empty() && errorCode != 0) {
-            if (const char* known = proj_context_errno_string(context, errorCode)) text = known;
-        }
-        if (text.rfind("proj_", 0) == 0) {
-            const std::size_t colon = text.find(": ");
-            if (colon != std::string::npos) text.erase(0, colon + 2);
-        }
-        return text.empty() ? "no reason given" : text;
-    }
-
-    // The CRS `text` defines, or null with the reason in `what`.
-    PJ* createCrs(const std::string& text, std::string& what) {
-        PJ* crs = proj_create(context, text.c_str());
-        if (!crs) {
-            what =
-                "unknown coordinate reference system (" + reason(proj_context_errno(context)) + ")";
-            return nullptr;
-        }
-        if (crs::isNameLookup(text) && !crs::sameName(proj_get_name(crs), text)) {
-            const char* nearest = proj_get_name(crs);
-            what =
-                std::string("no coordinate reference system of that name (PROJ's nearest is \"") +
-                (nearest ? nearest : "") + "\"); give its exact name or an authority code";
-            proj_destroy(crs);
-            return nullptr;
-        }
-        return crs;
     }
 };
 
@@ -135,11 +89,11 @@ GridProjection::~GridProjection() = default;
 std::unique_ptr<GridProjection> GridProjection::create(const std::string& from,
                                                        const std::string& to, std::string& error) {
     auto h = std::make_unique<Handles>();
-    if (!h->context) {
+    if (!h->proj.get()) {
         error = "PROJ cannot start (no memory for its context)";
         return nullptr;
     }
-    PJ_CONTEXT* c = h->context;
+    PJ_CONTEXT* c = h->proj.get();
     const auto fail = [&](const std::string& option, const std::string& text,
                           const std::string& what) {
         error = option + " " + text + ": " + what;
@@ -147,7 +101,7 @@ std::unique_ptr<GridProjection> GridProjection::create(const std::string& from,
     };
 
     std::string what;
-    h->from = h->createCrs(from, what);
+    h->from = h->proj.createCrs(from, what);
     if (!h->from) return fail("--from", from, what);
     const PJ_TYPE fromKind = kindOf(c, h->from);
     if (fromKind != PJ_TYPE_GEOGRAPHIC_2D_CRS && fromKind != PJ_TYPE_GEOGRAPHIC_3D_CRS)
@@ -155,7 +109,7 @@ std::unique_ptr<GridProjection> GridProjection::create(const std::string& from,
                     std::string("not a geographic CRS (latitude, longitude, height): it is ") +
                         kindName(fromKind));
 
-    h->to = h->createCrs(to, what);
+    h->to = h->proj.createCrs(to, what);
     if (!h->to) return fail("--to", to, what);
     if (!hasProjectedPart(c, h->to))
         return fail("--to", to,
@@ -166,7 +120,7 @@ std::unique_ptr<GridProjection> GridProjection::create(const std::string& from,
     if (!h->forward)
         return fail(
             "--to", to,
-            "no transformation from " + from + " (" + h->reason(proj_context_errno(c)) + ")");
+            "no transformation from " + from + " (" + h->proj.reason(proj_context_errno(c)) + ")");
 
     auto projection = std::unique_ptr<GridProjection>(new GridProjection(std::move(h)));
     const char* fromName = proj_get_name(projection->handles_->from);
@@ -179,12 +133,12 @@ std::unique_ptr<GridProjection> GridProjection::create(const std::string& from,
 bool GridProjection::project(double latitude, double longitude, double height, Place& place,
                              std::string& error) {
     Handles& h = *handles_;
-    h.lastError.clear();
+    h.proj.forgetReason();
     const auto toGrid = [&](double lat, PJ_COORD& grid) {
         proj_errno_reset(h.forward);
         grid = proj_trans(h.forward, PJ_FWD, proj_coord(longitude, lat, height, HUGE_VAL));
         if (const int code = proj_errno(h.forward)) {
-            error = h.reason(code);
+            error = h.proj.reason(code);
             return false;
         }
         if (!std::isfinite(grid.xyz.x) || !std::isfinite(grid.xyz.y) ||
@@ -200,9 +154,9 @@ bool GridProjection::project(double latitude, double longitude, double height, P
         if (PJ* used = proj_trans_get_last_used_operation(h.forward)) {
             const char* name = proj_get_name(used);
             firstOperation_.name = name ? name : "unnamed";
-            firstOperation_.accuracy = proj_coordoperation_get_accuracy(h.context, used);
+            firstOperation_.accuracy = proj_coordoperation_get_accuracy(h.proj.get(), used);
             firstOperation_.ballpark =
-                proj_coordoperation_has_ballpark_transformation(h.context, used) == 1;
+                proj_coordoperation_has_ballpark_transformation(h.proj.get(), used) == 1;
             proj_destroy(used);
         }
     }
