@@ -53,6 +53,19 @@ TEST(CoordinateSystem, WktWithoutIdentifiersIsRecognisedAsItsEpsgEntry) {
     EXPECT_EQ(again.horizontalEpsg, 25832);
 }
 
+// A CRS bound to WGS 84 by +towgs84 is of the kind it wraps, and its WKT
+// keeps the shift.
+TEST(CoordinateSystem, ABoundCrsIsOfTheKindItWrapsAndKeepsItsShift) {
+    CoordinateSystem crs;
+    std::string error;
+    ASSERT_TRUE(resolveCoordinateSystem(
+        "+proj=utm +zone=32 +ellps=intl +towgs84=-87,-98,-121 +units=m +type=crs", crs, error))
+        << error;
+    EXPECT_TRUE(crs.horizontalProjected);
+    EXPECT_EQ(crs.wkt.rfind("PROJCS[", 0), 0u) << crs.wkt;
+    EXPECT_NE(crs.wkt.find("TOWGS84[-87,-98,-121,"), std::string::npos) << crs.wkt;
+}
+
 TEST(CoordinateSystem, RefusesWhatACloudInMetresCannotBeIn) {
     const struct {
         const char* text;
@@ -61,6 +74,7 @@ TEST(CoordinateSystem, RefusesWhatACloudInMetresCannotBeIn) {
         {"EPSG:4326", "a geographic CRS"},
         {"EPSG:4979", "a geographic CRS"},
         {"EPSG:4326+5773", "a geographic CRS"},
+        {"+proj=longlat +ellps=intl +towgs84=-87,-98,-121 +type=crs", "a geographic CRS"},
         {"EPSG:7837", "a vertical CRS only"},
         {"+proj=utm +zone=32", "not a coordinate reference system"},
         {"EPSG:99999", "unknown coordinate reference system"},
