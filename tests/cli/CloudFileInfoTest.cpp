@@ -154,6 +154,42 @@ TEST_F(CloudFileInfoTest, ReadsTheCrsRecordsOfALasFile) {
     EXPECT_EQ(info.points, 3u);
 }
 
+// A LAS 1.4 CRS in an extended record after the points is read; one that
+// claims more bytes than the file has, or starts past its end, is cut short.
+TEST_F(CloudFileInfoTest, ReadsTheCrsOfAnExtendedRecordAndNamesOneCutShort) {
+    const std::string wkt = "PROJCS[\"ETRS89 / UTM zone 32N\"]";
+    const std::string las = readFile(write("x.las", points()));
+    const auto withExtended = [&](std::uint64_t start, std::uint64_t length) {
+        std::string file = las + le16(0) + "LASF_Projection" + '\0' + le16(2112) + le64(length) +
+                           std::string(32, '\0') + wkt + '\0';
+        file.replace(235, 8, le64(start));
+        file.replace(243, 4, le32(1));
+        return file;
+    };
+    const struct {
+        std::uint64_t start, length;
+        const char* reason;  // empty: read
+    } cases[] = {
+        {las.size(), wkt.size() + 1, ""},
+        {las.size(), wkt.size() + 2, "extended variable-length record 0 of 33 bytes"},
+        {las.size() + 1000, wkt.size() + 1, "cut short: extended variable-length record 0 needs"},
+    };
+    for (const auto& c : cases) {
+        writeFile(path("x2.las"), withExtended(c.start, c.length));
+        CloudFileInfo info;
+        std::string error;
+        const bool read = readCloudFileInfo(path("x2.las"), info, error);
+        if (*c.reason == '\0') {
+            ASSERT_TRUE(read) << error;
+            EXPECT_EQ(info.crsWkt, wkt);
+            EXPECT_EQ(info.crsName, "ETRS89 / UTM zone 32N");
+        } else {
+            EXPECT_FALSE(read) << c.reason;
+            EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        }
+    }
+}
+
 // The records made for a CRS, read back by the info reader: the WKT whole
 // for 1.4, the EPSG codes of the projected and vertical parts for 1.2.
 TEST_F(CloudFileInfoTest, CrsRecordsReadBackAsTheyWereMade) {
