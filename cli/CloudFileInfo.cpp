@@ -15,12 +15,13 @@ bool readCloudFileInfo(const std::string& path, CloudFileInfo& info, std::string
     return false;
 }
 
-std::string wktName(const std::string& wkt) {
-    const std::size_t open = wkt.find('[');
-    if (open == std::string::npos || open + 1 >= wkt.size() || wkt[open + 1] != '"') return {};
-    const std::size_t close = wkt.find('"', open + 2);
+std::string CloudFileInfo::crsName() const {
+    const std::size_t open = crsWkt.find('[');
+    if (open == std::string::npos || open + 1 >= crsWkt.size() || crsWkt[open + 1] != '"')
+        return {};
+    const std::size_t close = crsWkt.find('"', open + 2);
     if (close == std::string::npos) return {};
-    return wkt.substr(open + 2, close - open - 2);
+    return crsWkt.substr(open + 2, close - open - 2);
 }
 
 }  // namespace qnworld::app

@@ -36,16 +36,18 @@ struct CloudFileInfo {
     std::string timeBase;  // "GPS week time", "adjusted standard GPS time"; PLY: empty
 
     // The coordinate reference system, where the file gives one: its WKT
-    // (LAS record 2112, PLY "comment crs"), the name the WKT gives it, and
-    // the EPSG codes of a GeoTIFF key directory (LAS record 34735; 0: none).
+    // (LAS record 2112, PLY "comment crs") and the EPSG codes of a GeoTIFF
+    // key directory (LAS record 34735; 0: none).
     std::string crsWkt;
-    std::string crsName;
     int crsProjectedEpsg = 0;
     int crsGeographicEpsg = 0;
     int crsVerticalEpsg = 0;
     bool hasCrs() const {
         return !crsWkt.empty() || crsProjectedEpsg || crsGeographicEpsg || crsVerticalEpsg;
     }
+    // The name the WKT gives first (`PROJCS["name",...` gives name); empty
+    // when there is none.
+    std::string crsName() const;
 };
 
 // Reads the header of the LAS or PLY file at `path` (and a PLY's vertices,
@@ -57,9 +59,5 @@ bool readCloudFileInfo(const std::string& path, CloudFileInfo& info, std::string
 // The two readers behind it.
 bool readLasFileInfo(const std::string& path, CloudFileInfo& info, std::string& error);
 bool readPlyFileInfo(const std::string& path, CloudFileInfo& info, std::string& error);
-
-// The name a WKT text gives first (`PROJCS["name",...` gives name); empty
-// when there is none.
-std::string wktName(const std::string& wkt);
 
 }  // namespace qnworld::app

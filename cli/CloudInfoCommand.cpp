@@ -38,7 +38,8 @@ nlohmann::json describe(const CloudFileInfo& info) {
     j["schema"] = schema;
     if (info.hasCrs()) {
         nlohmann::json crs;
-        crs["name"] = info.crsName.empty() ? nlohmann::json(nullptr) : nlohmann::json(info.crsName);
+        const std::string name = info.crsName();
+        crs["name"] = name.empty() ? nlohmann::json(nullptr) : nlohmann::json(name);
         crs["wkt"] = info.crsWkt.empty() ? nlohmann::json(nullptr) : nlohmann::json(info.crsWkt);
         const auto code = [](int epsg) { return epsg ? nlohmann::json(epsg) : nullptr; };
         if (info.kind == CloudKind::Las) {
@@ -56,7 +57,10 @@ nlohmann::json describe(const CloudFileInfo& info) {
 std::string crsText(const CloudFileInfo& info) {
     if (!info.hasCrs()) return "none";
     std::string text;
-    if (!info.crsWkt.empty()) text = (info.crsName.empty() ? "unnamed" : info.crsName) + " (WKT)";
+    if (!info.crsWkt.empty()) {
+        const std::string name = info.crsName();
+        text = (name.empty() ? "unnamed" : name) + " (WKT)";
+    }
     std::string keys;
     for (const auto& [what, code] :
          {std::pair<const char*, int>{"projected", info.crsProjectedEpsg},

@@ -141,7 +141,6 @@ public:
             return false;
         if (recordId == kLasWktRecord) {
             info.crsWkt = trimmedText(bytes);
-            info.crsName = wktName(info.crsWkt);
         } else {
             readGeoKeys(bytes, info);
         }

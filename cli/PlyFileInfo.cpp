@@ -154,10 +154,7 @@ public:
         if (w.empty()) return true;
         if (w[0] == "comment") {
             static const std::string kCrs = "comment crs ";
-            if (line.rfind(kCrs, 0) == 0) {
-                info_.crsWkt = line.substr(kCrs.size());
-                info_.crsName = wktName(info_.crsWkt);
-            }
+            if (line.rfind(kCrs, 0) == 0) info_.crsWkt = line.substr(kCrs.size());
             return true;
         }
         if (w[0] == "obj_info") return true;

@@ -147,7 +147,7 @@ TEST_F(CloudFileInfoTest, ReadsTheCrsRecordsOfALasFile) {
     std::string error;
     ASSERT_TRUE(readCloudFileInfo(path("k2.las"), info, error)) << error;
     EXPECT_EQ(info.crsWkt, wkt);
-    EXPECT_EQ(info.crsName, "ETRS89 / UTM zone 32N");
+    EXPECT_EQ(info.crsName(), "ETRS89 / UTM zone 32N");
     EXPECT_EQ(info.crsProjectedEpsg, 25832);
     EXPECT_EQ(info.crsVerticalEpsg, 7837);
     EXPECT_EQ(info.crsGeographicEpsg, 0);
@@ -182,7 +182,7 @@ TEST_F(CloudFileInfoTest, ReadsTheCrsOfAnExtendedRecordAndNamesOneCutShort) {
         if (*c.reason == '\0') {
             ASSERT_TRUE(read) << error;
             EXPECT_EQ(info.crsWkt, wkt);
-            EXPECT_EQ(info.crsName, "ETRS89 / UTM zone 32N");
+            EXPECT_EQ(info.crsName(), "ETRS89 / UTM zone 32N");
         } else {
             EXPECT_FALSE(read) << c.reason;
             EXPECT_NE(error.find(c.reason), std::string::npos) << error;
@@ -208,7 +208,7 @@ TEST_F(CloudFileInfoTest, CrsRecordsReadBackAsTheyWereMade) {
         ASSERT_TRUE(readCloudFileInfo(path("r2.las"), info, error)) << error;
         if (minor == 4) {
             EXPECT_EQ(info.crsWkt, crs.wkt);
-            EXPECT_EQ(info.crsName, "ETRS89 / UTM zone 32N + DHHN2016 height");
+            EXPECT_EQ(info.crsName(), "ETRS89 / UTM zone 32N + DHHN2016 height");
             EXPECT_EQ(info.crsProjectedEpsg, 0);
         } else {
             EXPECT_EQ(info.crsWkt, "");
@@ -364,7 +364,7 @@ TEST_F(CloudFileInfoTest, ReadsPlyVariantsOtherProgramsWrite) {
     ASSERT_TRUE(readCloudFileInfo(path("a.ply"), info, error)) << error;
     EXPECT_EQ(info.encoding, "ascii");
     EXPECT_EQ(info.points, 3u);
-    EXPECT_EQ(info.crsName, "site");
+    EXPECT_EQ(info.crsName(), "site");
     ASSERT_TRUE(info.hasBounds);
     EXPECT_EQ(info.min[0], 2);
     EXPECT_EQ(info.max[0], 8e1);
