@@ -123,7 +123,7 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
     split.options = &options;
     split.lines = summary.lines;
     split.pixels = summary.pointsPerLine;
-    split.track = track;
+    split.world = world;
     split.sampleTime = summary.sampleTime;
     split.sensorFile = sensorFilePath(*world, *reader, options.strict);
     const int workers = options.threads > 1 ? splitWorkers(split, fileBytes(split.sensorFile)) : 0;

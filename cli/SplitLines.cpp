@@ -1,7 +1,6 @@
 #include "cli/SplitLines.h"
 
 #include <algorithm>
-#include <cmath>
 #include <condition_variable>
 #include <limits>
 #include <memory>
@@ -38,17 +37,6 @@ std::int32_t chunkCount(const SplitScan& scan, std::int32_t chunkLines) {
     return (scan.lines - 1) / chunkLines + 1;
 }
 
-bool sameTime(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
-
-bool sameTrack(const TrackSummary& a, const TrackSummary& b) {
-    return a.sampleCount == b.sampleCount && sameTime(a.firstSampleTime, b.firstSampleTime) &&
-           sameTime(a.lastSampleTime, b.lastSampleTime) && a.sync == b.sync &&
-           sameTime(a.syncOffset, b.syncOffset) && a.clocksNotFinite == b.clocksNotFinite &&
-           a.sampleTimesNotFinite == b.sampleTimesNotFinite &&
-           a.sampleTimesOutOfOrder == b.sampleTimesOutOfOrder &&
-           a.ppsBoundsNotFinite == b.ppsBoundsNotFinite;
-}
-
 // A worker's reader and world, set up as the main ones were.
 struct WorkerScan {
     std::unique_ptr<QNSLinebyline> reader;  // owns the world
@@ -74,7 +62,7 @@ Setup setUp(const SplitScan& scan, WorkerScan& worker) {
         SensorFileReport report;
         readSensorFileInstead(*world, wide, report);
     }
-    if (!sameTrack(summariseTrack(*world), scan.track)) return Setup::eOtherTrack;
+    if (!sameTracks(*world, *scan.world)) return Setup::eOtherTrack;
     worker.lines =
         std::make_unique<WorldLineReader>(*worker.reader, *world, strict, scan.sampleTime);
     // Its clock needs the first line's stamp, as the main one has it.

@@ -15,7 +15,8 @@ struct SplitScan {
     const GeorefOptions* options = nullptr;
     std::int32_t lines = 0;
     std::int32_t pixels = 0;
-    TrackSummary track;  // the main world's
+    // The main world: its tracks stay as they are while the read lasts.
+    const DynamicWorld* world = nullptr;
     Interval sampleTime;
     std::string sensorFile;  // the name the main world read its track from
 };
@@ -50,9 +51,9 @@ int splitWorkers(const SplitScan& scan, std::uint64_t sensorFileBytes);
 // reader), the calling thread reads on from that chunk's first line with
 // `main`, having walked it there line by line as an in-order read does, so
 // that an unreachable line is the one an in-order read would fail on.
-// Fails, naming the file, when a worker's world gets another track from the
-// sensor position file than the main world did (the file changed between
-// the reads).
+// Fails, naming the file, when a worker's world gets other tracks from the
+// sensor position file than the main world did (sameTracks: the file
+// changed between the reads).
 bool readSplit(const SplitScan& scan, int workers, WorldLineReader& main, LineOutput& output,
                LineTally& tally, std::string& error);
 

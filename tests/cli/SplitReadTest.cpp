@@ -340,23 +340,30 @@ TEST_F(SplitRead, FilesChangedBeforeTheWorkersOpenThem) {
 
     // A sensor file that changed would mix two tracks in one cloud, be it
     // the one beside the scan or the one named instead; the error names it.
+    // So would one rewritten with every time as it was and one position
+    // moved.
+    std::string moved = sensors;
+    const std::string x = "<data_x value=\"";
+    const std::size_t value = moved.find(x) + x.size();
+    moved.replace(value, moved.find('"', value) - value, "12345.0");
+    const std::string rewrites[] = {testsupport::samplesWithin(sensors, 20.0, 30.0), moved};
     for (const bool byName : {false, true}) {
-        const std::string scan = fresh();
-        GeorefOptions run;
-        fs::path file = dir / "scan.user.qnpos";
-        if (byName) {
-            file = dir / "elsewhere.user.qnpos";
-            testsupport::writeFile(file, sensors);
-            run.strict.sensorFile = file.string();
+        for (const std::string& rewritten : rewrites) {
+            const std::string scan = fresh();
+            GeorefOptions run;
+            fs::path file = dir / "scan.user.qnpos";
+            if (byName) {
+                file = dir / "elsewhere.user.qnpos";
+                testsupport::writeFile(file, sensors);
+                run.strict.sensorFile = file.string();
+            }
+            const auto rewrite = [&] { testsupport::writeFile(file, rewritten); };
+            const RunSeen changed = georeference(scan, run, 4, 5000, atBegin(rewrite));
+            EXPECT_FALSE(changed.ok);
+            EXPECT_EQ(changed.error, scan + ": sensor position file " + file.string() +
+                                         " changed during the run: read again for a worker "
+                                         "thread, it gave another track");
         }
-        const auto rewrite = [&] {
-            testsupport::writeFile(file, testsupport::samplesWithin(sensors, 20.0, 30.0));
-        };
-        const RunSeen changed = georeference(scan, run, 4, 5000, atBegin(rewrite));
-        EXPECT_FALSE(changed.ok);
-        EXPECT_EQ(changed.error, scan + ": sensor position file " + file.string() +
-                                     " changed during the run: read again for a worker thread, "
-                                     "it gave another track");
     }
 }
 
