@@ -9,11 +9,9 @@ namespace qnworld::app {
 
 namespace {
 
-// GeoTIFF keys and values.
+// The other GeoTIFF keys the directory holds, and their values.
 constexpr std::uint16_t kModelTypeKey = 1024;
 constexpr std::uint16_t kRasterTypeKey = 1025;
-constexpr std::uint16_t kProjectedCsKey = 3072;
-constexpr std::uint16_t kVerticalCsKey = 4096;
 constexpr std::uint16_t kModelProjected = 1;
 constexpr std::uint16_t kPixelIsArea = 1;
 
@@ -21,7 +19,7 @@ void addRecord(LasCrsRecords& records, std::uint16_t id, const char* description
                const std::string& payload) {
     le::Buffer b;
     b.u16(0);  // reserved
-    b.fixedText("LASF_Projection", 16);
+    b.fixedText(kLasProjectionUser, 16);
     b.u16(id);
     b.u16(static_cast<std::uint16_t>(payload.size()));
     b.fixedText(description, 32);
@@ -56,9 +54,9 @@ bool makeLasCrsRecords(const crs::CoordinateSystem& crs, int minorVersion, LasCr
     std::vector<std::pair<std::uint16_t, std::uint16_t>> keys = {
         {kModelTypeKey, kModelProjected},
         {kRasterTypeKey, kPixelIsArea},
-        {kProjectedCsKey, static_cast<std::uint16_t>(crs.horizontalEpsg)}};
+        {kGeoProjectedCsKey, static_cast<std::uint16_t>(crs.horizontalEpsg)}};
     if (crs.verticalEpsg > 0 && crs.verticalEpsg <= std::numeric_limits<std::uint16_t>::max())
-        keys.emplace_back(kVerticalCsKey, static_cast<std::uint16_t>(crs.verticalEpsg));
+        keys.emplace_back(kGeoVerticalCsKey, static_cast<std::uint16_t>(crs.verticalEpsg));
     le::Buffer b;
     for (const std::uint16_t v : {1, 1, 0}) b.u16(v);  // directory version 1.1.0
     b.u16(static_cast<std::uint16_t>(keys.size()));

@@ -7,9 +7,15 @@
 
 namespace qnworld::app {
 
-// Record ids of the two CRS records (user id "LASF_Projection").
+// The user id of the CRS records, and the record ids of the two.
+inline constexpr char kLasProjectionUser[] = "LASF_Projection";
 inline constexpr std::uint16_t kLasWktRecord = 2112;
 inline constexpr std::uint16_t kLasGeoKeyRecord = 34735;
+
+// The GeoTIFF keys that name a CRS by its EPSG code.
+inline constexpr std::uint16_t kGeoProjectedCsKey = 3072;
+inline constexpr std::uint16_t kGeoGeographicCsKey = 2048;
+inline constexpr std::uint16_t kGeoVerticalCsKey = 4096;
 
 // The variable-length records that carry a CRS in a LAS file, whole (54-byte
 // record headers and payloads), to go between the public header and the

@@ -12,7 +12,6 @@ namespace qnworld::app {
 
 namespace {
 
-constexpr std::size_t kEvlrHeader = 60;
 // A CRS record is text or a short table; anything longer is not read.
 constexpr std::uint64_t kLongestCrsRecord = 1 << 20;
 
@@ -85,13 +84,13 @@ void readGeoKeys(const std::vector<std::uint8_t>& bytes, CloudFileInfo& info) {
         if (le::load16(entry + 2) != 0) continue;  // value held elsewhere
         const int value = le::load16(entry + 6);
         switch (le::load16(entry)) {
-            case 3072:
+            case kGeoProjectedCsKey:
                 info.crsProjectedEpsg = value;
                 break;
-            case 2048:
+            case kGeoGeographicCsKey:
                 info.crsGeographicEpsg = value;
                 break;
-            case 4096:
+            case kGeoVerticalCsKey:
                 info.crsVerticalEpsg = value;
                 break;
             default:
@@ -130,7 +129,7 @@ public:
     // One CRS record (WKT or GeoTIFF keys) into `info`; others are skipped.
     bool record(const char* userId, std::uint16_t recordId, std::uint64_t at, std::uint64_t length,
                 CloudFileInfo& info) {
-        if (std::strncmp(userId, "LASF_Projection", 16) != 0) return true;
+        if (std::strncmp(userId, kLasProjectionUser, 16) != 0) return true;
         if (recordId != kLasWktRecord && recordId != kLasGeoKeyRecord) return true;
         if (length > kLongestCrsRecord)
             return fail("CRS record " + std::to_string(recordId) + " of " + std::to_string(length) +
@@ -245,17 +244,18 @@ bool readLasFileInfo(const std::string& path, CloudFileInfo& info, std::string& 
     at = evlrStart;
     for (std::uint32_t i = 0; i < evlrCount; ++i) {
         std::vector<std::uint8_t> v;
-        if (!las.read(at, kEvlrHeader, v, "extended variable-length record " + std::to_string(i)))
+        if (!las.read(at, kLasExtendedRecordHeaderSize, v,
+                      "extended variable-length record " + std::to_string(i)))
             return false;
         const std::uint64_t length = le::load64(v.data() + 20);
-        if (length > las.size() - at - kEvlrHeader)
+        if (length > las.size() - at - kLasExtendedRecordHeaderSize)
             return las.fail("cut short: extended variable-length record " + std::to_string(i) +
                             " of " + std::to_string(length) + " bytes at offset " +
                             std::to_string(at) + " runs past the end");
         if (!las.record(reinterpret_cast<const char*>(v.data() + 2), le::load16(v.data() + 18),
-                        at + kEvlrHeader, length, info))
+                        at + kLasExtendedRecordHeaderSize, length, info))
             return false;
-        at += kEvlrHeader + length;
+        at += kLasExtendedRecordHeaderSize + length;
     }
     return true;
 }

@@ -9,5 +9,6 @@ namespace qnworld::app {
 inline constexpr std::uint16_t kLasHeaderSize12 = 227;   // the public header of LAS 1.2
 inline constexpr std::uint16_t kLasHeaderSize14 = 375;   // and of LAS 1.4
 inline constexpr std::size_t kLasRecordHeaderSize = 54;  // a variable-length record's header
+inline constexpr std::size_t kLasExtendedRecordHeaderSize = 60;  // and an extended one's
 
 }  // namespace qnworld::app
