@@ -15,10 +15,13 @@
 #include "qnworld/plugin/DynamicWorld.h"
 #include "qnworld/qnstandin/ScanIO.h"
 #include "sensors/SensorExternBase.h"
+#include "sensors/SensorPosXYZ.h"
 
 // Counts every allocation of this test program, so that a test can show a
-// stretch of code allocates nothing.
+// stretch of code allocates nothing; and, while gFailIn is positive, fails
+// the allocation it counts down to.
 std::atomic<long> gAllocations{0};
+std::atomic<long> gFailIn{0};
 
 // GCC sees the free() below inlined at delete-expressions of pointers from
 // operator new and warns of a mismatch; the pair is matched by construction.
@@ -26,11 +29,16 @@ std::atomic<long> gAllocations{0};
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     ++gAllocations;
+    if (gFailIn > 0 && --gFailIn == 0) throw std::bad_alloc();
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+// Arrays too: the sanitizers' own operator new[] would not come here.
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
 
 namespace {
@@ -256,6 +264,44 @@ TEST(WorldPoints, PerPointPathAllocatesNothingAndLogsNothing) {
     EXPECT_EQ(gAllocations.load() - before, 0);
     EXPECT_NE(sum, 0.0);
     EXPECT_EQ(s.log(), logBefore);
+}
+
+// reserveSamples makes two allocations: the sample array and the lookup's
+// copy of the sample times. Whichever fails, the failure reaches the caller
+// with the track empty (the samples held before freed, nothing half made),
+// and the track can be filled again. LeakSanitizer checks that the array
+// made before a failing copy is freed.
+TEST(WorldPoints, ReserveThatCannotAllocateLeavesTheTrackEmpty) {
+    const auto fill = [](SensorExternBase& track, std::int32_t n) {
+        track.reserveSamples(n);
+        for (std::int32_t i = 0; i < n; ++i) {
+            auto* sample = new SensorPosXYZ;
+            sample->time = i;
+            ASSERT_TRUE(track.appendSample(sample));
+        }
+    };
+    for (const long failing : {1L, 2L}) {
+        SCOPED_TRACE(failing == 1 ? "sample array" : "copy of the times");
+        SensorExternBase track;
+        fill(track, 4);
+        EXPECT_THROW(
+            {
+                gFailIn = failing;
+                track.reserveSamples(1000);
+            },
+            std::bad_alloc);
+        gFailIn = 0;
+        EXPECT_EQ(track.samples, nullptr);
+        EXPECT_EQ(track.sampleCount, 0);
+        EXPECT_EQ(track.sampleCapacity, 0);
+        EXPECT_FALSE(track.appendSample(new SensorPosXYZ));
+        EXPECT_EQ(track.locate(2.0), nullptr);
+
+        fill(track, 3);
+        SensorDataBase* nearest = track.locate(1.2);
+        ASSERT_NE(nearest, nullptr);
+        EXPECT_EQ(nearest->time, 1.0);
+    }
 }
 
 // Under the sanitizer build LeakSanitizer checks, at exit, that destroying a
