@@ -36,30 +36,27 @@ void NearestSearch::reserve(std::int32_t n) {
 void NearestSearch::reset() {
     samples_ = nullptr;
     count_ = -1;
-    flat_ = false;
     walkable_ = false;
     matrices_ = false;
-    hasLast_ = false;
 }
 
 std::int32_t NearestSearch::findAfresh(const SensorDataBase* const* samples, std::int32_t count,
                                        double time) {
+    const bool flat = count <= room_;
     if (samples != samples_ || count != count_) {
         samples_ = samples;
         count_ = count;
-        flat_ = count <= room_;
         matrices_ = true;
         for (std::int32_t i = 0; i < count; ++i) {
-            if (flat_) {
+            if (flat) {
                 times_[i] = samples[i]->time;
             }
             matrices_ = matrices_ && typeid(*samples[i]) == typeid(SensorDataMatrix);
         }
-        walkable_ = flat_ && nearestsample::walkable(times_.get(), count);
+        walkable_ = flat && nearestsample::walkable(times_.get(), count);
     }
-    hasLast_ = true;
     lastTime_ = time;
-    if (flat_) {
+    if (flat) {
         const double* times = times_.get();
         lastIndex_ = nearestsample::bisectBy([times](std::int32_t i) { return times[i]; }, time,
                                              count - 1, 0);

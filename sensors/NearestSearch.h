@@ -131,7 +131,9 @@ public:
     void reset();
     // The index bisect(samples, time, count - 1, 0) gives; count >= 1.
     std::int32_t find(const SensorDataBase* const* samples, std::int32_t count, double time) {
-        if (samples == samples_ && count == count_ && hasLast_) {
+        // count >= 1, so an equal count_ means the times were read and a
+        // lookup made since.
+        if (samples == samples_ && count == count_) {
             if (time == lastTime_) {
                 return lastIndex_;
             }
@@ -159,15 +161,14 @@ private:
     // new.
     std::int32_t findAfresh(const SensorDataBase* const* samples, std::int32_t count, double time);
 
+    // Only reserve() sets the room, and it forgets the times read, so
+    // times_ holds the `count_` times read exactly when count_ <= room_.
     std::unique_ptr<double[]> times_;
     std::int32_t room_ = 0;
     const SensorDataBase* const* samples_ = nullptr;
     std::int32_t count_ = -1;  // -1: no sample times read
-    // Whether times_ holds the `count_` times read.
-    bool flat_ = false;
     bool walkable_ = false;
     bool matrices_ = false;
-    bool hasLast_ = false;
     double lastTime_ = 0.0;
     std::int32_t lastIndex_ = 0;
 };
