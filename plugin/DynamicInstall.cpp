@@ -1,10 +1,8 @@
 #include <cstring>
-#include <typeinfo>
 
 #include "plugin/TrackEvaluation.h"
 #include "qnworld/common/ScanFields.h"
 #include "qnworld/plugin/DynamicWorld.h"
-#include "qnworld/qns/QNModelProfiler.h"
 #include "qnworld/qns/QNSLinebyline.h"
 
 namespace {
@@ -75,19 +73,6 @@ DynamicWorld* attachedWorld(const QNSLinebyline& reader) {
     return nullptr;
 }
 
-// The model's coordinates of the access's point. A model that is exactly one
-// of the host's profiler classes, which compute it alike, is asked in place
-// of the virtual call; any other takes the call.
-void modelPoint(const QNModel& model, const QNLineAccess* access, double& x, double& y, double& z) {
-    // By address, as for a track's time base (SensorExternBase::pointTime).
-    const std::type_info* type = &typeid(model);
-    if (type == &typeid(QNModelProfiler) || type == &typeid(QNModel7311ProfilerEnc)) {
-        static_cast<const QNModelProfiler&>(model).profilePoint(access, x, y, z);
-    } else {
-        model.pointXYZ(access, x, y, z);
-    }
-}
-
 // Decodes the line's record once, so that the per-point hook only reads
 // members.
 void DynamicLineHook(QNSLinebyline* reader, void* context, std::int32_t line) {
@@ -129,7 +114,7 @@ bool DynamicCoordinateHook(QNSLinebyline* reader, QNLineAccess* access, void* co
     auto* world = static_cast<DynamicWorld*>(context);
     // Started from the caller's values, as a model may leave some unwritten.
     double px = *x, py = *y, pz = *z;
-    modelPoint(*reader->model, access, px, py, pz);
+    reader->model->pointXYZ(access, px, py, pz);
     if (world->useEncoderDistance) px = world->encoderDistance;
     reader->registration.World(px, py, pz);
     if (reader->IsWayModeEnabled()) {

@@ -109,9 +109,9 @@ TEST_F(CoordinateHookEncoder, FactorZeroLeavesXToTheModel) {
     EXPECT_DOUBLE_EQ(y, 2.0);
 }
 
-// The host's profiler models are computed in place of the virtual call;
-// any other model, a class derived from them that overrides the point
-// included, must be asked through it.
+// The hook asks the reader's model for the point through its virtual call,
+// so every model class gives its own point: the host's profiler models,
+// and classes derived from them, one that overrides the point included.
 class OffsetProfiler : public QNModel7311ProfilerEnc {
 public:
     using QNModel7311ProfilerEnc::QNModel7311ProfilerEnc;

@@ -31,13 +31,23 @@ double QNModelProfiler::angleOf(std::int32_t pixel) const {
 const char* QNModelProfiler::modelName() const { return qnstandin::kProfilerModelName; }
 
 void QNModelProfiler::pointXYZ(const QNLineAccess* access, double& x, double& y, double& z) const {
-    profilePoint(access, x, y, z);
-}
-
-void QNModelProfiler::untabledPoint(std::int32_t pixel, double range, double& y, double& z) const {
-    const double a = angleOf(pixel);
-    y = range * std::cos(a);
-    z = range * std::sin(a);
+    x = 0.0;
+    y = 0.0;
+    z = 0.0;
+    if (access == nullptr || access->range == nullptr || access->pixel < 0 ||
+        access->pixel >= access->pixels) {
+        return;
+    }
+    const double r = access->range[access->pixel];
+    const auto pixel = static_cast<std::size_t>(access->pixel);
+    if (pixel < directions_.size()) {
+        y = r * directions_[pixel].cos;
+        z = r * directions_[pixel].sin;
+        return;
+    }
+    const double a = angleOf(access->pixel);
+    y = r * std::cos(a);
+    z = r * std::sin(a);
 }
 
 double QNModelProfiler::Way(const QNLineAccess* access) const {
