@@ -6,7 +6,7 @@
 
 #include "common/Angles.h"
 #include "common/AtomicFile.h"
-#include "qnworld/common/ScanFields.h"
+#include "qnworld/qns/ScanFields.h"
 #include "qnworld/qnstandin/ScanData.h"
 #include "qnworld/qnstandin/ScanIO.h"
 #include "simulator/GroundTruth.h"

@@ -8,7 +8,7 @@
 
 #include "common/Angles.h"
 #include "common/AtomicFile.h"
-#include "qnworld/common/ScanFields.h"
+#include "qnworld/qns/ScanFields.h"
 #include "qnworld/qnstandin/ScanData.h"
 #include "qnworld/qnstandin/ScanIO.h"
 #include "simulator/Inclinometer.h"
