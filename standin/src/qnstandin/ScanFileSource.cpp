@@ -1,5 +1,5 @@
 // The reader over a .qns file: the structure is checked up front from the
-// files' heads and sizes (ScanFileReader.cpp), and the lines are read on
+// files' heads and sizes (readScanFiles, ScanPartsReader.cpp), and the lines are read on
 // demand, a block of them at a time, so that what is held does not grow
 // with the scan.
 #include <algorithm>
