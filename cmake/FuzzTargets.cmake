@@ -24,7 +24,7 @@ function(qnworld_link_fuzz_target target name)
     target_link_libraries(${target} PRIVATE qnworld_app)
   endif()
   # Fuzz targets may reach the stand-in host's internal format headers.
-  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/host/standin/src
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/standin/src
                                                ${PROJECT_SOURCE_DIR}/fuzz)
   qnworld_set_warnings(${target})
 endfunction()

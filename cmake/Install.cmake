@@ -8,9 +8,9 @@ install(TARGETS qnworld qnhost EXPORT qnworldTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Public headers, all under include/qnworld/ so that no name can collide with
-# another library's: the plug-in's from include/, the stand-in host's from
-# host/include and host/standin/include.
-install(DIRECTORY include/ host/include/ host/standin/include/
+# another library's: the plug-in's from include/, the host interface's from
+# host/include and the stand-in host's from standin/include.
+install(DIRECTORY include/ host/include/ standin/include/
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
 
 set(QNWORLD_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/qnworld)

@@ -27,8 +27,8 @@
 #include <string>
 
 #include "ScratchFolder.h"
-#include "qnworld/common/ScanFields.h"
 #include "qnworld/plugin/DynamicWorld.h"
+#include "qnworld/qns/ScanFields.h"
 #include "qnworld/qnstandin/ScanIO.h"
 #include "qnworld/qntools/QNConvert.h"
 

@@ -1,9 +1,9 @@
 #include <cstring>
 
 #include "plugin/TrackEvaluation.h"
-#include "qnworld/common/ScanFields.h"
 #include "qnworld/plugin/DynamicWorld.h"
 #include "qnworld/qns/QNSLinebyline.h"
+#include "qnworld/qns/ScanFields.h"
 
 namespace {
 

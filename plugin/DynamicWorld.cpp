@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "plugin/ReplaceExtension.h"
-#include "qnworld/common/ScanFields.h"
 #include "qnworld/qns/QNSLinebyline.h"
+#include "qnworld/qns/ScanFields.h"
 #include "sensors/SensorExternBase.h"
 
 const char* const DynamicWorld::cname = "DynamicWorld";

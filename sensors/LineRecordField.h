@@ -4,7 +4,7 @@
 
 #include "qnworld/qns/QNLineAccess.h"
 
-// Fields of a line's raw record (offsets in common/ScanFields.h), read in
+// Fields of a line's raw record (offsets in qns/ScanFields.h), read in
 // the host's byte order. A field that
 // does not lie wholly inside the record the access holds (or an access
 // without record) reads as 0.

@@ -1,7 +1,7 @@
 #include "sensors/SyncDataTime.h"
 
-#include "qnworld/common/ScanFields.h"
 #include "qnworld/qns/QNSLinebyline.h"
+#include "qnworld/qns/ScanFields.h"
 #include "sensors/LineRecordField.h"
 #include "sensors/LineTiming.h"
 

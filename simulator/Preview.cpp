@@ -172,6 +172,155 @@ cairo_status_t appendPng(void* closure, const unsigned char* data, unsigned int 
     return CAIRO_STATUS_SUCCESS;
 }
 
+bool finite(const WorldPoint& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// Where the map lies: the extent it shows in metres and its size in pixels.
+struct MapFrame {
+    double minX = HUGE_VAL, maxX = -HUGE_VAL, minY = HUGE_VAL, maxY = -HUGE_VAL;
+    double minZ = HUGE_VAL, maxZ = -HUGE_VAL;  // the cloud's heights
+    double scale = 0.0;                        // pixels per metre
+    int width = 0, height = 0;                 // pixels
+
+    std::size_t w() const { return static_cast<std::size_t>(width); }
+    std::size_t h() const { return static_cast<std::size_t>(height); }
+    long column(double x) const {
+        return std::clamp(static_cast<long>((x - minX) * scale), 0L, static_cast<long>(w()) - 1);
+    }
+    long row(double y) const {
+        return std::clamp(static_cast<long>((maxY - y) * scale), 0L, static_cast<long>(h()) - 1);
+    }
+};
+
+// The frame that holds the cloud's finite points and the trajectory, with a
+// margin, at `widthPixels`. False when the cloud has no finite point.
+bool frameOf(const std::vector<WorldPoint>& points, const GroundTruth& truth, int widthPixels,
+             MapFrame& frame) {
+    MapFrame f;
+    for (const WorldPoint& p : points) {
+        if (!finite(p)) continue;
+        f.minX = std::min(f.minX, p.x), f.maxX = std::max(f.maxX, p.x);
+        f.minY = std::min(f.minY, p.y), f.maxY = std::max(f.maxY, p.y);
+        f.minZ = std::min(f.minZ, p.z), f.maxZ = std::max(f.maxZ, p.z);
+    }
+    if (!(f.minX <= f.maxX)) return false;
+    for (const TrajectoryPose& p : truth.trajectory()) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+        f.minX = std::min(f.minX, p.x), f.maxX = std::max(f.maxX, p.x);
+        f.minY = std::min(f.minY, p.y), f.maxY = std::max(f.maxY, p.y);
+    }
+    const double margin = 0.02 * std::max({f.maxX - f.minX, f.maxY - f.minY, 1.0});
+    f.minX -= margin, f.maxX += margin, f.minY -= margin, f.maxY += margin;
+    // A cloud taller than wide gets a narrower scale, never a cut-off image.
+    constexpr int kMaxMap = kMaxSide - kPreviewTitleHeight - kPreviewLegendHeight;
+    f.scale = widthPixels / (f.maxX - f.minX);
+    if ((f.maxY - f.minY) * f.scale > kMaxMap) f.scale = kMaxMap / (f.maxY - f.minY);
+    f.width = widthPixels;
+    f.height =
+        std::clamp(static_cast<int>(std::ceil((f.maxY - f.minY) * f.scale)), kMinSide, kMaxMap);
+    frame = f;
+    return true;
+}
+
+// The map, one highest point a pixel, row by row from the top.
+std::vector<Rgb> rasterise(const std::vector<WorldPoint>& points, const MapFrame& f) {
+    const std::size_t w = f.w(), h = f.h();
+    std::vector<Rgb> map(w * h, Rgb{24, 24, 24});
+    std::vector<float> top(w * h, -std::numeric_limits<float>::infinity());
+    const double zRange = std::max(f.maxZ - f.minZ, 1e-9);
+    for (const WorldPoint& p : points) {
+        if (!finite(p)) continue;
+        const std::size_t i =
+            static_cast<std::size_t>(f.row(p.y)) * w + static_cast<std::size_t>(f.column(p.x));
+        if (static_cast<float>(p.z) <= top[i]) continue;
+        top[i] = static_cast<float>(p.z);
+        const bool flagged = p.g == 0 && p.b == 0 && p.r != 0;
+        map[i] = flagged ? Rgb{255, 0, 0} : heightColour((p.z - f.minZ) / zRange);
+    }
+    return map;
+}
+
+// The map's pixels into the surface, below the title strip.
+void copyMap(cairo_surface_t* surface, const std::vector<Rgb>& map, const MapFrame& f) {
+    const std::size_t w = f.w(), h = f.h();
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const std::size_t stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface));
+    for (std::size_t y = 0; y < h; ++y) {
+        auto* pixel = reinterpret_cast<std::uint32_t*>(data + (y + kPreviewTitleHeight) * stride);
+        for (std::size_t x = 0; x < w; ++x) {
+            const Rgb c = map[y * w + x];
+            pixel[x] = std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+}
+
+// The trajectory over the map, clipped to it; a pose without finite
+// position breaks the line.
+void drawTrajectory(cairo_t* cr, const GroundTruth& truth, const MapFrame& f) {
+    cairo_save(cr);
+    cairo_rectangle(cr, 0, kPreviewTitleHeight, f.width, f.height);
+    cairo_clip(cr);
+    cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+    cairo_set_line_width(cr, 3.0);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    bool drawing = false;
+    for (const TrajectoryPose& p : truth.trajectory()) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+            drawing = false;
+            continue;
+        }
+        const double x = (p.x - f.minX) * f.scale,
+                     y = kPreviewTitleHeight + (f.maxY - p.y) * f.scale;
+        if (drawing)
+            cairo_line_to(cr, x, y);
+        else
+            cairo_move_to(cr, x, y);
+        drawing = true;
+    }
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
+// The title strip (scan name and point count) and the legend strip.
+void drawStrips(cairo_t* cr, const MapFrame& f, const std::string& scanName,
+                std::size_t cloudPoints) {
+    colour(cr, kPanel);
+    cairo_rectangle(cr, 0, 0, f.width, kPreviewTitleHeight);
+    cairo_rectangle(cr, 0, kPreviewTitleHeight + f.height, f.width, kPreviewLegendHeight);
+    cairo_fill(cr);
+    colour(cr, kText);
+    text(cr, 12, 24, scanName + "  \xE2\x80\x94  " + std::to_string(cloudPoints) + " points", 16,
+         true);
+    const double legendTop = kPreviewTitleHeight + f.height;
+    drawColourBar(cr, 16, legendTop + 30, f.minZ, f.maxZ);
+    drawKeys(cr, 340, legendTop + 30);
+    drawScaleBar(cr, 600, legendTop + 30, f.scale, std::min(240.0, 0.2 * f.width));
+    drawNorthArrow(cr, f.width - 40.0, legendTop + 26);
+}
+
+// The whole picture drawn on `surface`; false with the error naming
+// `pngPath` when cairo fails.
+bool drawPicture(cairo_surface_t* surface, const std::vector<Rgb>& map, const MapFrame& f,
+                 const GroundTruth& truth, const std::string& scanName, std::size_t cloudPoints,
+                 const std::string& pngPath, std::string& error) {
+    copyMap(surface, map, f);
+    const std::unique_ptr<cairo_t, CairoDeleter> context(cairo_create(surface));
+    cairo_t* cr = context.get();
+    drawTrajectory(cr, truth, f);
+    drawStrips(cr, f, scanName, cloudPoints);
+    cairo_surface_flush(surface);
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+        error = pngPath + ": cannot draw the preview (" + cairo_status_to_string(cairo_status(cr)) +
+                ")";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool writePreview(const std::string& pngPath, const std::vector<WorldPoint>& points,
@@ -187,55 +336,13 @@ bool writePreview(const std::string& pngPath, const std::vector<WorldPoint>& poi
         error = "preview width " + std::to_string(widthPixels) + " is outside 16..8192";
         return false;
     }
-    double minX = HUGE_VAL, maxX = -HUGE_VAL, minY = HUGE_VAL, maxY = -HUGE_VAL;
-    double minZ = HUGE_VAL, maxZ = -HUGE_VAL;
-    for (const WorldPoint& p : points) {
-        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) continue;
-        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
-        minZ = std::min(minZ, p.z), maxZ = std::max(maxZ, p.z);
-    }
-    if (!(minX <= maxX)) {
+    MapFrame frame;
+    if (!frameOf(points, truth, widthPixels, frame)) {
         error = pngPath + ": no points with finite coordinates to draw";
         return false;
     }
-    for (const TrajectoryPose& p : truth.trajectory()) {
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
-    }
-    const double margin = 0.02 * std::max({maxX - minX, maxY - minY, 1.0});
-    minX -= margin, maxX += margin, minY -= margin, maxY += margin;
-    // A cloud taller than wide gets a narrower scale, never a cut-off image.
-    constexpr int kMaxMap = kMaxSide - kPreviewTitleHeight - kPreviewLegendHeight;
-    double scale = widthPixels / (maxX - minX);
-    if ((maxY - minY) * scale > kMaxMap) scale = kMaxMap / (maxY - minY);
-    const int mapHeight =
-        std::clamp(static_cast<int>(std::ceil((maxY - minY) * scale)), kMinSide, kMaxMap);
-    const int height = kPreviewTitleHeight + mapHeight + kPreviewLegendHeight;
-    const std::size_t w = static_cast<std::size_t>(widthPixels),
-                      h = static_cast<std::size_t>(mapHeight);
-
-    // The map, one highest point a pixel.
-    std::vector<Rgb> map(w * h, Rgb{24, 24, 24});
-    std::vector<float> top(w * h, -std::numeric_limits<float>::infinity());
-    const auto column = [&](double x) {
-        return std::clamp(static_cast<long>((x - minX) * scale), 0L, static_cast<long>(w) - 1);
-    };
-    const auto row = [&](double y) {
-        return std::clamp(static_cast<long>((maxY - y) * scale), 0L, static_cast<long>(h) - 1);
-    };
-    const double zRange = std::max(maxZ - minZ, 1e-9);
-    for (const WorldPoint& p : points) {
-        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) continue;
-        const std::size_t i =
-            static_cast<std::size_t>(row(p.y)) * w + static_cast<std::size_t>(column(p.x));
-        if (static_cast<float>(p.z) <= top[i]) continue;
-        top[i] = static_cast<float>(p.z);
-        const bool flagged = p.g == 0 && p.b == 0 && p.r != 0;
-        map[i] = flagged ? Rgb{255, 0, 0} : heightColour((p.z - minZ) / zRange);
-    }
-
+    const std::vector<Rgb> map = rasterise(points, frame);
+    const int height = kPreviewTitleHeight + frame.height + kPreviewLegendHeight;
     const std::unique_ptr<cairo_surface_t, CairoDeleter> surface(
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, widthPixels, height));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
@@ -243,68 +350,9 @@ bool writePreview(const std::string& pngPath, const std::vector<WorldPoint>& poi
                 cairo_status_to_string(cairo_surface_status(surface.get())) + ")";
         return false;
     }
-    {
-        cairo_surface_flush(surface.get());
-        unsigned char* data = cairo_image_surface_get_data(surface.get());
-        const std::size_t stride =
-            static_cast<std::size_t>(cairo_image_surface_get_stride(surface.get()));
-        for (std::size_t y = 0; y < h; ++y) {
-            auto* pixel =
-                reinterpret_cast<std::uint32_t*>(data + (y + kPreviewTitleHeight) * stride);
-            for (std::size_t x = 0; x < w; ++x) {
-                const Rgb c = map[y * w + x];
-                pixel[x] = std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
-            }
-        }
-        cairo_surface_mark_dirty(surface.get());
-    }
-    const std::unique_ptr<cairo_t, CairoDeleter> context(cairo_create(surface.get()));
-    cairo_t* cr = context.get();
-
-    // The trajectory over the map, clipped to it.
-    cairo_save(cr);
-    cairo_rectangle(cr, 0, kPreviewTitleHeight, widthPixels, mapHeight);
-    cairo_clip(cr);
-    cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
-    cairo_set_line_width(cr, 3.0);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    bool drawing = false;
-    for (const TrajectoryPose& p : truth.trajectory()) {
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
-            drawing = false;
-            continue;
-        }
-        const double x = (p.x - minX) * scale, y = kPreviewTitleHeight + (maxY - p.y) * scale;
-        if (drawing)
-            cairo_line_to(cr, x, y);
-        else
-            cairo_move_to(cr, x, y);
-        drawing = true;
-    }
-    cairo_stroke(cr);
-    cairo_restore(cr);
-
-    // Title and legend strips.
-    colour(cr, kPanel);
-    cairo_rectangle(cr, 0, 0, widthPixels, kPreviewTitleHeight);
-    cairo_rectangle(cr, 0, kPreviewTitleHeight + mapHeight, widthPixels, kPreviewLegendHeight);
-    cairo_fill(cr);
-    colour(cr, kText);
-    text(cr, 12, 24, scanName + "  \xE2\x80\x94  " + std::to_string(cloudPoints) + " points", 16,
-         true);
-    const double legendTop = kPreviewTitleHeight + mapHeight;
-    drawColourBar(cr, 16, legendTop + 30, minZ, maxZ);
-    drawKeys(cr, 340, legendTop + 30);
-    drawScaleBar(cr, 600, legendTop + 30, scale, std::min(240.0, 0.2 * widthPixels));
-    drawNorthArrow(cr, widthPixels - 40.0, legendTop + 26);
-    cairo_surface_flush(surface.get());
-    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
-        error = pngPath + ": cannot draw the preview (" + cairo_status_to_string(cairo_status(cr)) +
-                ")";
+    if (!drawPicture(surface.get(), map, frame, truth, scanName, cloudPoints, pngPath, error)) {
         return false;
     }
-
     std::string png;
     if (cairo_surface_write_to_png_stream(surface.get(), appendPng, &png) != CAIRO_STATUS_SUCCESS) {
         error = pngPath + ": cannot encode the PNG file";

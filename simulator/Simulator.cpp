@@ -1,15 +1,17 @@
 #include "simulator/Simulator.h"
 
+#include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <system_error>
+#include <utility>
+#include <vector>
 
 #include "common/Angles.h"
 #include "common/AtomicFile.h"
-#include "qnworld/common/ScanFields.h"
+#include "qnworld/qns/ScanFields.h"
 #include "qnworld/qnstandin/ScanData.h"
 #include "qnworld/qnstandin/ScanIO.h"
 #include "simulator/GroundTruth.h"
+#include "simulator/OutputFolder.h"
 #include "simulator/Random.h"
 #include "simulator/Scene.h"
 #include "trajectory/SensorFileWriter.h"
@@ -95,6 +97,233 @@ QNrgb surfaceColour(SurfaceKind kind) {
     return {128, 128, 128};
 }
 
+bool extendedMode(const SimulationOptions& o) { return o.acquisitionMode >= 100; }
+
+// Where the scanner is along the tunnel at scan time t.
+double arclength(const SimulationOptions& o, double t) { return kStartS + o.speed * t; }
+
+// Line times: the stamps are the truth, in whole milliseconds. Entry k is
+// the start of line k; entry `lines` the end of the last line, which lasts
+// as long as the one before it.
+std::vector<double> lineTimes(const SimulationOptions& o) {
+    const int lines = o.lines;
+    std::vector<double> lineTime(static_cast<std::size_t>(lines) + 1);
+    for (int k = 0; k < lines; ++k)
+        lineTime[static_cast<std::size_t>(k)] = lineMilliseconds(k, o.lineRate) / 1000.0;
+    lineTime[static_cast<std::size_t>(lines)] =
+        2.0 * lineTime[static_cast<std::size_t>(lines) - 1] -
+        lineTime[static_cast<std::size_t>(lines) - 2];
+    return lineTime;
+}
+
+// The PPS counter of each line's record.
+struct PpsCounts {
+    std::vector<std::int32_t> count;
+    int firstEdge = -1;  // the first line on which the counter stepped; -1 for none
+};
+
+// A pulse at every whole second of sensor time; the counter steps on the
+// first line at or after it, one line later still with the late-edge fault
+// (firstEdge stays the true edge).
+PpsCounts ppsCounts(const SimulationOptions& o, const std::vector<double>& lineTime) {
+    const int lines = o.lines;
+    PpsCounts pps;
+    pps.count.assign(static_cast<std::size_t>(lines), kFirstPpsCount);
+    double nextPulse = std::floor(o.clockOffset + lineTime[0]) + 1.0;
+    std::int32_t count = kFirstPpsCount;
+    for (int k = 1; k < lines; ++k) {
+        while (o.clockOffset + lineTime[static_cast<std::size_t>(k)] >= nextPulse - 1e-9) {
+            ++count;
+            nextPulse += 1.0;
+            if (pps.firstEdge < 0) pps.firstEdge = k;
+        }
+        pps.count[static_cast<std::size_t>(k)] = count;
+    }
+    if (o.fault == Fault::PpsEdgeLate)
+        for (int k = lines - 1; k > 0; --k)
+            pps.count[static_cast<std::size_t>(k)] = pps.count[static_cast<std::size_t>(k) - 1];
+    return pps;
+}
+
+// The scan's description, model and header, with room for its lines.
+qnstandin::ScanData scanShell(const SimulationOptions& o) {
+    qnstandin::ScanData scan;
+    const bool extMode = extendedMode(o);
+    scan.description.typeWord = extMode ? static_cast<std::uint32_t>(o.acquisitionMode) : 16u;
+    scan.description.acquisitionMode = o.acquisitionMode;
+    scan.description.pixelsPerLine = o.pointsPerLine;
+    scan.description.lineCount = o.lines;
+    scan.description.lineRecordSize = qnworld::record::kFullSize;
+    scan.modelName = o.encoder ? qnstandin::kProfilerEncModelName : qnstandin::kProfilerModelName;
+    scan.model.startAngle = -0.5 * kPi;
+    scan.model.angleStep = 2.0 * kPi / o.pointsPerLine;
+    scan.model.wayStep = 0.0;
+    if (extMode) scan.header.SetLong(item::kScanKind, 2);
+    scan.header.SetLong(item::kScanHours, kHeaderClock[0]);
+    scan.header.SetLong(item::kScanMinutes, kHeaderClock[1]);
+    scan.header.SetLong(item::kScanSeconds, kHeaderClock[2]);
+    if (o.sync == SyncKind::Pps) scan.header.SetLong(item::kPpsSync, 1);
+    if (o.encoder) {
+        scan.header.SetLong(item::kEncoderEnabled, 1);
+        scan.header.SetLong(item::kEncoderDivisor, kEncoderDivisor);
+        scan.header.SetDouble(item::kEncoderFactor,
+                              kEncoderFactor * (o.fault == Fault::EncoderFactor ? 1.01 : 1.0));
+    }
+    scan.allocate(true, true);
+    return scan;
+}
+
+// Line k's record: its time stamp, its PPS count and, with the encoder, the
+// distance travelled.
+void writeRecord(const SimulationOptions& o, const std::vector<double>& lineTime,
+                 const PpsCounts& pps, int k, qnstandin::ScanData& scan) {
+    std::uint8_t* record = scan.recordOf(k);
+    const std::int32_t size = scan.description.lineRecordSize;
+    const std::size_t kk = static_cast<std::size_t>(k);
+    qnstandin::putU32(record, size, record::kTimeStamp,
+                      o.firstStamp + lineMilliseconds(k, o.lineRate));
+    qnstandin::putI32(record, size, extendedMode(o) ? record::kPpsCountExt : record::kPpsCount,
+                      pps.count[kk]);
+    if (o.encoder) {
+        // Latched at the middle of the line's sweep.
+        const double metresPerCount = kEncoderFactor / kEncoderDivisor;
+        const double travel = o.speed * 0.5 * (lineTime[kk] + lineTime[kk + 1]);
+        const auto count = static_cast<std::int32_t>(std::llround(travel / metresPerCount));
+        qnstandin::putI32(record, size, record::kEncoderCount, count);
+        qnstandin::putI32(record, size, record::kEnc2, count);
+    }
+}
+
+// Line k's points, cast into the scene as the platform moves on during the
+// sweep; the range noise is drawn from `random` in point order.
+void castLine(const SimulationOptions& o, const std::vector<double>& lineTime, const Scene& scene,
+              int k, Random& random, qnstandin::ScanData& scan) {
+    const int pixels = o.pointsPerLine;
+    const std::size_t kk = static_cast<std::size_t>(k);
+    const double step = (lineTime[kk + 1] - lineTime[kk]) / pixels;
+    for (int j = 0; j < pixels; ++j) {
+        const double t = lineTime[kk] + j * step;
+        const double alpha = scan.model.startAngle + j * scan.model.angleStep;
+        SurfaceKind kind = SurfaceKind::Wall;
+        double range = scene.castRay(arclength(o, t), alpha, &kind);
+        if (o.rangeNoise > 0.0) range += o.rangeNoise * random.normal();
+        const std::size_t index =
+            kk * static_cast<std::size_t>(pixels) + static_cast<std::size_t>(j);
+        scan.range[index] = static_cast<float>(range);
+        scan.colour[index] = surfaceColour(kind);
+        scan.intensity[index] = scan.colour[index].red / 255.0f;
+    }
+}
+
+// Every line's record and points; the same seed gives the same noise.
+void fillLines(const SimulationOptions& o, const std::vector<double>& lineTime,
+               const PpsCounts& pps, const Scene& scene, qnstandin::ScanData& scan) {
+    Random random(o.seed);
+    for (int k = 0; k < o.lines; ++k) {
+        writeRecord(o, lineTime, pps, k, scan);
+        castLine(o, lineTime, scene, k, random, scan);
+    }
+}
+
+// The sensor file's clock, sync mode and flag window, without samples.
+SensorFileContent sensorFileHead(const SimulationOptions& o, double windowStart) {
+    SensorFileContent sensors;
+    const double sceneClock = kHeaderClock[0] * 3600.0 + kHeaderClock[1] * 60.0 + kHeaderClock[2];
+    const double sensorClock =
+        sceneClock - o.clockOffset - (o.sync == SyncKind::Pps ? kPpsClockError : 0.0);
+    sensors.hours = static_cast<int>(std::floor(sensorClock / 3600.0));
+    sensors.minutes = static_cast<int>(std::floor((sensorClock - sensors.hours * 3600.0) / 60.0));
+    sensors.seconds = sensorClock - sensors.hours * 3600.0 - sensors.minutes * 60.0;
+    sensors.ppsUseTime = o.sync == SyncKind::Pps;
+    sensors.windowStart = windowStart;
+    sensors.windowStop = windowStart + kFlagDuration;
+    return sensors;
+}
+
+// Sensor samples on a regular grid covering the scan with a margin, added
+// to `sensors`, and the true poses they were taken at, added to
+// `trajectory`.
+void addSamples(const SimulationOptions& o, const Scene& scene, double duration,
+                SensorFileContent& sensors, std::vector<TrajectoryPose>& trajectory) {
+    const long sampleCount =
+        static_cast<long>(std::floor((duration + 2.0 * kSampleMargin) * o.sampleRate)) + 1;
+    const double timeError = o.fault == Fault::SensorClockOffset ? 0.1 : 0.0;
+    for (long i = 0; i < sampleCount; ++i) {
+        const double t = -kSampleMargin + static_cast<double>(i) / o.sampleRate;
+        const ScenePose pose = scene.pose(arclength(o, t));
+        trajectory.push_back(
+            {t, pose.position.x(), pose.position.y(), pose.position.z(), pose.heading});
+        const double sensorTime = o.clockOffset + t + timeError;
+        // The plug-in's z rotation by a has rows (cos a, sin a), (-sin a, cos a):
+        // the heading is -a.
+        const double angle = o.fault == Fault::HeadingSignFlipped ? pose.heading : -pose.heading;
+        Eigen::Vector3d position = pose.position;
+        if (o.encoder) {
+            // The encoder distance stands in the scanner's x: the sample's
+            // position is that of the point x = travel back along its heading.
+            const double travel = o.speed * t;
+            position -=
+                travel * Eigen::Vector3d(std::cos(pose.heading), std::sin(pose.heading), 0.0);
+        }
+        sensors.times.push_back(sensorTime);
+        sensors.angles.push_back(angle);
+        sensors.positions.push_back(position);
+        sensors.flags.push_back(
+            sensorTime >= sensors.windowStart && sensorTime <= sensors.windowStop ? 1 : 0);
+    }
+}
+
+// The ground truth file's content: the scene, the true trajectory and the
+// options of the run.
+nlohmann::json truthJson(const SimulationOptions& o, const Scene& scene,
+                         std::vector<TrajectoryPose> trajectory, const SensorFileContent& sensors) {
+    TruthSettings settings;
+    settings.speed = o.speed;
+    settings.sampleRate = o.sampleRate;
+    settings.lineRate = o.lineRate;
+    settings.encoder = o.encoder;
+    settings.rangeNoise = o.rangeNoise;
+    settings.flagStart = sensors.windowStart;
+    settings.flagStop = sensors.windowStop;
+    GroundTruth truth(scene, std::move(trajectory), settings);
+    nlohmann::json json = truth.toJson();
+    json["format"] = "qnsim-truth";
+    json["version"] = 1;
+    json["simulation"] = {{"lines", o.lines},
+                          {"pointsPerLine", o.pointsPerLine},
+                          {"speed", o.speed},
+                          {"lineRate", o.lineRate},
+                          {"sampleRate", o.sampleRate},
+                          {"sync", syncName(o.sync)},
+                          {"clockOffset", o.clockOffset},
+                          {"encoder", o.encoder},
+                          {"rangeNoise", o.rangeNoise},
+                          {"seed", o.seed},
+                          {"fault", faultName(o.fault)},
+                          {"acquisitionMode", o.acquisitionMode},
+                          {"firstStamp", o.firstStamp},
+                          {"startS", kStartS}};
+    return json;
+}
+
+// All three files or none: staged first, then put in place as one set.
+bool writeFiles(const std::string& outDir, const std::string& name, const qnstandin::ScanData& scan,
+                const SensorFileContent& sensors, const nlohmann::json& truth,
+                SimulatedFiles& files, std::string& error) {
+    std::string base;
+    if (!outputBase(outDir, name, base, error)) return false;
+    SimulatedFiles out{base + ".qns", base + ".user.qnpos", base + ".truth.json"};
+    std::vector<qnworld::StagedFile> staged;
+    if (!qnstandin::stageScan(out.scan, scan, staged, error) ||
+        !stageFile(staged, out.sensors, sensorFileText(sensors), error) ||
+        !stageFile(staged, out.truth, truth.dump(1) + "\n", error) ||
+        !qnworld::commitTogether(staged, error)) {
+        return false;
+    }
+    files = out;
+    return true;
+}
+
 }  // namespace
 
 bool checkSimulationOptions(const SimulationOptions& requested, std::string& error) {
@@ -160,186 +389,22 @@ bool simulate(const SimulationOptions& requested, const std::string& outDir, Sim
               std::string& error, const std::string& name) {
     if (!checkSimulationOptions(requested, error)) return false;
     const SimulationOptions o = effectiveOptions(requested);
-
-    // Line times: the stamps are the truth, in whole milliseconds. The last
-    // line lasts as long as the one before it.
-    const int lines = o.lines, pixels = o.pointsPerLine;
-    std::vector<double> lineTime(static_cast<std::size_t>(lines) + 1);
-    for (int k = 0; k < lines; ++k)
-        lineTime[static_cast<std::size_t>(k)] = lineMilliseconds(k, o.lineRate) / 1000.0;
-    lineTime[static_cast<std::size_t>(lines)] =
-        2.0 * lineTime[static_cast<std::size_t>(lines) - 1] -
-        lineTime[static_cast<std::size_t>(lines) - 2];
+    const std::vector<double> lineTime = lineTimes(o);
     const double duration = lineTime.back();
+    const PpsCounts pps = ppsCounts(o, lineTime);
+    const Scene scene = makeDefaultScene(kStartS, arclength(o, duration));
 
-    // PPS: a pulse at every whole second of sensor time; the counter steps
-    // on the first line at or after it.
-    std::vector<std::int32_t> ppsCount(static_cast<std::size_t>(lines), kFirstPpsCount);
-    int firstEdge = -1;
-    {
-        double nextPulse = std::floor(o.clockOffset + lineTime[0]) + 1.0;
-        std::int32_t count = kFirstPpsCount;
-        for (int k = 1; k < lines; ++k) {
-            while (o.clockOffset + lineTime[static_cast<std::size_t>(k)] >= nextPulse - 1e-9) {
-                ++count;
-                nextPulse += 1.0;
-                if (firstEdge < 0) firstEdge = k;
-            }
-            ppsCount[static_cast<std::size_t>(k)] = count;
-        }
-        if (o.fault == Fault::PpsEdgeLate)
-            for (int k = lines - 1; k > 0; --k)
-                ppsCount[static_cast<std::size_t>(k)] = ppsCount[static_cast<std::size_t>(k) - 1];
-    }
+    qnstandin::ScanData scan = scanShell(o);
+    fillLines(o, lineTime, pps, scene, scan);
+
+    // The flag window opens at the first PPS edge (the first line without one).
     const double windowStart =
-        o.clockOffset + lineTime[static_cast<std::size_t>(std::max(firstEdge, 0))];
-
-    const double endS = kStartS + o.speed * duration;
-    Scene scene = makeDefaultScene(kStartS, endS);
-    const auto arclength = [&](double t) { return kStartS + o.speed * t; };
-
-    // The scan.
-    qnstandin::ScanData scan;
-    const bool extMode = o.acquisitionMode >= 100;
-    scan.description.typeWord = extMode ? static_cast<std::uint32_t>(o.acquisitionMode) : 16u;
-    scan.description.acquisitionMode = o.acquisitionMode;
-    scan.description.pixelsPerLine = pixels;
-    scan.description.lineCount = lines;
-    scan.description.lineRecordSize = qnworld::record::kFullSize;
-    scan.modelName = o.encoder ? qnstandin::kProfilerEncModelName : qnstandin::kProfilerModelName;
-    scan.model.startAngle = -0.5 * kPi;
-    scan.model.angleStep = 2.0 * kPi / pixels;
-    scan.model.wayStep = 0.0;
-    if (extMode) scan.header.SetLong(item::kScanKind, 2);
-    scan.header.SetLong(item::kScanHours, kHeaderClock[0]);
-    scan.header.SetLong(item::kScanMinutes, kHeaderClock[1]);
-    scan.header.SetLong(item::kScanSeconds, kHeaderClock[2]);
-    if (o.sync == SyncKind::Pps) scan.header.SetLong(item::kPpsSync, 1);
-    if (o.encoder) {
-        scan.header.SetLong(item::kEncoderEnabled, 1);
-        scan.header.SetLong(item::kEncoderDivisor, kEncoderDivisor);
-        scan.header.SetDouble(item::kEncoderFactor,
-                              kEncoderFactor * (o.fault == Fault::EncoderFactor ? 1.01 : 1.0));
-    }
-    scan.allocate(true, true);
-
-    Random random(o.seed);
-    const std::int32_t size = scan.description.lineRecordSize;
-    const double metresPerCount = kEncoderFactor / kEncoderDivisor;
-    for (int k = 0; k < lines; ++k) {
-        std::uint8_t* record = scan.recordOf(k);
-        const std::size_t kk = static_cast<std::size_t>(k);
-        qnstandin::putU32(record, size, record::kTimeStamp,
-                          o.firstStamp + lineMilliseconds(k, o.lineRate));
-        qnstandin::putI32(record, size, extMode ? record::kPpsCountExt : record::kPpsCount,
-                          ppsCount[kk]);
-        if (o.encoder) {
-            // Latched at the middle of the line's sweep.
-            const double travel = o.speed * 0.5 * (lineTime[kk] + lineTime[kk + 1]);
-            const auto count = static_cast<std::int32_t>(std::llround(travel / metresPerCount));
-            qnstandin::putI32(record, size, record::kEncoderCount, count);
-            qnstandin::putI32(record, size, record::kEnc2, count);
-        }
-        const double step = (lineTime[kk + 1] - lineTime[kk]) / pixels;
-        for (int j = 0; j < pixels; ++j) {
-            const double t = lineTime[kk] + j * step;
-            const double alpha = scan.model.startAngle + j * scan.model.angleStep;
-            SurfaceKind kind = SurfaceKind::Wall;
-            double range = scene.castRay(arclength(t), alpha, &kind);
-            if (o.rangeNoise > 0.0) range += o.rangeNoise * random.normal();
-            const std::size_t index =
-                kk * static_cast<std::size_t>(pixels) + static_cast<std::size_t>(j);
-            scan.range[index] = static_cast<float>(range);
-            scan.colour[index] = surfaceColour(kind);
-            scan.intensity[index] = scan.colour[index].red / 255.0f;
-        }
-    }
-
-    // Sensor samples on a regular grid covering the scan with a margin.
-    SensorFileContent sensors;
-    const double sceneClock = kHeaderClock[0] * 3600.0 + kHeaderClock[1] * 60.0 + kHeaderClock[2];
-    const double sensorClock =
-        sceneClock - o.clockOffset - (o.sync == SyncKind::Pps ? kPpsClockError : 0.0);
-    sensors.hours = static_cast<int>(std::floor(sensorClock / 3600.0));
-    sensors.minutes = static_cast<int>(std::floor((sensorClock - sensors.hours * 3600.0) / 60.0));
-    sensors.seconds = sensorClock - sensors.hours * 3600.0 - sensors.minutes * 60.0;
-    sensors.ppsUseTime = o.sync == SyncKind::Pps;
-    sensors.windowStart = windowStart;
-    sensors.windowStop = windowStart + kFlagDuration;
+        o.clockOffset + lineTime[static_cast<std::size_t>(std::max(pps.firstEdge, 0))];
+    SensorFileContent sensors = sensorFileHead(o, windowStart);
     std::vector<TrajectoryPose> trajectory;
-    const long sampleCount =
-        static_cast<long>(std::floor((duration + 2.0 * kSampleMargin) * o.sampleRate)) + 1;
-    const double timeError = o.fault == Fault::SensorClockOffset ? 0.1 : 0.0;
-    for (long i = 0; i < sampleCount; ++i) {
-        const double t = -kSampleMargin + static_cast<double>(i) / o.sampleRate;
-        const ScenePose pose = scene.pose(arclength(t));
-        trajectory.push_back(
-            {t, pose.position.x(), pose.position.y(), pose.position.z(), pose.heading});
-        const double sensorTime = o.clockOffset + t + timeError;
-        // The plug-in's z rotation by a has rows (cos a, sin a), (-sin a, cos a):
-        // the heading is -a.
-        const double angle = o.fault == Fault::HeadingSignFlipped ? pose.heading : -pose.heading;
-        Eigen::Vector3d position = pose.position;
-        if (o.encoder) {
-            // The encoder distance stands in the scanner's x: the sample's
-            // position is that of the point x = travel back along its heading.
-            const double travel = o.speed * t;
-            position -=
-                travel * Eigen::Vector3d(std::cos(pose.heading), std::sin(pose.heading), 0.0);
-        }
-        sensors.times.push_back(sensorTime);
-        sensors.angles.push_back(angle);
-        sensors.positions.push_back(position);
-        sensors.flags.push_back(
-            sensorTime >= sensors.windowStart && sensorTime <= sensors.windowStop ? 1 : 0);
-    }
-
-    TruthSettings settings;
-    settings.speed = o.speed;
-    settings.sampleRate = o.sampleRate;
-    settings.lineRate = o.lineRate;
-    settings.encoder = o.encoder;
-    settings.rangeNoise = o.rangeNoise;
-    settings.flagStart = sensors.windowStart;
-    settings.flagStop = sensors.windowStop;
-    GroundTruth truth(scene, std::move(trajectory), settings);
-    nlohmann::json json = truth.toJson();
-    json["format"] = "qnsim-truth";
-    json["version"] = 1;
-    json["simulation"] = {{"lines", o.lines},
-                          {"pointsPerLine", o.pointsPerLine},
-                          {"speed", o.speed},
-                          {"lineRate", o.lineRate},
-                          {"sampleRate", o.sampleRate},
-                          {"sync", syncName(o.sync)},
-                          {"clockOffset", o.clockOffset},
-                          {"encoder", o.encoder},
-                          {"rangeNoise", o.rangeNoise},
-                          {"seed", o.seed},
-                          {"fault", faultName(o.fault)},
-                          {"acquisitionMode", o.acquisitionMode},
-                          {"firstStamp", o.firstStamp},
-                          {"startS", kStartS}};
-
-    std::error_code ec;
-    if (!outDir.empty()) std::filesystem::create_directories(std::filesystem::u8path(outDir), ec);
-    if (ec) {
-        error = outDir + ": cannot create the output folder: " + ec.message();
-        return false;
-    }
-    const std::string base =
-        (std::filesystem::u8path(outDir) / std::filesystem::u8path(name)).u8string();
-    SimulatedFiles out{base + ".qns", base + ".user.qnpos", base + ".truth.json"};
-    // All three files or none: staged first, then put in place as one set.
-    std::vector<qnworld::StagedFile> staged;
-    if (!qnstandin::stageScan(out.scan, scan, staged, error) ||
-        !stageFile(staged, out.sensors, sensorFileText(sensors), error) ||
-        !stageFile(staged, out.truth, json.dump(1) + "\n", error) ||
-        !qnworld::commitTogether(staged, error)) {
-        return false;
-    }
-    files = out;
-    return true;
+    addSamples(o, scene, duration, sensors, trajectory);
+    const nlohmann::json truth = truthJson(o, scene, std::move(trajectory), sensors);
+    return writeFiles(outDir, name, scan, sensors, truth, files, error);
 }
 
 }  // namespace qnsim

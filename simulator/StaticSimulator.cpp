@@ -3,15 +3,14 @@
 #include <Eigen/Geometry>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "common/Angles.h"
 #include "common/AtomicFile.h"
-#include "qnworld/common/ScanFields.h"
+#include "qnworld/qns/ScanFields.h"
 #include "qnworld/qnstandin/ScanData.h"
 #include "qnworld/qnstandin/ScanIO.h"
 #include "simulator/Inclinometer.h"
+#include "simulator/OutputFolder.h"
 #include "simulator/StaticTruth.h"
 #include "trajectory/SensorFileWriter.h"
 
@@ -125,39 +124,44 @@ bool checkStaticOptions(const StaticOptions& o, std::string& error) {
     return true;
 }
 
-bool simulateStatic(const StaticOptions& o, const std::string& outDir, SimulatedFiles& files,
-                    std::string& error, const std::string& name) {
-    if (!checkStaticOptions(o, error)) return false;
-    const int lines = o.lines, pixels = o.pointsPerLine;
-    const StaticScene room = makeDefaultRoom();
-    const Inclinometer sensor = inclinometerOf(o);
-    Random random(o.seed);
+namespace {
 
+// Line k is one profile with the head at pi * k / lines.
+double headAngle(const StaticOptions& o, long k) { return kPi * static_cast<double>(k) / o.lines; }
+
+// The scan's description, model and header (the inclination sets read with
+// `random`), with room for its lines.
+qnstandin::ScanData scanShell(const StaticOptions& o, Random& random) {
     qnstandin::ScanData scan;
     scan.description.typeWord = 16u;
     scan.description.acquisitionMode = 16;
-    scan.description.pixelsPerLine = pixels;
-    scan.description.lineCount = lines;
+    scan.description.pixelsPerLine = o.pointsPerLine;
+    scan.description.lineCount = o.lines;
     scan.description.lineRecordSize = qnworld::record::kFullSize;
     scan.modelName = qnstandin::kProfilerModelName;
     scan.model.startAngle = -0.5 * kPi;
-    scan.model.angleStep = 2.0 * kPi / pixels;
+    scan.model.angleStep = 2.0 * kPi / o.pointsPerLine;
     scan.model.wayStep = 0.0;
     scan.header.SetLong(qnworld::headeritem::kScanHours, kHeaderClock[0]);
     scan.header.SetLong(qnworld::headeritem::kScanMinutes, kHeaderClock[1]);
     scan.header.SetLong(qnworld::headeritem::kScanSeconds, kHeaderClock[2]);
     addInclinationItems(o, random, scan.header);
     scan.allocate(true, true);
+    return scan;
+}
 
-    // Line k is one profile with the head at pi * k / lines; the profile's
-    // point j leaves the scanner at angle a in its y-z plane.
-    const auto headAngle = [&](long k) { return kPi * static_cast<double>(k) / lines; };
+// Every line's time stamp and points: the profile's point j leaves the
+// scanner at angle a in its y-z plane, turned by the head and the tilt; the
+// range noise is drawn from `random` in point order.
+void fillLines(const StaticOptions& o, const StaticScene& room, const Inclinometer& sensor,
+               Random& random, qnstandin::ScanData& scan) {
+    const int lines = o.lines, pixels = o.pointsPerLine;
     const std::int32_t size = scan.description.lineRecordSize;
     for (int k = 0; k < lines; ++k) {
         qnstandin::putU32(scan.recordOf(k), size, qnworld::record::kTimeStamp,
                           kFirstStamp + kLineMilliseconds * static_cast<std::uint32_t>(k));
         const Eigen::Matrix3d toLevel =
-            sensor.tilt * Eigen::AngleAxisd(headAngle(k), Eigen::Vector3d::UnitZ());
+            sensor.tilt * Eigen::AngleAxisd(headAngle(o, k), Eigen::Vector3d::UnitZ());
         for (int j = 0; j < pixels; ++j) {
             const double a = scan.model.startAngle + j * scan.model.angleStep;
             RoomSurface surface = RoomSurface::Wall;
@@ -172,11 +176,13 @@ bool simulateStatic(const StaticOptions& o, const std::string& outDir, Simulated
             scan.intensity[index] = scan.colour[index].red / 255.0f;
         }
     }
+}
 
-    // One AngleZ sample a line, at the middle of its points' times, so that
-    // every point of the line takes it as its nearest; one more on either
-    // side, so that no point lies outside the samples' span. The plug-in
-    // turns a profile by -AngleZ about z: AngleZ is minus the head angle.
+// One AngleZ sample a line, at the middle of its points' times, so that
+// every point of the line takes it as its nearest; one more on either
+// side, so that no point lies outside the samples' span. The plug-in
+// turns a profile by -AngleZ about z: AngleZ is minus the head angle.
+SensorFileContent headSamples(const StaticOptions& o) {
     SensorFileContent samples;
     const double sensorClock =
         kHeaderClock[0] * 3600.0 + kHeaderClock[1] * 60.0 + kHeaderClock[2] - kClockOffset;
@@ -184,14 +190,20 @@ bool simulateStatic(const StaticOptions& o, const std::string& outDir, Simulated
     samples.minutes = static_cast<int>(std::floor((sensorClock - samples.hours * 3600.0) / 60.0));
     samples.seconds = sensorClock - samples.hours * 3600.0 - samples.minutes * 60.0;
     const double lineSeconds = kLineMilliseconds / 1000.0;
-    const double middle = 0.5 * lineSeconds * (pixels - 1) / pixels;
-    for (long k = -1; k <= lines; ++k) {
+    const double middle = 0.5 * lineSeconds * (o.pointsPerLine - 1) / o.pointsPerLine;
+    for (long k = -1; k <= o.lines; ++k) {
         samples.times.push_back(kClockOffset + static_cast<double>(k) * lineSeconds + middle);
-        samples.angles.push_back(-headAngle(k));
+        samples.angles.push_back(-headAngle(o, k));
         samples.positions.push_back(Eigen::Vector3d::Zero());
         samples.flags.push_back(0);
     }
+    return samples;
+}
 
+// The ground truth file's content: the room, the instrument and the
+// options of the run.
+nlohmann::json truthJson(const StaticOptions& o, const StaticScene& room,
+                         const Inclinometer& sensor) {
     StaticTruth truth;
     truth.scene = room;
     truth.tilt = sensor.tilt;
@@ -220,16 +232,25 @@ bool simulateStatic(const StaticOptions& o, const std::string& outDir, Simulated
                           {"fault", staticFaultName(o.fault)},
                           {"lineRate", 1000.0 / kLineMilliseconds},
                           {"clockOffset", kClockOffset}};
+    return json;
+}
 
-    std::error_code ec;
-    if (!outDir.empty()) std::filesystem::create_directories(std::filesystem::u8path(outDir), ec);
-    if (ec) {
-        error = outDir + ": cannot create the output folder: " + ec.message();
-        return false;
-    }
-    const std::string base =
-        (std::filesystem::u8path(outDir) / std::filesystem::u8path(name)).u8string();
-    return writeAll(base, scan, sensorFileText(samples), json.dump(1) + "\n", files, error);
+}  // namespace
+
+bool simulateStatic(const StaticOptions& o, const std::string& outDir, SimulatedFiles& files,
+                    std::string& error, const std::string& name) {
+    if (!checkStaticOptions(o, error)) return false;
+    const StaticScene room = makeDefaultRoom();
+    const Inclinometer sensor = inclinometerOf(o);
+    // One generator for the inclination readings, then the range noise.
+    Random random(o.seed);
+    qnstandin::ScanData scan = scanShell(o, random);
+    fillLines(o, room, sensor, random, scan);
+    const SensorFileContent samples = headSamples(o);
+    const nlohmann::json truth = truthJson(o, room, sensor);
+    std::string base;
+    if (!outputBase(outDir, name, base, error)) return false;
+    return writeAll(base, scan, sensorFileText(samples), truth.dump(1) + "\n", files, error);
 }
 
 }  // namespace qnsim

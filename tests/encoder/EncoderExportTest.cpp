@@ -20,6 +20,7 @@
 #include "qnworld/qns/QNSLinebyline.h"
 #include "qnworld/qnstandin/ScanData.h"
 #include "qnworld/qnstandin/ScanSource.h"
+#include "qnworld/qnstandin/SourceReader.h"
 #include "support/ScanBuilder.h"
 #include "support/TestSupport.h"
 
@@ -96,10 +97,10 @@ std::unique_ptr<qnstandin::ScanSource> sourceOf(ScanData scan) {
 
 // A reader whose advanceLines gives -1 for any line after `lastLine`, like a
 // host reader that cannot deliver the rest of a scan.
-class StoppingReader : public QNSLinebyline {
+class StoppingReader : public qnstandin::SourceReader {
 public:
     StoppingReader(ScanData scan, std::int32_t lastLine)
-        : QNSLinebyline(sourceOf(std::move(scan))), lastLine_(lastLine) {}
+        : SourceReader(sourceOf(std::move(scan))), lastLine_(lastLine) {}
 
     std::int32_t advanceLines(std::int32_t n) override {
         if (static_cast<std::int64_t>(CurrentLine()) + n > lastLine_) return -1;

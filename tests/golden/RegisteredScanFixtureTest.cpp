@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "qnworld/common/ScanFields.h"
+#include "qnworld/qns/ScanFields.h"
 #include "qnworld/qnstandin/ScanIO.h"
 #include "support/TestSupport.h"
 

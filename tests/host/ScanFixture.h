@@ -8,7 +8,7 @@
 #include "qnworld/qnstandin/ScanData.h"
 #include "support/ScanBuilder.h"
 
-// The host tests' scan: line i has time stamp stamps[i] (or 1000 + 100 * i),
+// The host and stand-in tests' scan: line i has time stamp stamps[i] (or 1000 + 100 * i),
 // byte (i + 1) at offset 0 as a marker, and point j of line i has range
 // 1 + i + j / 10.
 namespace hosttest {

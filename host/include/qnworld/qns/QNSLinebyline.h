@@ -57,12 +57,6 @@ struct QNHookSlot {
     Fn function = nullptr;
 };
 
-// Where the reader's lines come from: the stand-in host's own business,
-// opaque here (declared by the stand-in, qnstandin/ScanSource.h).
-namespace qnstandin {
-class ScanSource;
-}
-
 // Line-by-line reader of one scan.
 //
 // Position: a new reader stands on no line (CurrentLine() == -1, the line
@@ -72,11 +66,12 @@ class ScanSource;
 // holds an extrapolated record: a copy of the last record whose time stamp
 // (offset 28) is advanced by the step between the last two lines (by 0 for a
 // one-line scan), so the last line lasts as long as the one before it.
+//
+// Readers are made by the host's implementation, which alone knows where the
+// lines are stored; a host's own reader class derives from the class the
+// implementation gives for that.
 class QNSLinebyline {
 public:
-    // Shows `source`'s scan; scanParts are its parts. A null source is an
-    // empty scan.
-    explicit QNSLinebyline(std::unique_ptr<qnstandin::ScanSource> source);
     QNSLinebyline(const QNSLinebyline&) = delete;
     QNSLinebyline& operator=(const QNSLinebyline&) = delete;
     // Deletes the attached objects (last added first), then the rest.
@@ -125,10 +120,17 @@ public:
     QNHookSlot<QNColourHookFn> colourHook;
     QNScanParts scanParts;
 
+protected:
+    // Where the lines come from: defined by the host's implementation and
+    // opaque here.
+    class LineStore;
+    // Shows the scan `store` holds (never null); scanParts are its parts.
+    explicit QNSLinebyline(std::unique_ptr<LineStore> store);
+
 private:
     bool load(std::int32_t line);
     std::uint8_t greyAt(std::int32_t pixel) const;
-    std::unique_ptr<qnstandin::ScanSource> source_;
+    std::unique_ptr<LineStore> store_;
     std::int32_t currentLine_ = -1;
     std::int32_t currentPixel_ = 0;
     bool wayMode_ = false;

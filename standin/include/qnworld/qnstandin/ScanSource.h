@@ -26,8 +26,8 @@ struct LineView {
 // 0 .. lineCount - 1 has a record of lineRecordSize bytes and, per present
 // measurement, pixelsPerLine values.
 //
-// A host that derives its own reader class from QNSLinebyline hands the
-// base one of these.
+// A host that derives its own reader class from SourceReader hands it one
+// of these.
 class ScanSource {
 public:
     virtual ~ScanSource() = default;

@@ -18,13 +18,13 @@ FileName::FileName(const QNWideChar* wide) {
 
 FileName FileName::FromUtf8(const std::string& utf8) {
     FileName name;
-    name.setWide(utf::utf8ToUtf16Lenient(utf8));
+    name.setWide(qnstandin::utf::utf8ToUtf16Lenient(utf8));
     return name;
 }
 
 bool FileName::RemoveExt(const char* ext) {
     if (ext == nullptr || *ext == '\0') return false;
-    const QNWideString suffix = utf::utf8ToUtf16Lenient(ext);
+    const QNWideString suffix = qnstandin::utf::utf8ToUtf16Lenient(ext);
     if (suffix.size() > wide_.size()) return false;
     const std::size_t start = wide_.size() - suffix.size();
     for (std::size_t i = 0; i < suffix.size(); ++i) {
@@ -36,7 +36,7 @@ bool FileName::RemoveExt(const char* ext) {
 }
 
 FileName& FileName::operator+=(const std::string& utf8) {
-    setWide(wide_ + utf::utf8ToUtf16Lenient(utf8));
+    setWide(wide_ + qnstandin::utf::utf8ToUtf16Lenient(utf8));
     return *this;
 }
 
@@ -46,7 +46,7 @@ FileName& FileName::operator+=(const char* utf8) {
 }
 
 void FileName::setWide(QNWideString wide) {
-    wide_ = utf::repairUtf16(wide);
+    wide_ = qnstandin::utf::repairUtf16(wide);
     narrow_ = QNConvert::UTF16_to_UTF8(wide_);
 }
 

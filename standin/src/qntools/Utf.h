@@ -3,8 +3,9 @@
 
 #include "qnworld/qns/QNWide.h"
 
-// Decoding and encoding shared by QNConvert and FileName. Not installed.
-namespace qnsdll::utf {
+// Decoding and encoding shared by the stand-in's QNConvert and FileName.
+// Not installed, and not a name of the host interface.
+namespace qnstandin::utf {
 
 inline constexpr char32_t kReplacement = 0xFFFD;
 
@@ -19,4 +20,4 @@ QNWideString utf8ToUtf16Lenient(const std::string& utf8, bool* hadInvalid = null
 // Unpaired surrogates replaced by U+FFFD; `hadUnpaired` reports whether any was.
 QNWideString repairUtf16(const QNWideString& wide, bool* hadUnpaired = nullptr);
 
-}  // namespace qnsdll::utf
+}  // namespace qnstandin::utf

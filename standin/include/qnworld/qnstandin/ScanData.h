@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "qnworld/common/ScanFields.h"
 #include "qnworld/qns/QNSHeader.h"
 #include "qnworld/qns/QNWide.h"
 #include "qnworld/qns/QNrgb.h"
+#include "qnworld/qns/ScanFields.h"
 
 namespace qnstandin {
 
@@ -14,7 +14,7 @@ namespace qnstandin {
 inline constexpr const char* kProfilerModelName = "Profiler";
 inline constexpr const char* kProfilerEncModelName = "Orvex 7311 Profilermode enc";
 
-// The line-record fields (offsets in common/ScanFields.h).
+// The line-record fields (offsets in qns/ScanFields.h).
 namespace record = qnworld::record;
 
 struct ScanDescription {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "qns/LineStore.h"
 #include "qnworld/qns/QNModelProfiler.h"
 #include "qnworld/qnstandin/ScanSource.h"
 
@@ -50,13 +51,9 @@ std::uint8_t greyOf(float intensity) {
 
 }  // namespace
 
-QNSLinebyline::QNSLinebyline(std::unique_ptr<qnstandin::ScanSource> source)
-    : source_(std::move(source)) {
-    if (!source_) {
-        std::string ignored;
-        source_ = qnstandin::makeSource(qnstandin::ScanData{}, QNWideString(), ignored);
-    }
-    const qnstandin::ScanProperties& data = source_->properties();
+QNSLinebyline::QNSLinebyline(std::unique_ptr<LineStore> store) : store_(std::move(store)) {
+    const qnstandin::ScanSource& source = *store_->source;
+    const qnstandin::ScanProperties& data = source.properties();
     scanInfo.typeWord = data.description.typeWord;
     scanInfo.lineRecordSize = data.description.lineRecordSize;
     scanInfo.infoWord = data.description.infoWord;
@@ -69,7 +66,7 @@ QNSLinebyline::QNSLinebyline(std::unique_ptr<qnstandin::ScanSource> source)
     wayMode_ = data.wayMode;
     pixels_ = data.description.pixelsPerLine;
     lines_ = data.description.lineCount;
-    scanParts = source_->parts();
+    scanParts = source.parts();
 }
 
 QNSLinebyline::~QNSLinebyline() {
@@ -96,7 +93,9 @@ std::int32_t QNSLinebyline::SkipTo(std::int32_t line, bool relative) {
 
 std::int32_t QNSLinebyline::advanceLines(std::int32_t n) { return SkipTo(n, true); }
 
-const QNWideChar* QNSLinebyline::CurrentFileNameW() const { return source_->fileName().c_str(); }
+const QNWideChar* QNSLinebyline::CurrentFileNameW() const {
+    return store_->source->fileName().c_str();
+}
 
 bool QNSLinebyline::addObj(QNBase* object) {
     if (object == nullptr) return false;
@@ -117,7 +116,7 @@ std::uint8_t QNSLinebyline::greyAt(std::int32_t pixel) const {
 
 bool QNSLinebyline::load(std::int32_t line) {
     qnstandin::LineView current, next;
-    if (!source_->load(line, current, next)) return false;
+    if (!store_->source->load(line, current, next)) return false;
     currentLine_ = line;
     currentPixel_ = 0;
     fillAccess(*lineAccess, current, line, Pixel());

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ScanFixture.h"
+#include "host/ScanFixture.h"
 #include "qnworld/qns/QNModelProfiler.h"
 #include "qnworld/qnstandin/ScanData.h"
 #include "qnworld/qnstandin/ScanIO.h"

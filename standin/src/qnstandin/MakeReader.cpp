@@ -5,6 +5,7 @@
 #include "ScanFileFormat.h"
 #include "qnworld/qnstandin/ScanIO.h"
 #include "qnworld/qnstandin/ScanSource.h"
+#include "qnworld/qnstandin/SourceReader.h"
 #include "qnworld/qntools/QNConvert.h"
 
 namespace qnstandin {
@@ -162,7 +163,7 @@ std::unique_ptr<QNSLinebyline> makeReader(ScanData scan, const QNWideString& fil
                                           std::string& error) {
     std::unique_ptr<ScanSource> source = makeSource(std::move(scan), fileName, error);
     if (!source) return nullptr;
-    return std::make_unique<QNSLinebyline>(std::move(source));
+    return std::make_unique<SourceReader>(std::move(source));
 }
 
 }  // namespace qnstandin

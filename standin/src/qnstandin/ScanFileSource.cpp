@@ -1,5 +1,5 @@
 // The reader over a .qns file: the structure is checked up front from the
-// files' heads and sizes (ScanFileReader.cpp), and the lines are read on
+// files' heads and sizes (readScanFiles, ScanPartsReader.cpp), and the lines are read on
 // demand, a block of them at a time, so that what is held does not grow
 // with the scan.
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "common/LittleEndian.h"
 #include "qnworld/qnstandin/ScanIO.h"
 #include "qnworld/qnstandin/ScanSource.h"
+#include "qnworld/qnstandin/SourceReader.h"
 #include "qnworld/qntools/QNConvert.h"
 
 namespace qnstandin {
@@ -216,7 +217,7 @@ std::unique_ptr<QNSLinebyline> openScan(const std::string& utf8Path, std::string
                                                std::move(layout), wide);
     if (!source->prepare(error)) return nullptr;
     error.clear();
-    return std::make_unique<QNSLinebyline>(std::move(source));
+    return std::make_unique<SourceReader>(std::move(source));
 }
 
 }  // namespace qnstandin
