@@ -106,7 +106,7 @@ int runApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         ->add_option_function<std::string>(
             "--format",
             [&georef](const std::string& name) {
-                cloudFormatFromPath("cloud." + name, georef.format);
+                cloud::cloudFormatFromPath("cloud." + name, georef.format);
             },
             "Format of the outputs named after their scans: ply, las, csv, xyz")
         ->check(CLI::IsMember({"ply", "las", "csv", "xyz"}))

@@ -2,9 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/CloudWriter.h"
 #include "cli/Console.h"
 #include "cli/StrictOptions.h"
+#include "cloud/CloudFile.h"
+#include "cloud/CloudFormat.h"
 
 namespace CLI {
 class App;
@@ -17,8 +18,8 @@ enum ExitCode { kExitOk = 0, kExitDataError = 1, kExitUsage = 2 };
 
 struct GeorefArgs {
     std::vector<std::string> scans;
-    std::string output;                     // one scan only; empty: beside the scan
-    CloudFormat format = CloudFormat::Ply;  // of the default output names
+    std::string output;                                    // one scan only; empty: beside the scan
+    cloud::CloudFormat format = cloud::CloudFormat::ePly;  // of the default output names
     bool log = false;
     std::string report;  // JSON file; empty: none
     bool progress = true;

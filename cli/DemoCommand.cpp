@@ -27,7 +27,7 @@ class DemoSink : public PointSink {
 public:
     static constexpr std::size_t kPreviewPoints = std::size_t{1} << 20;
 
-    DemoSink(CloudFile& cloud, const qnsim::GroundTruth& truth)
+    DemoSink(cloud::CloudFile& cloud, const qnsim::GroundTruth& truth)
         : cloud_(cloud), tally_(truth), sample_(kPreviewPoints) {}
     bool begin(std::uint64_t maxPoints, std::string& error) override {
         return cloud_.open(maxPoints, error);
@@ -43,7 +43,7 @@ public:
     qnsim::AccuracyReport accuracy() const { return tally_.report(); }
 
 private:
-    CloudFile& cloud_;
+    cloud::CloudFile& cloud_;
     qnsim::AccuracyTally tally_;
     PreviewSample sample_;
 };
@@ -70,7 +70,7 @@ int runDemo(const DemoArgs& args, Console& console) {
     qnsim::GroundTruth truth;
     if (!qnsim::GroundTruth::load(files.truth, truth, error)) return fail(console, error);
     const std::string cloudPath = (fs::path(args.outDir) / "scan.ply").string();
-    CloudFile cloud(cloudPath);
+    cloud::CloudFile cloud(cloudPath);
     DemoSink sink(cloud, truth);
     GeorefSummary summary;
     std::vector<std::string> warnings;

@@ -11,7 +11,7 @@
 #include "cli/Commands.h"
 #include "cli/GeorefSummary.h"
 #include "cli/JsonText.h"
-#include "cli/LasCrsRecords.h"
+#include "cloud/LasCrsRecords.h"
 #include "common/AtomicFile.h"
 #include "common/InputFile.h"
 #include "common/NumberText.h"
@@ -31,8 +31,8 @@ constexpr int kAutoThreads = 8;
 struct ScanJob {
     std::string scan;
     std::string output;
-    CloudFormat format = CloudFormat::Ply;
-    CloudOptions cloud;  // the run's; the time offset is the scan's own
+    cloud::CloudFormat format = cloud::CloudFormat::ePly;
+    cloud::CloudOptions cloud;  // the run's; the time offset is the scan's own
     bool ok = false;
     std::string error;
     GeorefSummary summary;
@@ -64,7 +64,7 @@ public:
 private:
     ScanJob& job_;
     const bool sensorTime_;
-    std::optional<CloudFile> cloud_;
+    std::optional<cloud::CloudFile> cloud_;
 };
 
 std::vector<std::string> cloudLines(const ScanJob& job, bool sensorTime) {
@@ -89,8 +89,10 @@ nlohmann::json cloudJson(const ScanJob& job, bool sensorTime) {
     return j;
 }
 
-std::string defaultOutput(const std::string& scan, CloudFormat format) {
-    return std::filesystem::path(scan).replace_extension(cloudFormatExtension(format)).string();
+std::string defaultOutput(const std::string& scan, cloud::CloudFormat format) {
+    return std::filesystem::path(scan)
+        .replace_extension(cloud::cloudFormatExtension(format))
+        .string();
 }
 
 // Cores this process may run on.
@@ -132,7 +134,7 @@ void processJob(ScanJob& job, const GeorefArgs& args, const GeorefOptions& commo
         warnings.push_back(job.scan + ": cannot write the plug-in's log " + log +
                            ": not a regular file; going on without it");
     }
-    const bool sensorTime = args.sensorTime && job.format == CloudFormat::Las;
+    const bool sensorTime = args.sensorTime && job.format == cloud::CloudFormat::eLas;
     JobSink sink(job, sensorTime);
     job.ok = checkOutputTarget(job.output, job.error) &&
              georeferenceScan(job.scan, options, sink, job.summary, warnings, job.error, progress);
@@ -168,7 +170,7 @@ bool writeReport(const std::string& path, const std::vector<ScanJob>& jobs, bool
     nlohmann::json failed = nlohmann::json::array();
     for (const ScanJob& job : jobs) {
         if (job.ok)
-            scans.push_back(cloudJson(job, sensorTime && job.format == CloudFormat::Las));
+            scans.push_back(cloudJson(job, sensorTime && job.format == cloud::CloudFormat::eLas));
         else
             failed.push_back({{"scan", job.scan}, {"error", job.error}});
     }
@@ -199,8 +201,8 @@ int runGeoref(const GeorefArgs& args, Console& console) {
                         "beside its scan");
         return kExitUsage;
     }
-    CloudOptions cloud;
-    if (args.lasVersion == "1.2") cloud.lasVersion = CloudOptions::LasVersion::V12;
+    cloud::CloudOptions cloud;
+    if (args.lasVersion == "1.2") cloud.lasVersion = cloud::CloudOptions::LasVersion::eV12;
     if (!args.crs.empty()) {
         cloud.crs.emplace();
         std::string why;
@@ -215,18 +217,18 @@ int runGeoref(const GeorefArgs& args, Console& console) {
         jobs[i].output =
             args.output.empty() ? defaultOutput(args.scans[i], args.format) : args.output;
         jobs[i].cloud = cloud;
-        CloudFormat& format = jobs[i].format;
-        if (!cloudFormatFromPath(jobs[i].output, format)) {
+        cloud::CloudFormat& format = jobs[i].format;
+        if (!cloud::cloudFormatFromPath(jobs[i].output, format)) {
             console.message(kPrefix + jobs[i].output +
                             ": unknown output format (expected .ply, .las, .csv or .xyz)");
             return kExitUsage;
         }
-        LasCrsRecords records;
+        cloud::LasCrsRecords records;
         std::string why;
-        if (format == CloudFormat::Las && cloud.crs &&
-            !makeLasCrsRecords(*cloud.crs,
-                               cloud.lasVersion == CloudOptions::LasVersion::V12 ? 2 : 4, records,
-                               why)) {
+        if (format == cloud::CloudFormat::eLas && cloud.crs &&
+            !cloud::makeLasCrsRecords(
+                *cloud.crs, cloud.lasVersion == cloud::CloudOptions::LasVersion::eV12 ? 2 : 4,
+                records, why)) {
             console.message(kPrefix + "--crs " + args.crs + ": " + why);
             return kExitUsage;
         }

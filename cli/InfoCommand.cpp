@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/CloudSignature.h"
 #include "cli/Commands.h"
 #include "cli/JsonText.h"
 #include "cli/StrictRules.h"
 #include "cli/TimingFaults.h"
+#include "cloud/CloudKind.h"
 #include "common/NumberText.h"
 #include "qnworld/plugin/DynamicWorld.h"
 #include "qnworld/plugin/Georeferencing.h"
@@ -226,7 +226,8 @@ void printText(const nlohmann::json& j, std::ostream& out) {
 }  // namespace
 
 int runInfo(const InfoArgs& args, Console& console) {
-    if (cloudKindOfFile(args.scan) != CloudKind::None) return runCloudInfo(args, console);
+    if (cloud::cloudKindOfFile(args.scan) != cloud::CloudKind::eNone)
+        return runCloudInfo(args, console);
     std::string error;
     std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(args.scan, error);
     if (!reader) {

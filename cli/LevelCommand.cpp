@@ -29,8 +29,8 @@ bool matrixAsJson(const LevelArgs& args) {
 
 // Usage errors of the output names, found before any work is done.
 bool checkOutputNames(const LevelArgs& args, Console& console) {
-    CloudFormat format;
-    if (!args.output.empty() && !cloudFormatFromPath(args.output, format)) {
+    cloud::CloudFormat format;
+    if (!args.output.empty() && !cloud::cloudFormatFromPath(args.output, format)) {
         console.message(kPrefix + args.output +
                         ": unknown output format (expected .ply, .las, .csv or .xyz)");
         return false;
@@ -105,7 +105,7 @@ int runLevel(const LevelArgs& args, Console& console) {
         if (!args.json) console.out() << "matrix " << args.matrix << "\n";
     }
     if (!args.output.empty()) {
-        if (!writeCloud(args.output, points, error)) {
+        if (!cloud::writeCloud(args.output, points, error)) {
             console.message(kPrefix + error);
             return kExitDataError;
         }

@@ -1,6 +1,6 @@
 #include "cli/OpenScan.h"
 
-#include "cli/CloudSignature.h"
+#include "cloud/CloudKind.h"
 #include "qnworld/qnstandin/ScanIO.h"
 
 namespace qnworld::app {
@@ -9,7 +9,7 @@ std::unique_ptr<QNSLinebyline> openScanFile(const std::string& path, std::string
     std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(path, error);
     if (reader) return reader;
     // Looked at only after a failure, so a good scan is opened once.
-    if (const char* cloud = cloudKindName(cloudKindOfFile(path)))
+    if (const char* cloud = cloud::cloudKindName(cloud::cloudKindOfFile(path)))
         error = path + ": not a .qns scan (this is a " + cloud + " file)";
     return nullptr;
 }

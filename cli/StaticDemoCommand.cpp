@@ -66,7 +66,7 @@ int runStaticDemo(const DemoArgs& args, Console& console) {
     levelPoints(level, points);
 
     const std::string cloud = (fs::path(args.outDir) / "levelled.ply").string();
-    if (!writeCloud(cloud, points, error)) return fail(console, error);
+    if (!cloud::writeCloud(cloud, points, error)) return fail(console, error);
     summary.output = cloud;
     summary.bounds = Bounds{};
     for (const WorldPoint& p : points) {

@@ -10,8 +10,8 @@
 
 #include "AppHarness.h"
 #include "ChildProcess.h"
-#include "CloudReaders.h"
 #include "SimulatedScanSuite.h"
+#include "cloud/CloudReaders.h"
 #include "qnworld/qnstandin/ScanData.h"
 #include "qnworld/qnstandin/ScanIO.h"
 #include "simulator/Simulator.h"

@@ -5,18 +5,17 @@
 #include <map>
 #include <random>
 
-#include "AppHarness.h"
-#include "cli/CloudFileInfo.h"
-#include "cli/CloudWriter.h"
-#include "cli/LasCrsRecords.h"
+#include "cloud/CloudFile.h"
+#include "cloud/CloudFileInfo.h"
+#include "cloud/LasCrsRecords.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 using qnworld::WorldPoint;
-using qnworld::app::CloudFileInfo;
-using qnworld::app::CloudKind;
-using qnworld::app::readCloudFileInfo;
+using qnworld::cloud::CloudFileInfo;
+using qnworld::cloud::CloudKind;
+using qnworld::cloud::readCloudFileInfo;
 using testsupport::readFile;
 using testsupport::writeFile;
 
@@ -60,7 +59,7 @@ protected:
     std::string write(const std::string& name, const std::vector<WorldPoint>& cloud) {
         const std::string path = (dir_.path() / name).string();
         std::string error;
-        EXPECT_TRUE(qnworld::app::writeCloud(path, cloud, error)) << error;
+        EXPECT_TRUE(qnworld::cloud::writeCloud(path, cloud, error)) << error;
         return path;
     }
     std::string path(const std::string& name) const { return (dir_.path() / name).string(); }
@@ -71,7 +70,7 @@ TEST_F(CloudFileInfoTest, DescribesTheCloudsTheToolWrites) {
     CloudFileInfo las, ply;
     std::string error;
     ASSERT_TRUE(readCloudFileInfo(write("a.las", points()), las, error)) << error;
-    EXPECT_EQ(las.kind, CloudKind::Las);
+    EXPECT_EQ(las.kind, CloudKind::eLas);
     EXPECT_EQ(las.version, "1.4");
     EXPECT_EQ(las.pointFormat, 7);
     EXPECT_EQ(las.recordLength, 36u);
@@ -90,7 +89,7 @@ TEST_F(CloudFileInfoTest, DescribesTheCloudsTheToolWrites) {
     }
 
     ASSERT_TRUE(readCloudFileInfo(write("a.ply", points()), ply, error)) << error;
-    EXPECT_EQ(ply.kind, CloudKind::Ply);
+    EXPECT_EQ(ply.kind, CloudKind::ePly);
     EXPECT_EQ(ply.version, "1.0");
     EXPECT_EQ(ply.encoding, "binary_little_endian");
     EXPECT_EQ(ply.points, 3u);
@@ -198,8 +197,8 @@ TEST_F(CloudFileInfoTest, CrsRecordsReadBackAsTheyWereMade) {
     ASSERT_TRUE(qnworld::crs::resolveCoordinateSystem("EPSG:25832+7837", crs, error)) << error;
     const std::string las = readFile(write("r.las", points()));
     for (const int minor : {4, 2}) {
-        qnworld::app::LasCrsRecords records;
-        ASSERT_TRUE(qnworld::app::makeLasCrsRecords(crs, minor, records, error)) << error;
+        qnworld::cloud::LasCrsRecords records;
+        ASSERT_TRUE(qnworld::cloud::makeLasCrsRecords(crs, minor, records, error)) << error;
         EXPECT_EQ(records.count, 1u);
         writeFile(path("r2.las"),
                   withRecords(las, std::string(records.bytes.begin(), records.bytes.end()),
@@ -220,10 +219,10 @@ TEST_F(CloudFileInfoTest, CrsRecordsReadBackAsTheyWereMade) {
     ASSERT_TRUE(qnworld::crs::resolveCoordinateSystem(
         "+proj=utm +zone=32 +ellps=GRS80 +units=m +type=crs", crs, error))
         << error;
-    qnworld::app::LasCrsRecords records;
-    EXPECT_FALSE(qnworld::app::makeLasCrsRecords(crs, 2, records, error));
+    qnworld::cloud::LasCrsRecords records;
+    EXPECT_FALSE(qnworld::cloud::makeLasCrsRecords(crs, 2, records, error));
     EXPECT_NE(error.find("LAS 1.2 holds a CRS only as GeoTIFF keys"), std::string::npos) << error;
-    EXPECT_TRUE(qnworld::app::makeLasCrsRecords(crs, 4, records, error)) << error;
+    EXPECT_TRUE(qnworld::cloud::makeLasCrsRecords(crs, 4, records, error)) << error;
 }
 
 // Bytes changed at random in the headers (fixed seed): every result is a
@@ -233,9 +232,9 @@ TEST_F(CloudFileInfoTest, DamagedHeadersGiveADescriptionOrOneLine) {
     qnworld::crs::CoordinateSystem crs;
     std::string error;
     ASSERT_TRUE(qnworld::crs::resolveCoordinateSystem("EPSG:25832+7837", crs, error)) << error;
-    qnworld::app::LasCrsRecords wkt, keys;
-    ASSERT_TRUE(qnworld::app::makeLasCrsRecords(crs, 4, wkt, error)) << error;
-    ASSERT_TRUE(qnworld::app::makeLasCrsRecords(crs, 2, keys, error)) << error;
+    qnworld::cloud::LasCrsRecords wkt, keys;
+    ASSERT_TRUE(qnworld::cloud::makeLasCrsRecords(crs, 4, wkt, error)) << error;
+    ASSERT_TRUE(qnworld::cloud::makeLasCrsRecords(crs, 2, keys, error)) << error;
     std::string records(wkt.bytes.begin(), wkt.bytes.end());
     records.append(keys.bytes.begin(), keys.bytes.end());
     const std::string las = withRecords(readFile(write("d.las", points())), records, 2);
@@ -486,44 +485,6 @@ TEST_F(CloudFileInfoTest, MalformedPlyHeadersNameTheLine) {
         std::string error;
         EXPECT_FALSE(readCloudFileInfo(path("m.ply"), info, error)) << c.header;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.header << ": " << error;
-    }
-}
-
-TEST_F(CloudFileInfoTest, InfoPrintsACloudAndFailsInOneLineOnACutOne) {
-    const std::string las = write("w.las", points());
-    const clitest::RunResult text = clitest::runTool({"info", las});
-    EXPECT_EQ(text.exitCode, 0) << text.err;
-    EXPECT_NE(text.out.find("LAS 1.4, point format 7, 36-byte records, 3 points"),
-              std::string::npos)
-        << text.out;
-    EXPECT_NE(text.out.find("CRS: none"), std::string::npos) << text.out;
-    const clitest::RunResult json = clitest::runTool({"info", "--json", write("w.ply", points())});
-    EXPECT_EQ(json.exitCode, 0) << json.err;
-    EXPECT_NE(json.out.find("\"format\": \"PLY\""), std::string::npos) << json.out;
-
-    writeFile(path("cut.las"), readFile(las).substr(0, 300));
-    const clitest::RunResult cut = clitest::runTool({"info", path("cut.las")});
-    EXPECT_EQ(cut.exitCode, 1);
-    EXPECT_EQ(cut.out, "");
-    ASSERT_EQ(cut.errLines().size(), 1u) << cut.err;
-    EXPECT_EQ(cut.errLines()[0].rfind("qnworld info: " + path("cut.las") + ": cut short", 0), 0u)
-        << cut.err;
-}
-
-TEST_F(CloudFileInfoTest, ACloudGivenAsAScanIsNamed) {
-    const std::string las = write("s.las", points());
-    const std::string ply = write("s.ply", points());
-    const struct {
-        std::vector<std::string> args;
-        std::string expected;
-    } cases[] = {
-        {{"level", las}, "qnworld level: " + las + ": not a .qns scan (this is a LAS file)"},
-        {{"enc", ply}, "qnworld enc: " + ply + ": not a .qns scan (this is a PLY file)"},
-    };
-    for (const auto& c : cases) {
-        const clitest::RunResult r = clitest::runTool(c.args);
-        EXPECT_EQ(r.exitCode, 1) << c.args[0];
-        EXPECT_EQ(r.err, c.expected + "\n");
     }
 }
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <limits>
 
-#include "cli/CloudFileInfo.h"
+#include "cloud/CloudFileInfo.h"
 #include "common/InputFile.h"
 
-namespace qnworld::app {
+namespace qnworld::cloud {
 
 namespace {
 
@@ -367,9 +367,9 @@ private:
 bool readPlyFileInfo(const std::string& path, CloudFileInfo& info, std::string& error) {
     info = CloudFileInfo{};
     info.path = path;
-    info.kind = CloudKind::Ply;
+    info.kind = CloudKind::ePly;
     PlyFile ply(path, info, error);
     return ply.readHeader() && ply.readVertices();
 }
 
-}  // namespace qnworld::app
+}  // namespace qnworld::cloud

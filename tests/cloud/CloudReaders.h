@@ -12,7 +12,7 @@
 
 #include "support/TestSupport.h"
 
-namespace clitest {
+namespace cloudtest {
 
 struct ReadPoint {
     double x, y, z;
@@ -226,4 +226,4 @@ inline bool readLas(const std::string& path, LasFile& las, std::string& error) {
     return true;
 }
 
-}  // namespace clitest
+}  // namespace cloudtest

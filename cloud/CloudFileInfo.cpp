@@ -1,14 +1,14 @@
-#include "cli/CloudFileInfo.h"
+#include "cloud/CloudFileInfo.h"
 
-namespace qnworld::app {
+namespace qnworld::cloud {
 
 bool readCloudFileInfo(const std::string& path, CloudFileInfo& info, std::string& error) {
     switch (cloudKindOfFile(path)) {
-        case CloudKind::Las:
+        case CloudKind::eLas:
             return readLasFileInfo(path, info, error);
-        case CloudKind::Ply:
+        case CloudKind::ePly:
             return readPlyFileInfo(path, info, error);
-        case CloudKind::None:
+        case CloudKind::eNone:
             break;
     }
     error = path + ": neither a LAS nor a PLY file";
@@ -24,4 +24,4 @@ std::string CloudFileInfo::crsName() const {
     return crsWkt.substr(open + 2, close - open - 2);
 }
 
-}  // namespace qnworld::app
+}  // namespace qnworld::cloud

@@ -2,13 +2,13 @@
 // extended ones, read only as far as the file's bytes go.
 #include <cstring>
 
-#include "cli/CloudFileInfo.h"
-#include "cli/LasCrsRecords.h"
-#include "cli/LasLayout.h"
+#include "cloud/CloudFileInfo.h"
+#include "cloud/LasCrsRecords.h"
+#include "cloud/LasLayout.h"
 #include "common/InputFile.h"
 #include "common/LittleEndian.h"
 
-namespace qnworld::app {
+namespace qnworld::cloud {
 
 namespace {
 
@@ -157,7 +157,7 @@ private:
 bool readLasFileInfo(const std::string& path, CloudFileInfo& info, std::string& error) {
     info = CloudFileInfo{};
     info.path = path;
-    info.kind = CloudKind::Las;
+    info.kind = CloudKind::eLas;
     LasFile las(path, error);
     std::vector<std::uint8_t> h;
     if (!las.open() || !las.read(0, kLasHeaderSize12, h, "the LAS 1.2 header")) return false;
@@ -260,4 +260,4 @@ bool readLasFileInfo(const std::string& path, CloudFileInfo& info, std::string& 
     return true;
 }
 
-}  // namespace qnworld::app
+}  // namespace qnworld::cloud

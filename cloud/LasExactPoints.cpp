@@ -1,10 +1,10 @@
-#include "cli/LasExactPoints.h"
+#include "cloud/LasExactPoints.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-namespace qnworld::app {
+namespace qnworld::cloud {
 
 namespace {
 
@@ -77,4 +77,4 @@ bool LasExactPoints::fill(std::string& error) {
     return true;
 }
 
-}  // namespace qnworld::app
+}  // namespace qnworld::cloud

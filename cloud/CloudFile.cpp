@@ -1,47 +1,11 @@
-#include "cli/CloudWriter.h"
+#include "cloud/CloudFile.h"
 
-#include <algorithm>
-#include <cctype>
-#include <filesystem>
 #include <utility>
 
-#include "cli/CloudEncoder.h"
+#include "cloud/CloudEncoder.h"
+#include "cloud/CloudFormat.h"
 
-namespace qnworld::app {
-
-bool cloudFormatFromPath(const std::string& path, CloudFormat& format) {
-    std::string extension = std::filesystem::path(path).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    static const struct {
-        const char* extension;
-        CloudFormat format;
-    } kFormats[] = {{".ply", CloudFormat::Ply},
-                    {".csv", CloudFormat::Csv},
-                    {".xyz", CloudFormat::Xyz},
-                    {".las", CloudFormat::Las}};
-    for (const auto& entry : kFormats) {
-        if (extension == entry.extension) {
-            format = entry.format;
-            return true;
-        }
-    }
-    return false;
-}
-
-const char* cloudFormatExtension(CloudFormat format) {
-    switch (format) {
-        case CloudFormat::Ply:
-            return ".ply";
-        case CloudFormat::Csv:
-            return ".csv";
-        case CloudFormat::Xyz:
-            return ".xyz";
-        case CloudFormat::Las:
-            return ".las";
-    }
-    return "";
-}
+namespace qnworld::cloud {
 
 CloudFile::CloudFile(std::string path, CloudOptions options)
     : options_(std::move(options)), file_(std::move(path)) {}
@@ -56,14 +20,14 @@ bool CloudFile::open(std::uint64_t maxPoints, std::string& error) {
         return false;
     }
     switch (format) {
-        case CloudFormat::Ply:
+        case CloudFormat::ePly:
             encoder_ = makePlyEncoder(options_);
             break;
-        case CloudFormat::Las:
+        case CloudFormat::eLas:
             encoder_ = makeLasEncoder(options_);
             break;
-        case CloudFormat::Csv:
-        case CloudFormat::Xyz:
+        case CloudFormat::eCsv:
+        case CloudFormat::eXyz:
             encoder_ = makeTextEncoder(format);
             break;
     }
@@ -106,4 +70,4 @@ bool writeCloud(const std::string& path, const std::vector<WorldPoint>& points,
            cloud.close(error);
 }
 
-}  // namespace qnworld::app
+}  // namespace qnworld::cloud

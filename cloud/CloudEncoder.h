@@ -4,12 +4,12 @@
 #include <memory>
 #include <string>
 
-#include "cli/CloudOptions.h"
-#include "cli/CloudWriter.h"
+#include "cloud/CloudFormat.h"
+#include "cloud/CloudOptions.h"
 #include "common/AtomicFile.h"
 #include "common/WorldPoint.h"
 
-namespace qnworld::app {
+namespace qnworld::cloud {
 
 // One format's bytes, for CloudFile. begin() writes what goes before the
 // points (with room for header fields known only at the end), add() the
@@ -30,4 +30,4 @@ std::unique_ptr<CloudEncoder> makePlyEncoder(const CloudOptions& options);
 std::unique_ptr<CloudEncoder> makeLasEncoder(const CloudOptions& options);
 std::unique_ptr<CloudEncoder> makeTextEncoder(CloudFormat format);
 
-}  // namespace qnworld::app
+}  // namespace qnworld::cloud

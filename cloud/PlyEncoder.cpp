@@ -3,11 +3,11 @@
 #include <string>
 #include <utility>
 
-#include "cli/BlockOutput.h"
-#include "cli/CloudEncoder.h"
+#include "cloud/BlockOutput.h"
+#include "cloud/CloudEncoder.h"
 #include "common/LittleEndian.h"
 
-namespace qnworld::app {
+namespace qnworld::cloud {
 
 namespace {
 
@@ -110,4 +110,4 @@ std::unique_ptr<CloudEncoder> makePlyEncoder(const CloudOptions& options) {
     return std::make_unique<PlyEncoder>(options);
 }
 
-}  // namespace qnworld::app
+}  // namespace qnworld::cloud

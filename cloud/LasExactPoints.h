@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace qnworld::app {
+namespace qnworld::cloud {
 
 // Points whose exact coordinates the LAS writer needs again at the end, read
 // back in the order they were added. The newest kInMemory entries are kept
@@ -45,4 +45,4 @@ private:
     std::size_t at_ = 0;
 };
 
-}  // namespace qnworld::app
+}  // namespace qnworld::cloud

@@ -10,8 +10,9 @@
 #include <random>
 #include <sstream>
 
-#include "CloudReaders.h"
-#include "cli/CloudWriter.h"
+#include "cloud/CloudFile.h"
+#include "cloud/CloudFormat.h"
+#include "cloud/CloudReaders.h"
 #include "common/AtomicFile.h"
 #include "crs/CoordinateSystem.h"
 #include "support/TestSupport.h"
@@ -20,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using qnworld::WorldPoint;
-using qnworld::app::CloudFormat;
+using qnworld::cloud::CloudFormat;
 
 // Survey coordinates (millions of metres) with millimetre detail, a point
 // at the smallest and one at the largest value of every axis, and colours
@@ -70,14 +71,14 @@ TEST(CloudFormat, ChosenByExtensionWithoutCase) {
         const char* path;
         bool known;
         CloudFormat format;
-    } cases[] = {{"a.ply", true, CloudFormat::Ply},     {"dir.x/A.PLY", true, CloudFormat::Ply},
-                 {"a.las", true, CloudFormat::Las},     {"a.Csv", true, CloudFormat::Csv},
-                 {"a.xyz", true, CloudFormat::Xyz},     {"a.txt", false, CloudFormat::Ply},
-                 {"a.laz", false, CloudFormat::Ply},    {"noextension", false, CloudFormat::Ply},
-                 {"a.ply.tmp", false, CloudFormat::Ply}};
+    } cases[] = {{"a.ply", true, CloudFormat::ePly},     {"dir.x/A.PLY", true, CloudFormat::ePly},
+                 {"a.las", true, CloudFormat::eLas},     {"a.Csv", true, CloudFormat::eCsv},
+                 {"a.xyz", true, CloudFormat::eXyz},     {"a.txt", false, CloudFormat::ePly},
+                 {"a.laz", false, CloudFormat::ePly},    {"noextension", false, CloudFormat::ePly},
+                 {"a.ply.tmp", false, CloudFormat::ePly}};
     for (const auto& c : cases) {
-        CloudFormat format = CloudFormat::Ply;
-        EXPECT_EQ(qnworld::app::cloudFormatFromPath(c.path, format), c.known) << c.path;
+        CloudFormat format = CloudFormat::ePly;
+        EXPECT_EQ(qnworld::cloud::cloudFormatFromPath(c.path, format), c.known) << c.path;
         if (c.known) {
             EXPECT_EQ(format, c.format) << c.path;
         }
@@ -87,9 +88,9 @@ TEST(CloudFormat, ChosenByExtensionWithoutCase) {
 TEST_F(CloudFiles, PlyReadsBackBitExact) {
     const auto points = surveyPoints();
     std::string error;
-    ASSERT_TRUE(qnworld::app::writeCloud(path("c.ply"), points, error)) << error;
-    clitest::PlyFile ply;
-    ASSERT_TRUE(clitest::readPly(path("c.ply"), ply, error)) << error;
+    ASSERT_TRUE(qnworld::cloud::writeCloud(path("c.ply"), points, error)) << error;
+    cloudtest::PlyFile ply;
+    ASSERT_TRUE(cloudtest::readPly(path("c.ply"), ply, error)) << error;
     const std::vector<std::pair<std::string, std::string>> expected{
         {"double", "x"},    {"double", "y"},       {"double", "z"}, {"uchar", "red"},
         {"uchar", "green"}, {"uchar", "blue"},     {"int", "line"}, {"int", "point"},
@@ -113,21 +114,21 @@ TEST_F(CloudFiles, PlyReadsBackBitExact) {
 // LAS 1.4 with format 7 and, for older readers, LAS 1.2 with format 3: the
 // same points, each version's own header and record layout.
 TEST_F(CloudFiles, LasKeepsSurveyMillimetresAndStatesItsBounds) {
-    using Version = qnworld::app::CloudOptions::LasVersion;
+    using Version = qnworld::cloud::CloudOptions::LasVersion;
     const struct {
         Version version;
         int minor, headerSize, format, recordLength;
         bool wktBit;
-    } versions[] = {{Version::V14, 4, 375, 7, 36, true}, {Version::V12, 2, 227, 3, 34, false}};
+    } versions[] = {{Version::eV14, 4, 375, 7, 36, true}, {Version::eV12, 2, 227, 3, 34, false}};
     const auto points = surveyPoints();
     for (const auto& v : versions) {
         SCOPED_TRACE(v.minor);
-        qnworld::app::CloudOptions options;
+        qnworld::cloud::CloudOptions options;
         options.lasVersion = v.version;
         std::string error;
-        ASSERT_TRUE(qnworld::app::writeCloud(path("c.las"), points, options, error)) << error;
-        clitest::LasFile las;
-        ASSERT_TRUE(clitest::readLas(path("c.las"), las, error)) << error;
+        ASSERT_TRUE(qnworld::cloud::writeCloud(path("c.las"), points, options, error)) << error;
+        cloudtest::LasFile las;
+        ASSERT_TRUE(cloudtest::readLas(path("c.las"), las, error)) << error;
         EXPECT_EQ(las.versionMajor, 1);
         EXPECT_EQ(las.versionMinor, v.minor);
         EXPECT_EQ(las.headerSize, v.headerSize);
@@ -179,9 +180,9 @@ TEST_F(CloudFiles, LasIntensityIsScaledTo16BitsAndClamped) {
         points.push_back(p);
     }
     std::string error;
-    ASSERT_TRUE(qnworld::app::writeCloud(path("i.las"), points, error)) << error;
-    clitest::LasFile las;
-    ASSERT_TRUE(clitest::readLas(path("i.las"), las, error)) << error;
+    ASSERT_TRUE(qnworld::cloud::writeCloud(path("i.las"), points, error)) << error;
+    cloudtest::LasFile las;
+    ASSERT_TRUE(cloudtest::readLas(path("i.las"), las, error)) << error;
     ASSERT_EQ(las.points.size(), points.size());
     for (std::size_t i = 0; i < points.size(); ++i)
         EXPECT_EQ(las.points[i].intensity, cases[i].stored) << cases[i].intensity;
@@ -221,7 +222,7 @@ TEST_F(CloudFiles, LasIntegersAreExactHoweverTheSmallestValuesArrive) {
             points[i] = {v[0], v[1], v[2], 1, 2, 3, 0, static_cast<std::int32_t>(i), 0.5f, 0.0};
         }
         std::string error;
-        qnworld::app::CloudFile cloud(path("exact.las"));
+        qnworld::cloud::CloudFile cloud(path("exact.las"));
         ASSERT_TRUE(cloud.open(points.size(), error)) << error;
         for (std::size_t done = 0; done < points.size();) {
             const std::size_t n = c.oneByOne ? 1 : points.size();
@@ -238,7 +239,7 @@ TEST_F(CloudFiles, LasIntegersAreExactHoweverTheSmallestValuesArrive) {
             offset[a] = std::floor(low);
         }
         const std::string bytes = testsupport::readFile(path("exact.las"));
-        const auto dataOffset = clitest::le<std::uint32_t>(bytes, 96);
+        const auto dataOffset = cloudtest::le<std::uint32_t>(bytes, 96);
         std::int32_t low[3] = {INT32_MAX, INT32_MAX, INT32_MAX};
         std::int32_t high[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
         std::size_t wrong = 0;
@@ -247,7 +248,7 @@ TEST_F(CloudFiles, LasIntegersAreExactHoweverTheSmallestValuesArrive) {
             for (int a = 0; a < 3; ++a) {
                 const auto expected =
                     static_cast<std::int32_t>(std::llround((v[a] - offset[a]) / 0.001));
-                const auto stored = clitest::le<std::int32_t>(bytes, dataOffset + 36 * i + 4 * a);
+                const auto stored = cloudtest::le<std::int32_t>(bytes, dataOffset + 36 * i + 4 * a);
                 if (stored != expected && wrong++ < 5) {
                     ADD_FAILURE() << "point " << i << " axis " << a << ": " << stored
                                   << " instead of " << expected;
@@ -258,9 +259,9 @@ TEST_F(CloudFiles, LasIntegersAreExactHoweverTheSmallestValuesArrive) {
         }
         EXPECT_EQ(wrong, 0u);
         for (int a = 0; a < 3; ++a) {
-            EXPECT_EQ(clitest::le<double>(bytes, 155 + 8 * a), offset[a]) << a;
-            EXPECT_EQ(clitest::le<double>(bytes, 179 + 16 * a), high[a] * 0.001 + offset[a]) << a;
-            EXPECT_EQ(clitest::le<double>(bytes, 187 + 16 * a), low[a] * 0.001 + offset[a]) << a;
+            EXPECT_EQ(cloudtest::le<double>(bytes, 155 + 8 * a), offset[a]) << a;
+            EXPECT_EQ(cloudtest::le<double>(bytes, 179 + 16 * a), high[a] * 0.001 + offset[a]) << a;
+            EXPECT_EQ(cloudtest::le<double>(bytes, 187 + 16 * a), low[a] * 0.001 + offset[a]) << a;
         }
     }
 }
@@ -284,7 +285,7 @@ TEST_F(CloudFiles, LasExtentUpToTheLargestIntegerIsStoredExactly) {
         const std::string target = path("edge.las");
         std::string error;
         {
-            qnworld::app::CloudFile cloud(target);
+            qnworld::cloud::CloudFile cloud(target);
             ASSERT_TRUE(cloud.open(c.xs.size(), error)) << error;
             for (const double x : c.xs) {
                 const WorldPoint p{x, 0, 0, 0, 0, 0, 0, 0, 0.0f, 0.0};
@@ -298,14 +299,14 @@ TEST_F(CloudFiles, LasExtentUpToTheLargestIntegerIsStoredExactly) {
             continue;
         }
         const std::string bytes = testsupport::readFile(target);
-        EXPECT_EQ(clitest::le<double>(bytes, 155), 0.0) << "x offset";
-        const auto dataOffset = clitest::le<std::uint32_t>(bytes, 96);
+        EXPECT_EQ(cloudtest::le<double>(bytes, 155), 0.0) << "x offset";
+        const auto dataOffset = cloudtest::le<std::uint32_t>(bytes, 96);
         for (std::size_t i = 0; i < c.xs.size(); ++i) {
-            EXPECT_EQ(clitest::le<std::int32_t>(bytes, dataOffset + 36 * i),
+            EXPECT_EQ(cloudtest::le<std::int32_t>(bytes, dataOffset + 36 * i),
                       std::llround(c.xs[i] / 0.001))
                 << i;
         }
-        EXPECT_EQ(clitest::le<double>(bytes, 179), 2147483647 * 0.001) << "max x";
+        EXPECT_EQ(cloudtest::le<double>(bytes, 179), 2147483647 * 0.001) << "max x";
         fs::remove(target);
     }
 }
@@ -313,39 +314,39 @@ TEST_F(CloudFiles, LasExtentUpToTheLargestIntegerIsStoredExactly) {
 // LAS 1.2 counts points in 32 bits: a larger announced count is refused
 // before any point is written, the largest one it holds is taken.
 TEST_F(CloudFiles, Las12RefusesMorePointsThanItCounts) {
-    qnworld::app::CloudOptions options;
-    options.lasVersion = qnworld::app::CloudOptions::LasVersion::V12;
+    qnworld::cloud::CloudOptions options;
+    options.lasVersion = qnworld::cloud::CloudOptions::LasVersion::eV12;
     const std::uint64_t most = std::numeric_limits<std::uint32_t>::max();
     std::string error;
     {
-        qnworld::app::CloudFile cloud(path("big.las"), options);
+        qnworld::cloud::CloudFile cloud(path("big.las"), options);
         EXPECT_FALSE(cloud.open(most + 1, error));
         EXPECT_NE(error.find("big.las: LAS 1.2 holds at most 4294967295 points"), std::string::npos)
             << error;
     }
     EXPECT_EQ(filesInDir(), 0u);
     const auto points = surveyPoints();
-    qnworld::app::CloudFile cloud(path("c.las"), options);
+    qnworld::cloud::CloudFile cloud(path("c.las"), options);
     ASSERT_TRUE(cloud.open(most, error) && cloud.add(points.data(), points.size(), error) &&
                 cloud.close(error))
         << error;
-    clitest::LasFile las;
-    ASSERT_TRUE(clitest::readLas(path("c.las"), las, error)) << error;
+    cloudtest::LasFile las;
+    ASSERT_TRUE(cloudtest::readLas(path("c.las"), las, error)) << error;
     EXPECT_EQ(las.count, points.size());
 }
 
 // The CRS where each format keeps it: LAS 1.4 one WKT record, LAS 1.2
 // GeoTIFF keys, PLY a comment; without one, no trace of it.
 TEST_F(CloudFiles, CrsIsWrittenWhereEachFormatKeepsIt) {
-    qnworld::app::CloudOptions options;
+    qnworld::cloud::CloudOptions options;
     options.crs.emplace();
     std::string error;
     ASSERT_TRUE(qnworld::crs::resolveCoordinateSystem("EPSG:25832", *options.crs, error)) << error;
     const auto points = surveyPoints();
 
-    ASSERT_TRUE(qnworld::app::writeCloud(path("c14.las"), points, options, error)) << error;
-    clitest::LasFile las;
-    ASSERT_TRUE(clitest::readLas(path("c14.las"), las, error)) << error;
+    ASSERT_TRUE(qnworld::cloud::writeCloud(path("c14.las"), points, options, error)) << error;
+    cloudtest::LasFile las;
+    ASSERT_TRUE(cloudtest::readLas(path("c14.las"), las, error)) << error;
     ASSERT_EQ(las.records.size(), 1u);
     EXPECT_EQ(las.records[0].userId, "LASF_Projection");
     EXPECT_EQ(las.records[0].id, 2112);
@@ -353,46 +354,46 @@ TEST_F(CloudFiles, CrsIsWrittenWhereEachFormatKeepsIt) {
     EXPECT_TRUE(las.globalEncoding & 0x10);
     EXPECT_EQ(las.points.size(), points.size());
 
-    options.lasVersion = qnworld::app::CloudOptions::LasVersion::V12;
-    ASSERT_TRUE(qnworld::app::writeCloud(path("c12.las"), points, options, error)) << error;
-    clitest::LasFile las12;
-    ASSERT_TRUE(clitest::readLas(path("c12.las"), las12, error)) << error;
+    options.lasVersion = qnworld::cloud::CloudOptions::LasVersion::eV12;
+    ASSERT_TRUE(qnworld::cloud::writeCloud(path("c12.las"), points, options, error)) << error;
+    cloudtest::LasFile las12;
+    ASSERT_TRUE(cloudtest::readLas(path("c12.las"), las12, error)) << error;
     ASSERT_EQ(las12.records.size(), 1u);
     EXPECT_EQ(las12.records[0].id, 34735);
     const std::string& keys = las12.records[0].payload;
     ASSERT_EQ(keys.size(), 8u + 3 * 8);
-    EXPECT_EQ(clitest::le<std::uint16_t>(keys, 6), 3);  // keys
-    EXPECT_EQ(clitest::le<std::uint16_t>(keys, 8), 1024);
-    EXPECT_EQ(clitest::le<std::uint16_t>(keys, 14), 1);  // projected
-    EXPECT_EQ(clitest::le<std::uint16_t>(keys, 24), 3072);
-    EXPECT_EQ(clitest::le<std::uint16_t>(keys, 30), 25832);
+    EXPECT_EQ(cloudtest::le<std::uint16_t>(keys, 6), 3);  // keys
+    EXPECT_EQ(cloudtest::le<std::uint16_t>(keys, 8), 1024);
+    EXPECT_EQ(cloudtest::le<std::uint16_t>(keys, 14), 1);  // projected
+    EXPECT_EQ(cloudtest::le<std::uint16_t>(keys, 24), 3072);
+    EXPECT_EQ(cloudtest::le<std::uint16_t>(keys, 30), 25832);
     EXPECT_EQ(las12.globalEncoding, 0);
 
-    ASSERT_TRUE(qnworld::app::writeCloud(path("c.ply"), points, options, error)) << error;
+    ASSERT_TRUE(qnworld::cloud::writeCloud(path("c.ply"), points, options, error)) << error;
     const std::string ply = testsupport::readFile(path("c.ply"));
     EXPECT_NE(ply.find("\ncomment crs " + options.crs->wkt + "\nelement vertex 3\n"),
               std::string::npos);
-    clitest::PlyFile read;
-    EXPECT_TRUE(clitest::readPly(path("c.ply"), read, error)) << error;
+    cloudtest::PlyFile read;
+    EXPECT_TRUE(cloudtest::readPly(path("c.ply"), read, error)) << error;
 
-    ASSERT_TRUE(qnworld::app::writeCloud(path("none.ply"), points, error)) << error;
+    ASSERT_TRUE(qnworld::cloud::writeCloud(path("none.ply"), points, error)) << error;
     EXPECT_EQ(testsupport::readFile(path("none.ply")).find("crs"), std::string::npos);
 }
 
 TEST_F(CloudFiles, LasTimeOffsetMovesOnlyTheLasTime) {
-    qnworld::app::CloudOptions options;
+    qnworld::cloud::CloudOptions options;
     options.lasTimeOffset = 12.5;
     auto points = surveyPoints();
     points[0].time = -0.0;
     std::string error;
-    ASSERT_TRUE(qnworld::app::writeCloud(path("t.las"), points, options, error)) << error;
-    ASSERT_TRUE(qnworld::app::writeCloud(path("t.ply"), points, options, error)) << error;
-    ASSERT_TRUE(qnworld::app::writeCloud(path("zero.las"), points, error)) << error;
-    clitest::LasFile las, zero;
-    clitest::PlyFile ply;
-    ASSERT_TRUE(clitest::readLas(path("t.las"), las, error)) << error;
-    ASSERT_TRUE(clitest::readLas(path("zero.las"), zero, error)) << error;
-    ASSERT_TRUE(clitest::readPly(path("t.ply"), ply, error)) << error;
+    ASSERT_TRUE(qnworld::cloud::writeCloud(path("t.las"), points, options, error)) << error;
+    ASSERT_TRUE(qnworld::cloud::writeCloud(path("t.ply"), points, options, error)) << error;
+    ASSERT_TRUE(qnworld::cloud::writeCloud(path("zero.las"), points, error)) << error;
+    cloudtest::LasFile las, zero;
+    cloudtest::PlyFile ply;
+    ASSERT_TRUE(cloudtest::readLas(path("t.las"), las, error)) << error;
+    ASSERT_TRUE(cloudtest::readLas(path("zero.las"), zero, error)) << error;
+    ASSERT_TRUE(cloudtest::readPly(path("t.ply"), ply, error)) << error;
     for (std::size_t i = 0; i < points.size(); ++i) {
         EXPECT_EQ(las.points[i].time, points[i].time + 12.5);
         EXPECT_EQ(ply.points[i].time, points[i].time);
@@ -408,9 +409,9 @@ TEST_F(CloudFiles, FilesAreNotLocalisedUnderADecimalCommaLocale) {
     // Enough vertices that digit grouping would show in the PLY header.
     std::vector<WorldPoint> many(1500, surveyPoints()[0]);
     std::string error;
-    const bool written = qnworld::app::writeCloud(path("c.csv"), surveyPoints(), error) &&
-                         qnworld::app::writeCloud(path("c.xyz"), surveyPoints(), error) &&
-                         qnworld::app::writeCloud(path("many.ply"), many, error);
+    const bool written = qnworld::cloud::writeCloud(path("c.csv"), surveyPoints(), error) &&
+                         qnworld::cloud::writeCloud(path("c.xyz"), surveyPoints(), error) &&
+                         qnworld::cloud::writeCloud(path("many.ply"), many, error);
     std::locale::global(std::locale::classic());
     std::setlocale(LC_ALL, saved.c_str());
     ASSERT_TRUE(written) << error;
@@ -424,8 +425,8 @@ TEST_F(CloudFiles, FilesAreNotLocalisedUnderADecimalCommaLocale) {
     std::ifstream xyz(path("c.xyz"));
     std::getline(xyz, first);
     EXPECT_EQ(first, "5400000.1230 612345.6780 301.0050 255 0 0");
-    clitest::PlyFile ply;
-    ASSERT_TRUE(clitest::readPly(path("many.ply"), ply, error)) << error;
+    cloudtest::PlyFile ply;
+    ASSERT_TRUE(cloudtest::readPly(path("many.ply"), ply, error)) << error;
     EXPECT_EQ(ply.vertexCount, 1500u);
     if (!comma) GTEST_SKIP() << "no decimal-comma locale installed; checked under C only";
 }
@@ -439,8 +440,8 @@ TEST_F(CloudFiles, TextColoursAreTheirDecimalValues) {
         points[v].b = static_cast<std::uint8_t>(v / 2);
     }
     std::string error;
-    ASSERT_TRUE(qnworld::app::writeCloud(path("c.csv"), points, error)) << error;
-    ASSERT_TRUE(qnworld::app::writeCloud(path("c.xyz"), points, error)) << error;
+    ASSERT_TRUE(qnworld::cloud::writeCloud(path("c.csv"), points, error)) << error;
+    ASSERT_TRUE(qnworld::cloud::writeCloud(path("c.xyz"), points, error)) << error;
     std::ifstream csv(path("c.csv"));
     std::ifstream xyz(path("c.xyz"));
     std::string line;
@@ -473,7 +474,7 @@ TEST_F(CloudFiles, FailureLeavesNoFileBehind) {
     };
     for (const auto& c : cases) {
         std::string error;
-        EXPECT_FALSE(qnworld::app::writeCloud(c.target, c.points, error)) << c.name;
+        EXPECT_FALSE(qnworld::cloud::writeCloud(c.target, c.points, error)) << c.name;
         EXPECT_FALSE(error.empty()) << c.name;
         EXPECT_EQ(error.find('\n'), std::string::npos) << c.name;
         EXPECT_FALSE(fs::exists(c.target)) << c.name;
@@ -483,11 +484,11 @@ TEST_F(CloudFiles, FailureLeavesNoFileBehind) {
 
 TEST_F(CloudFiles, FailedWriteKeepsThePreviousFile) {
     std::string error;
-    ASSERT_TRUE(qnworld::app::writeCloud(path("c.las"), surveyPoints(), error)) << error;
+    ASSERT_TRUE(qnworld::cloud::writeCloud(path("c.las"), surveyPoints(), error)) << error;
     const std::string before = testsupport::readFile(path("c.las"));
     auto bad = surveyPoints();
     bad[0].z = INFINITY;
-    EXPECT_FALSE(qnworld::app::writeCloud(path("c.las"), bad, error));
+    EXPECT_FALSE(qnworld::cloud::writeCloud(path("c.las"), bad, error));
     EXPECT_EQ(testsupport::readFile(path("c.las")), before);
     EXPECT_EQ(filesInDir(), 1u);
 
@@ -515,11 +516,11 @@ TEST_F(CloudFiles, RunsAndAnnouncedCountDoNotChangeTheBytes) {
     } cases[] = {{70000, 70000}, {70000, 1}, {99999, 4093}, {100000, 29127}, {123456789, 30000}};
     for (const char* name : {"c.ply", "c.las", "c.csv", "c.xyz"}) {
         std::string error;
-        ASSERT_TRUE(qnworld::app::writeCloud(path(name), points, error)) << error;
+        ASSERT_TRUE(qnworld::cloud::writeCloud(path(name), points, error)) << error;
         const std::string whole = testsupport::readFile(path(name));
         for (const auto& c : cases) {
             const std::string target = path(std::string("runs-") + name);
-            qnworld::app::CloudFile cloud(target);
+            qnworld::cloud::CloudFile cloud(target);
             ASSERT_TRUE(cloud.open(c.announced, error)) << error;
             for (std::size_t i = 0; i < points.size(); i += c.run) {
                 const std::size_t n = std::min(c.run, points.size() - i);
@@ -530,12 +531,12 @@ TEST_F(CloudFiles, RunsAndAnnouncedCountDoNotChangeTheBytes) {
                 << name << " announced " << c.announced << " in runs of " << c.run;
         }
     }
-    clitest::PlyFile ply;
+    cloudtest::PlyFile ply;
     std::string error;
-    ASSERT_TRUE(clitest::readPly(path("runs-c.ply"), ply, error)) << error;
+    ASSERT_TRUE(cloudtest::readPly(path("runs-c.ply"), ply, error)) << error;
     EXPECT_EQ(ply.vertexCount, points.size());
-    clitest::LasFile las;
-    ASSERT_TRUE(clitest::readLas(path("runs-c.las"), las, error)) << error;
+    cloudtest::LasFile las;
+    ASSERT_TRUE(cloudtest::readLas(path("runs-c.las"), las, error)) << error;
     ASSERT_EQ(las.points.size(), points.size());
     for (std::size_t i = 0; i < points.size(); i += 997) {
         EXPECT_NEAR(las.points[i].x, points[i].x, 0.0005) << i;
@@ -548,14 +549,14 @@ TEST_F(CloudFiles, RunsAndAnnouncedCountDoNotChangeTheBytes) {
 TEST_F(CloudFiles, EmptyCloudsAreWellFormed) {
     std::string error;
     for (const char* name : {"e.ply", "e.las"}) {
-        qnworld::app::CloudFile cloud(path(name));
+        qnworld::cloud::CloudFile cloud(path(name));
         ASSERT_TRUE(cloud.open(1000, error) && cloud.close(error)) << error;
     }
-    clitest::PlyFile ply;
-    ASSERT_TRUE(clitest::readPly(path("e.ply"), ply, error)) << error;
+    cloudtest::PlyFile ply;
+    ASSERT_TRUE(cloudtest::readPly(path("e.ply"), ply, error)) << error;
     EXPECT_EQ(ply.vertexCount, 0u);
-    clitest::LasFile las;
-    ASSERT_TRUE(clitest::readLas(path("e.las"), las, error)) << error;
+    cloudtest::LasFile las;
+    ASSERT_TRUE(cloudtest::readLas(path("e.las"), las, error)) << error;
     EXPECT_EQ(las.count, 0u);
     EXPECT_EQ(las.offset[0], 0.0);
 }
@@ -564,11 +565,11 @@ TEST_F(CloudFiles, UnfinishedOrOverfullCloudLeavesNothing) {
     const auto points = surveyPoints();
     std::string error;
     {
-        qnworld::app::CloudFile cloud(path("gone.ply"));
+        qnworld::cloud::CloudFile cloud(path("gone.ply"));
         ASSERT_TRUE(cloud.open(10, error) && cloud.add(points.data(), 3, error)) << error;
     }
     EXPECT_EQ(filesInDir(), 0u) << "a cloud never closed left a file";
-    qnworld::app::CloudFile cloud(path("full.csv"));
+    qnworld::cloud::CloudFile cloud(path("full.csv"));
     ASSERT_TRUE(cloud.open(2, error)) << error;
     EXPECT_FALSE(cloud.add(points.data(), 3, error));
     EXPECT_NE(error.find("full.csv"), std::string::npos) << error;

@@ -3,7 +3,7 @@
 
 #include "crs/CoordinateSystem.h"
 
-namespace qnworld::app {
+namespace qnworld::cloud {
 
 // What a cloud file says beyond its points, where its format has room.
 struct CloudOptions {
@@ -12,7 +12,7 @@ struct CloudOptions {
     std::optional<crs::CoordinateSystem> crs;
     // LAS 1.4 with point data record format 7, or LAS 1.2 with format 3
     // for readers that do not take 1.4; the same fields either way.
-    enum class LasVersion { V14, V12 } lasVersion = LasVersion::V14;
+    enum class LasVersion { eV14, eV12 } lasVersion = LasVersion::eV14;
     // Seconds added to each point's time (the scan time) in the LAS GPS
     // time field: 0 keeps the scan's time base, the synchronisation offset
     // gives the sensors' time base. Neither is adjusted standard GPS time,
@@ -20,4 +20,4 @@ struct CloudOptions {
     double lasTimeOffset = 0.0;
 };
 
-}  // namespace qnworld::app
+}  // namespace qnworld::cloud

@@ -5,27 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/CloudOptions.h"
+#include "cloud/CloudOptions.h"
 #include "common/AtomicFile.h"
 #include "common/WorldPoint.h"
 
-namespace qnworld::app {
-
-// World-cloud file formats, chosen by the output file's extension (ASCII
-// letters compared without case):
-//   .ply  binary little-endian; per vertex x, y, z (double), red, green,
-//         blue (uchar), line, point (int), time (double), intensity (float)
-//   .csv  text with a header line: x,y,z,red,green,blue,line,point,time
-//   .xyz  text, space separated, no header: x y z red green blue
-//   .las  LAS 1.4, point format 7 (GPS time and RGB), or LAS 1.2, point
-//         format 3; scale 0.001 m, offset in whole metres so survey
-//         coordinates keep millimetres; intensity scaled to 16 bits
-// Text formats use '.' as decimal separator whatever the locale.
-enum class CloudFormat { Ply, Csv, Xyz, Las };
-
-// False (format untouched) for any other extension or none.
-bool cloudFormatFromPath(const std::string& path, CloudFormat& format);
-const char* cloudFormatExtension(CloudFormat format);
+namespace qnworld::cloud {
 
 class CloudEncoder;
 
@@ -67,4 +51,4 @@ bool writeCloud(const std::string& path, const std::vector<WorldPoint>& points, 
 bool writeCloud(const std::string& path, const std::vector<WorldPoint>& points,
                 const CloudOptions& options, std::string& error);
 
-}  // namespace qnworld::app
+}  // namespace qnworld::cloud

@@ -5,7 +5,7 @@
 
 #include "common/AtomicFile.h"
 
-namespace qnworld::app {
+namespace qnworld::cloud {
 
 // Bytes gathered in memory and handed to the file in large blocks, so that
 // an encoder fills records in place instead of pushing bytes one by one.
@@ -33,4 +33,4 @@ private:
     std::size_t used_ = 0;
 };
 
-}  // namespace qnworld::app
+}  // namespace qnworld::cloud

@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "cli/CloudSignature.h"
+#include "cloud/CloudKind.h"
 
-namespace qnworld::app {
+namespace qnworld::cloud {
 
 // What a LAS or PLY file says about itself, as `qnworld info` shows it.
 struct CloudFileInfo {
     std::string path;
-    CloudKind kind = CloudKind::None;
+    CloudKind kind = CloudKind::eNone;
     std::string version;  // "1.4" (LAS), "1.0" (PLY)
     // PLY: ascii, binary_little_endian, binary_big_endian; LAS: "compressed"
     // when the point data is compressed, else empty.
@@ -60,4 +60,4 @@ bool readCloudFileInfo(const std::string& path, CloudFileInfo& info, std::string
 bool readLasFileInfo(const std::string& path, CloudFileInfo& info, std::string& error);
 bool readPlyFileInfo(const std::string& path, CloudFileInfo& info, std::string& error);
 
-}  // namespace qnworld::app
+}  // namespace qnworld::cloud

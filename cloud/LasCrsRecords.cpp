@@ -1,11 +1,11 @@
-#include "cli/LasCrsRecords.h"
+#include "cloud/LasCrsRecords.h"
 
 #include <limits>
 #include <vector>
 
 #include "common/LittleEndian.h"
 
-namespace qnworld::app {
+namespace qnworld::cloud {
 
 namespace {
 
@@ -71,4 +71,4 @@ bool makeLasCrsRecords(const crs::CoordinateSystem& crs, int minorVersion, LasCr
     return true;
 }
 
-}  // namespace qnworld::app
+}  // namespace qnworld::cloud

@@ -6,15 +6,15 @@
 #include <utility>
 #include <vector>
 
-#include "cli/BlockOutput.h"
-#include "cli/CloudEncoder.h"
-#include "cli/LasCrsRecords.h"
-#include "cli/LasExactPoints.h"
-#include "cli/LasLayout.h"
+#include "cloud/BlockOutput.h"
+#include "cloud/CloudEncoder.h"
+#include "cloud/LasCrsRecords.h"
+#include "cloud/LasExactPoints.h"
+#include "cloud/LasLayout.h"
 #include "common/LittleEndian.h"
 #include "common/Rounding.h"
 
-namespace qnworld::app {
+namespace qnworld::cloud {
 
 namespace {
 
@@ -117,7 +117,7 @@ class LasEncoder : public CloudEncoder {
 public:
     explicit LasEncoder(CloudOptions options)
         : options_(std::move(options)),
-          layout_(options_.lasVersion == CloudOptions::LasVersion::V12 ? kLas12 : kLas14),
+          layout_(options_.lasVersion == CloudOptions::LasVersion::eV12 ? kLas12 : kLas14),
           perBlock_(BlockOutput::kBlockBytes / layout_.recordLength) {}
 
     bool begin(StagedFile& file, std::uint64_t maxPoints, std::string& error) override {
@@ -391,4 +391,4 @@ std::unique_ptr<CloudEncoder> makeLasEncoder(const CloudOptions& options) {
     return std::make_unique<LasEncoder>(options);
 }
 
-}  // namespace qnworld::app
+}  // namespace qnworld::cloud

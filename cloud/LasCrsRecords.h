@@ -5,7 +5,7 @@
 
 #include "crs/CoordinateSystem.h"
 
-namespace qnworld::app {
+namespace qnworld::cloud {
 
 // The user id of the CRS records, and the record ids of the two.
 inline constexpr char kLasProjectionUser[] = "LASF_Projection";
@@ -35,4 +35,4 @@ struct LasCrsRecords {
 bool makeLasCrsRecords(const crs::CoordinateSystem& crs, int minorVersion, LasCrsRecords& records,
                        std::string& error);
 
-}  // namespace qnworld::app
+}  // namespace qnworld::cloud

@@ -2,11 +2,11 @@
 #include <cstring>
 #include <string_view>
 
-#include "cli/BlockOutput.h"
-#include "cli/CloudEncoder.h"
+#include "cloud/BlockOutput.h"
+#include "cloud/CloudEncoder.h"
 #include "common/NumberText.h"
 
-namespace qnworld::app {
+namespace qnworld::cloud {
 
 namespace {
 
@@ -38,7 +38,7 @@ char* writeChannel(char* out, std::uint8_t value) {
 
 class TextEncoder : public CloudEncoder {
 public:
-    explicit TextEncoder(CloudFormat format) : csv_(format == CloudFormat::Csv) {}
+    explicit TextEncoder(CloudFormat format) : csv_(format == CloudFormat::eCsv) {}
 
     bool begin(StagedFile& file, std::uint64_t, std::string& error) override {
         if (!csv_) return true;
@@ -89,4 +89,4 @@ std::unique_ptr<CloudEncoder> makeTextEncoder(CloudFormat format) {
     return std::make_unique<TextEncoder>(format);
 }
 
-}  // namespace qnworld::app
+}  // namespace qnworld::cloud
