@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "cli/Console.h"
-#include "cli/StrictOptions.h"
 #include "cloud/CloudFile.h"
 #include "cloud/CloudFormat.h"
+#include "georef/StrictOptions.h"
 
 namespace CLI {
 class App;
@@ -27,7 +27,7 @@ struct GeorefArgs {
     // Threads per scan (GeorefOptions::threads); 0: as many as the cores
     // left over by the parallel scans allow, for the scans that gain.
     int threads = 0;
-    StrictOptions strict;
+    georef::StrictOptions strict;
     std::string crs;                 // as given; empty: none
     bool sensorTime = false;         // --time sensor: LAS GPS time in the sensors' time base
     std::string lasVersion = "1.4";  // or "1.2"

@@ -3,9 +3,10 @@
 #include <system_error>
 
 #include "cli/Commands.h"
-#include "cli/GeorefSummary.h"
 #include "cli/PreviewSample.h"
 #include "cli/SimulationCommands.h"
+#include "georef/GeorefRun.h"
+#include "georef/SummaryReport.h"
 #include "simulator/Accuracy.h"
 #include "simulator/GroundTruth.h"
 #include "simulator/Preview.h"
@@ -23,7 +24,7 @@ int fail(Console& console, const std::string& error) {
 
 // Every point goes to the cloud file and the accuracy tally; the preview
 // draws a bounded sample.
-class DemoSink : public PointSink {
+class DemoSink : public georef::PointSink {
 public:
     static constexpr std::size_t kPreviewPoints = std::size_t{1} << 20;
 
@@ -72,23 +73,23 @@ int runDemo(const DemoArgs& args, Console& console) {
     const std::string cloudPath = (fs::path(args.outDir) / "scan.ply").string();
     cloud::CloudFile cloud(cloudPath);
     DemoSink sink(cloud, truth);
-    GeorefSummary summary;
+    georef::GeorefSummary summary;
     std::vector<std::string> warnings;
     console.startProgress(static_cast<std::size_t>(args.simulation.lines), args.progress);
     std::size_t reported = 0;
     const bool georeferenced =
-        georeferenceScan(files.scan, GeorefOptions{}, sink, summary, warnings, error,
-                         [&](std::size_t done, std::size_t) {
-                             console.addProgress(done - reported);
-                             reported = done;
-                         });
+        georef::georeferenceScan(files.scan, georef::GeorefOptions{}, sink, summary, warnings,
+                                 error, [&](std::size_t done, std::size_t) {
+                                     console.addProgress(done - reported);
+                                     reported = done;
+                                 });
     console.finishProgress();
     for (const std::string& warning : warnings) console.message(kPrefix + warning);
     if (!georeferenced) return fail(console, error);
 
     if (!cloud.close(error)) return fail(console, error);
     summary.output = cloudPath;
-    for (const std::string& line : summaryLines(summary)) console.message(line);
+    for (const std::string& line : georef::summaryLines(summary)) console.message(line);
 
     const std::string preview = (fs::path(args.outDir) / "preview.png").string();
     if (!qnsim::writePreview(preview, sink.sample(), summary.points, truth,

@@ -2,9 +2,9 @@
 #include <cstring>
 
 #include "cli/Commands.h"
-#include "cli/OpenScan.h"
-#include "cli/WriteProbe.h"
 #include "common/InputFile.h"
+#include "georef/OpenScan.h"
+#include "georef/WriteProbe.h"
 #include "qnworld/encoder/EncoderExport.h"
 #include "qnworld/qns/QNSLinebyline.h"
 #include "qnworld/qnstandin/ScanData.h"
@@ -29,7 +29,7 @@ bool fileExists(const std::string& path) { return fileKind(path) != FileKind::Ab
 
 int runEnc(const EncArgs& args, Console& console) {
     std::string error;
-    std::unique_ptr<QNSLinebyline> reader = openScanFile(args.scan, error);
+    std::unique_ptr<QNSLinebyline> reader = georef::openScanFile(args.scan, error);
     if (!reader) {
         console.message(kPrefix + error);
         return kExitDataError;
@@ -65,7 +65,7 @@ int runEnc(const EncArgs& args, Console& console) {
             console.out() << "wrote " << target.path << '\n';
         } else {
             allWritten = false;
-            const std::string why = whyNotWritable(target.path);
+            const std::string why = georef::whyNotWritable(target.path);
             console.message(kPrefix + "could not write " + target.path +
                             (why.empty() ? std::string() : ": " + why));
         }

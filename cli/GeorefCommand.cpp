@@ -9,13 +9,14 @@
 #include <thread>
 
 #include "cli/Commands.h"
-#include "cli/GeorefSummary.h"
 #include "cli/JsonText.h"
 #include "cloud/LasCrsRecords.h"
 #include "common/AtomicFile.h"
 #include "common/InputFile.h"
 #include "common/NumberText.h"
 #include "crs/CoordinateSystem.h"
+#include "georef/GeorefRun.h"
+#include "georef/SummaryReport.h"
 
 namespace qnworld::app {
 
@@ -35,13 +36,13 @@ struct ScanJob {
     cloud::CloudOptions cloud;  // the run's; the time offset is the scan's own
     bool ok = false;
     std::string error;
-    GeorefSummary summary;
+    georef::GeorefSummary summary;
 };
 
 // The job's cloud, opened once the scan's synchronisation is known, so that
 // --time sensor can put the LAS GPS time in the sensors' time base, which
 // only a synchronised track gives.
-class JobSink : public PointSink {
+class JobSink : public georef::PointSink {
 public:
     JobSink(ScanJob& job, bool sensorTime) : job_(job), sensorTime_(sensorTime) {}
     bool begin(std::uint64_t maxPoints, std::string& error) override {
@@ -79,7 +80,7 @@ std::vector<std::string> cloudLines(const ScanJob& job, bool sensorTime) {
 }
 
 nlohmann::json cloudJson(const ScanJob& job, bool sensorTime) {
-    nlohmann::json j = summaryJson(job.summary);
+    nlohmann::json j = georef::summaryJson(job.summary);
     if (job.cloud.crs) {
         j["crs"] = {{"definition", job.cloud.crs->definition},
                     {"name", job.cloud.crs->name},
@@ -105,7 +106,8 @@ int availableCores() {
 // Threads for each scan: as given, or the cores that the scans run in
 // parallel leave to each, so that together they use no more than there are,
 // and no more than kAutoThreads.
-void chooseThreads(const GeorefArgs& args, std::size_t parallelScans, GeorefOptions& options) {
+void chooseThreads(const GeorefArgs& args, std::size_t parallelScans,
+                   georef::GeorefOptions& options) {
     if (args.threads > 0) {
         options.threads = args.threads;
         return;
@@ -116,16 +118,16 @@ void chooseThreads(const GeorefArgs& args, std::size_t parallelScans, GeorefOpti
 }
 
 // `common`: the options every scan of the run starts from.
-void processJob(ScanJob& job, const GeorefArgs& args, const GeorefOptions& common,
+void processJob(ScanJob& job, const GeorefArgs& args, const georef::GeorefOptions& common,
                 Console& console) {
     std::size_t reported = 0;
-    const LineProgress progress = [&](std::size_t linesDone, std::size_t totalLines) {
+    const georef::LineProgress progress = [&](std::size_t linesDone, std::size_t totalLines) {
         const std::size_t share = totalLines ? linesDone * kProgressPerScan / totalLines : 0;
         console.addProgress(share - reported);
         reported = share;
     };
     std::vector<std::string> warnings;
-    GeorefOptions options = common;
+    georef::GeorefOptions options = common;
     // The plug-in opens its log for writing, which would wait forever on a
     // FIFO: such a name is not handed to it.
     const std::string log = std::filesystem::path(job.scan).replace_extension(".log").string();
@@ -137,7 +139,8 @@ void processJob(ScanJob& job, const GeorefArgs& args, const GeorefOptions& commo
     const bool sensorTime = args.sensorTime && job.format == cloud::CloudFormat::eLas;
     JobSink sink(job, sensorTime);
     job.ok = checkOutputTarget(job.output, job.error) &&
-             georeferenceScan(job.scan, options, sink, job.summary, warnings, job.error, progress);
+             georef::georeferenceScan(job.scan, options, sink, job.summary, warnings, job.error,
+                                      progress);
     for (const std::string& warning : warnings) console.message(kPrefix + warning);
     if (job.ok) job.ok = sink.close(job.error);
     if (job.ok) job.summary.output = job.output;
@@ -147,14 +150,15 @@ void processJob(ScanJob& job, const GeorefArgs& args, const GeorefOptions& commo
         return;
     }
     // Written whole, so the summaries of parallel scans do not interleave.
-    std::vector<std::string> lines = summaryLines(job.summary);
+    std::vector<std::string> lines = georef::summaryLines(job.summary);
     for (std::string& line : cloudLines(job, sensorTime)) lines.push_back(std::move(line));
     console.messages(lines);
 }
 
 // A scan too large for the memory left fails alone: the other scans go on
 // and the report lists it, instead of the whole run aborting.
-void runJob(ScanJob& job, const GeorefArgs& args, const GeorefOptions& common, Console& console) {
+void runJob(ScanJob& job, const GeorefArgs& args, const georef::GeorefOptions& common,
+            Console& console) {
     try {
         processJob(job, args, common, console);
     } catch (const std::bad_alloc&) {
@@ -252,7 +256,7 @@ int runGeoref(const GeorefArgs& args, Console& console) {
     console.startProgress(jobs.size() * kProgressPerScan, args.progress);
     const std::size_t threads =
         std::min(jobs.size(), static_cast<std::size_t>(std::max(1, args.jobs)));
-    GeorefOptions common;
+    georef::GeorefOptions common;
     common.log = args.log;
     common.strict = args.strict;
     chooseThreads(args, threads, common);

@@ -6,10 +6,10 @@
 
 #include "cli/Commands.h"
 #include "cli/JsonText.h"
-#include "cli/StrictRules.h"
-#include "cli/TimingFaults.h"
 #include "cloud/CloudKind.h"
 #include "common/NumberText.h"
+#include "georef/SensorFileCheck.h"
+#include "georef/TimingFaultLines.h"
 #include "qnworld/plugin/DynamicWorld.h"
 #include "qnworld/plugin/Georeferencing.h"
 #include "qnworld/plugin/SensorFileReport.h"
@@ -99,7 +99,7 @@ nlohmann::json describe(const std::string& scanPath, QNSLinebyline& reader, std:
     SensorFileReport report;
     readSensorFile(world, sensorName, report);
     if (report.status != SensorFileStatus::eRead || !report.parseError.empty()) {
-        error = sensorPath + ": " + whySensorFileUnread(report, sensorPath);
+        error = sensorPath + ": " + georef::whySensorFileUnread(report, sensorPath);
         sensors["error"] = error;
         j["sensorFile"] = sensors;
         return j;
@@ -138,7 +138,7 @@ nlohmann::json describe(const std::string& scanPath, QNSLinebyline& reader, std:
                                     : combined.sync == SyncKind::eClock ? "clock"
                                                                         : "none"},
                            {"offset", combined.syncOffset}};
-    warnings = timingFaultLines(combined, scanPath, sensorPath);
+    warnings = georef::timingFaultLines(combined, scanPath, sensorPath);
     j["sensorFile"] = sensors;
     return j;
 }

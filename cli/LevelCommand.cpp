@@ -2,10 +2,10 @@
 #include <system_error>
 
 #include "cli/Commands.h"
-#include "cli/Georeference.h"
 #include "cli/JsonText.h"
 #include "cli/Levelling.h"
 #include "common/AtomicFile.h"
+#include "georef/GeorefRun.h"
 
 namespace qnworld::app {
 
@@ -68,10 +68,10 @@ int runLevel(const LevelArgs& args, Console& console) {
     // scan the plug-in cannot read leaves no matrix file behind.
     std::vector<WorldPoint> points;
     if (result.computed() && !args.output.empty()) {
-        GeorefSummary summary;
+        georef::GeorefSummary summary;
         std::vector<std::string> warnings;
-        const bool read =
-            georeferenceScan(args.scan, GeorefOptions{}, points, summary, warnings, error);
+        const bool read = georef::georeferenceScan(args.scan, georef::GeorefOptions{}, points,
+                                                   summary, warnings, error);
         for (const std::string& warning : warnings) console.message(kPrefix + warning);
         if (!read) {
             console.message(kPrefix + error);

@@ -4,10 +4,11 @@
 #include <system_error>
 
 #include "cli/Commands.h"
-#include "cli/GeorefSummary.h"
 #include "cli/Levelling.h"
 #include "cli/SimulationCommands.h"
 #include "common/Angles.h"
+#include "georef/GeorefRun.h"
+#include "georef/SummaryReport.h"
 #include "simulator/LevelAccuracy.h"
 #include "simulator/StaticTruth.h"
 
@@ -46,15 +47,15 @@ int runStaticDemo(const DemoArgs& args, Console& console) {
     // The plug-in turns each profile by the head angle: the points in the
     // scanner frame, ready for levelling.
     std::vector<WorldPoint> points;
-    GeorefSummary summary;
+    georef::GeorefSummary summary;
     std::vector<std::string> warnings;
     console.startProgress(static_cast<std::size_t>(options.lines), args.progress);
     std::size_t reported = 0;
-    const bool read = georeferenceScan(files.scan, GeorefOptions{}, points, summary, warnings,
-                                       error, [&](std::size_t done, std::size_t) {
-                                           console.addProgress(done - reported);
-                                           reported = done;
-                                       });
+    const bool read = georef::georeferenceScan(files.scan, georef::GeorefOptions{}, points, summary,
+                                               warnings, error, [&](std::size_t done, std::size_t) {
+                                                   console.addProgress(done - reported);
+                                                   reported = done;
+                                               });
     console.finishProgress();
     for (const std::string& warning : warnings) console.message(kPrefix + warning);
     if (!read) return fail(console, error);
@@ -68,13 +69,13 @@ int runStaticDemo(const DemoArgs& args, Console& console) {
     const std::string cloud = (fs::path(args.outDir) / "levelled.ply").string();
     if (!cloud::writeCloud(cloud, points, error)) return fail(console, error);
     summary.output = cloud;
-    summary.bounds = Bounds{};
+    summary.bounds = georef::Bounds{};
     for (const WorldPoint& p : points) {
         summary.bounds.x.add(p.x);
         summary.bounds.y.add(p.y);
         summary.bounds.z.add(p.z);
     }
-    for (const std::string& line : summaryLines(summary)) console.message(line);
+    for (const std::string& line : georef::summaryLines(summary)) console.message(line);
 
     qnsim::StaticTruth truth;
     if (!qnsim::StaticTruth::load(files.truth, truth, error)) return fail(console, error);

@@ -11,12 +11,12 @@
 #include <sstream>
 
 #include "AppHarness.h"
-#include "SimulatedScanSuite.h"
 #include "cloud/CloudReaders.h"
 #include "qnworld/qnstandin/ScanData.h"
 #include "qnworld/qnstandin/ScanIO.h"
 #include "simulator/Simulator.h"
 #include "support/ScanBuilder.h"
+#include "support/SimulatedScanSuite.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "AppHarness.h"
-#include "SimulatedScanSuite.h"
 #include "simulator/Simulator.h"
+#include "support/SimulatedScanSuite.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "AppHarness.h"
-#include "SimulatedScanSuite.h"
 #include "simulator/Simulator.h"
+#include "support/SimulatedScanSuite.h"
 #include "support/TestSupport.h"
 
 namespace {

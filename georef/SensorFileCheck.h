@@ -1,16 +1,14 @@
 #pragma once
-#include <cmath>
 #include <string>
 #include <vector>
 
-#include "cli/Georeference.h"
-#include "cli/StrictOptions.h"
+#include "georef/StrictOptions.h"
 #include "qnworld/plugin/SensorFileReport.h"
 
 class DynamicWorld;
 class QNSLinebyline;
 
-namespace qnworld::app {
+namespace qnworld::georef {
 
 // Why the file at `path`, of which `report` tells, cannot be used whole:
 // "cannot be read completely: ..." (refused, or not well formed) or
@@ -31,24 +29,11 @@ std::string sensorFilePath(DynamicWorld& world, const QNSLinebyline& reader,
 // the scan) when the file exists but cannot be read completely, when a
 // named file is missing, when there is no file beside the scan, when
 // no synchronised track results, or when the file's timing places points
-// wrongly (TimingFaults.h: the first fault is the error, the others go to
+// wrongly (TimingFaultLines.h: the first fault is the error, the others go to
 // `warnings`); with `options.allowUnmoved` the third and fourth findings
 // become `warnings` instead.
 bool settleSensorFile(DynamicWorld& world, QNSLinebyline& reader, const std::string& scanPath,
                       const StrictOptions& options, std::vector<std::string>& warnings,
                       std::string& error);
 
-// Whether a point `sampleGap` seconds from the sample that moved it stays;
-// a point no sample moved (NaN gap) stays only without a gap limit.
-inline bool withinMaxGap(double sampleGap, const StrictOptions& options) {
-    return std::isinf(options.maxGap) || sampleGap <= options.maxGap;
-}
-
-// The rules on the finished cloud. False with one line in `error` (naming
-// the scan) when no point is left, saying why, or when points lie outside
-// the samples' span under `options.failOutside`. `warnings` receives the
-// points outside the span and those left out for their gap.
-bool checkCloud(const GeorefSummary& summary, const StrictOptions& options,
-                std::vector<std::string>& warnings, std::string& error);
-
-}  // namespace qnworld::app
+}  // namespace qnworld::georef

@@ -4,7 +4,7 @@
 
 #include "qnworld/qns/QNSLinebyline.h"
 
-namespace qnworld::app {
+namespace qnworld::georef {
 
 // The stand-in reader's openScan for a command's SCAN argument. A point
 // cloud given where a scan belongs is named for what it is ("PATH: not a
@@ -12,4 +12,4 @@ namespace qnworld::app {
 // number; every other failure keeps the reader's message.
 std::unique_ptr<QNSLinebyline> openScanFile(const std::string& path, std::string& error);
 
-}  // namespace qnworld::app
+}  // namespace qnworld::georef

@@ -1,10 +1,10 @@
-#include "cli/GeorefSummary.h"
+#include "georef/SummaryReport.h"
 
 #include <cmath>
 
 #include "common/NumberText.h"
 
-namespace qnworld::app {
+namespace qnworld::georef {
 
 namespace {
 
@@ -17,7 +17,7 @@ std::string fixed(double value, int decimals) {
 
 std::string interval(const Interval& range, int decimals) {
     if (range.empty()) return "none";
-    return fixed(range.first, decimals) + " .. " + fixed(range.last, decimals);
+    return fixed(range.min, decimals) + " .. " + fixed(range.max, decimals);
 }
 
 nlohmann::json number(double value) {
@@ -26,7 +26,7 @@ nlohmann::json number(double value) {
 
 nlohmann::json pair(const Interval& range) {
     if (range.empty()) return nullptr;
-    return nlohmann::json::array({number(range.first), number(range.last)});
+    return nlohmann::json::array({number(range.min), number(range.max)});
 }
 
 }  // namespace
@@ -80,10 +80,10 @@ nlohmann::json summaryJson(const GeorefSummary& s) {
         j["bounds"] = nullptr;
     } else {
         j["bounds"] = {
-            {"min", {number(s.bounds.x.first), number(s.bounds.y.first), number(s.bounds.z.first)}},
-            {"max", {number(s.bounds.x.last), number(s.bounds.y.last), number(s.bounds.z.last)}}};
+            {"min", {number(s.bounds.x.min), number(s.bounds.y.min), number(s.bounds.z.min)}},
+            {"max", {number(s.bounds.x.max), number(s.bounds.y.max), number(s.bounds.z.max)}}};
     }
     return j;
 }
 
-}  // namespace qnworld::app
+}  // namespace qnworld::georef

@@ -1,4 +1,4 @@
-#include "cli/SplitLines.h"
+#include "georef/ParallelRead.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -8,13 +8,14 @@
 #include <thread>
 #include <vector>
 
-#include "cli/OpenScan.h"
+#include "georef/InOrderRead.h"
+#include "georef/OpenScan.h"
 #include "qnworld/plugin/DynamicWorld.h"
 #include "qnworld/plugin/SensorFileReport.h"
 #include "qnworld/qns/QNSLinebyline.h"
 #include "qnworld/qntools/QNConvert.h"
 
-namespace qnworld::app {
+namespace qnworld::georef {
 
 namespace {
 
@@ -292,4 +293,4 @@ bool readSplit(const SplitScan& scan, int workers, WorldLineReader& main, LineOu
     return read.run(main, output, tally, error);
 }
 
-}  // namespace qnworld::app
+}  // namespace qnworld::georef

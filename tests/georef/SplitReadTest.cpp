@@ -1,7 +1,6 @@
 // A scan's lines split among worker threads give what one thread gives: the
 // same points in the same sink calls, summary, warnings, error and
-// progress; through the tool, the same cloud, log, report, messages and
-// exit code.
+// progress (through the tool: tests/cli/SplitGeorefTest.cpp).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,25 +11,25 @@
 #include <string>
 #include <vector>
 
-#include "AppHarness.h"
-#include "SimulatedScanSuite.h"
-#include "cli/GeorefSummary.h"
-#include "cli/Georeference.h"
-#include "cli/SplitLines.h"
-#include "cli/WorldLines.h"
+#include "georef/GeorefRun.h"
+#include "georef/LineTally.h"
+#include "georef/ParallelRead.h"
+#include "georef/SummaryReport.h"
 #include "qnworld/qnstandin/ScanIO.h"
 #include "simulator/Simulator.h"
 #include "support/ScanBuilder.h"
+#include "support/SimulatedScanSuite.h"
+#include "support/SpoiledRanges.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using qnworld::WorldPoint;
-using qnworld::app::GeorefOptions;
-using qnworld::app::GeorefSummary;
-using qnworld::app::Interval;
-using qnworld::app::LineTally;
+using qnworld::georef::GeorefOptions;
+using qnworld::georef::GeorefSummary;
+using qnworld::georef::Interval;
+using qnworld::georef::LineTally;
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
@@ -85,7 +84,7 @@ SinkActions atFirstTake(std::function<void()> action) {
     return a;
 }
 
-class RecordingSink : public qnworld::app::PointSink {
+class RecordingSink : public qnworld::georef::PointSink {
 public:
     RecordingSink(RunSeen& run, const SinkActions& actions) : run_(run), actions_(actions) {}
     bool begin(std::uint64_t, std::string&) override {
@@ -110,8 +109,8 @@ private:
 };
 
 std::string describe(const GeorefSummary& s) {
-    std::string text = qnworld::app::summaryJson(s).dump();
-    for (const std::string& line : qnworld::app::summaryLines(s)) text += "\n" + line;
+    std::string text = qnworld::georef::summaryJson(s).dump();
+    for (const std::string& line : qnworld::georef::summaryLines(s)) text += "\n" + line;
     return text + "\nlines without ranges " + std::to_string(s.linesWithoutRanges) +
            ", non-finite ranges " + std::to_string(s.pointsWithNonFiniteRange);
 }
@@ -123,7 +122,7 @@ RunSeen georeference(const std::string& scan, GeorefOptions options, int threads
     RunSeen run;
     RecordingSink sink(run, actions);
     GeorefSummary summary;
-    run.ok = qnworld::app::georeferenceScan(
+    run.ok = qnworld::georef::georeferenceScan(
         scan, options, sink, summary, run.warnings, run.error,
         [&](std::size_t done, std::size_t total) { run.progress.emplace_back(done, total); });
     if (run.ok) run.summary = describe(summary);
@@ -140,24 +139,6 @@ void expectSame(const RunSeen& one, const RunSeen& split, const std::string& wha
     ASSERT_EQ(split.takes.size(), one.takes.size());
     for (std::size_t i = 0; i < one.takes.size(); ++i)
         ASSERT_EQ(split.takes[i], one.takes[i]) << "sink call " << i;
-}
-
-// Ranges a scan cannot use: NaN, infinite, zero, negative, and whole lines
-// of them, among good ones.
-void spoilRanges(const std::string& scan) {
-    qnstandin::ScanData data;
-    std::string error;
-    ASSERT_TRUE(qnstandin::readScan(scan, data, error)) << error;
-    const std::int32_t pixels = data.description.pixelsPerLine;
-    for (std::size_t i = 0; i < data.range.size(); ++i) {
-        const std::int32_t line = static_cast<std::int32_t>(i / pixels);
-        if (line % 11 == 3) data.range[i] = std::numeric_limits<float>::quiet_NaN();
-        if (line % 13 == 5) data.range[i] = 0.0f;
-        if (i % 7 == 0) data.range[i] = std::numeric_limits<float>::quiet_NaN();
-        if (i % 17 == 0) data.range[i] = std::numeric_limits<float>::infinity();
-        if (i % 19 == 0) data.range[i] = -1.0f;
-    }
-    ASSERT_TRUE(qnstandin::writeScan(scan, data, error)) << error;
 }
 
 // The scan as three part files.
@@ -187,7 +168,7 @@ public:
         SimulatedScanSuite::SetUpTestSuite();
         qnsim::SimulationOptions options = SplitRead::options();
         spoiled_ = clitest::simulateScan(dir_ / "spoiled", options).scan;
-        spoilRanges(spoiled_);
+        testsupport::spoilRanges(spoiled_);
         parts_ = clitest::simulateScan(dir_ / "parts", options).scan;
         splitIntoParts(parts_);
         options.sync = qnsim::SyncKind::Pps;
@@ -391,11 +372,11 @@ TEST(SplitWorkers, DefaultSplitsOnlyLargeScansAndBoundsTheTrackCopies) {
         GeorefOptions options;
         options.threads = 8;
         options.threadsWhereWorthwhile = c.worthwhile;
-        qnworld::app::SplitScan scan;
+        qnworld::georef::SplitScan scan;
         scan.options = &options;
         scan.lines = c.lines;
         scan.pixels = 1000;
-        EXPECT_EQ(qnworld::app::splitWorkers(scan, c.sensorBytes), c.expected) << c.name;
+        EXPECT_EQ(qnworld::georef::splitWorkers(scan, c.sensorBytes), c.expected) << c.name;
     }
 }
 
@@ -448,117 +429,12 @@ TEST(LineTallyMerge, EqualsOneTallyOverEveryValue) {
                  {std::pair<Interval, Interval>{parts[0].scanTime, whole.scanTime},
                   {parts[0].bounds.z, whole.bounds.z}}) {
                 EXPECT_EQ(merged.empty(), one.empty()) << trace;
-                EXPECT_EQ(bits(merged.first), bits(one.first)) << trace;
-                EXPECT_EQ(bits(merged.last), bits(one.last)) << trace;
+                EXPECT_EQ(bits(merged.min), bits(one.min)) << trace;
+                EXPECT_EQ(bits(merged.max), bits(one.max)) << trace;
             }
             EXPECT_EQ(bits(parts[0].largestSampleGap), bits(whole.largestSampleGap)) << trace;
             EXPECT_EQ(parts[0].points, whole.points) << trace;
         }
-    }
-}
-
-// Through the tool: every file it writes and everything it says. 1400 lines
-// of 50 points, three chunks of the default size; the suite's scan_ is the
-// clock scan.
-class SplitGeoref : public clitest::SimulatedScanSuite<SplitGeoref> {
-public:
-    static qnsim::SimulationOptions options() {
-        qnsim::SimulationOptions options;
-        options.lines = 1400;
-        options.pointsPerLine = 50;
-        return options;
-    }
-    static fs::path scanFolder() { return dir_ / "clock"; }
-    static void SetUpTestSuite() {
-        SimulatedScanSuite::SetUpTestSuite();
-        qnsim::SimulationOptions options = SplitGeoref::options();
-        options.sync = qnsim::SyncKind::Pps;
-        pps_ = clitest::simulateScan(dir_ / "pps", options).scan;
-        options.sync = qnsim::SyncKind::Clock;
-        options.fault = qnsim::Fault::HeadingSignFlipped;
-        fault_ = clitest::simulateScan(dir_ / "fault", options).scan;
-        options.fault = qnsim::Fault::None;
-        options.encoder = true;
-        encoder_ = clitest::simulateScan(dir_ / "encoder", options).scan;
-        spoiled_ = clitest::simulateScan(dir_ / "spoiled", options).scan;
-        spoilRanges(spoiled_);
-    }
-
-protected:
-    struct Output {
-        clitest::RunResult run;
-        std::string cloud, log, report;
-    };
-    // The scan georeferenced into `cloud` beside it, with the log and a
-    // report.
-    static Output georef(const std::string& scan, const std::string& cloud, int threads,
-                         std::vector<std::string> args) {
-        const fs::path dir = fs::path(scan).parent_path();
-        const fs::path log = fs::path(scan).replace_extension(".log");
-        for (const fs::path& old : {dir / cloud, log, dir / "report.json"}) fs::remove(old);
-        args.insert(args.begin(), {"georef", scan, "-o", (dir / cloud).string(), "--log",
-                                   "--report", (dir / "report.json").string(), "--no-progress",
-                                   "--threads", std::to_string(threads)});
-        Output o;
-        o.run = clitest::runTool(args);
-        o.cloud = testsupport::readFile(dir / cloud);
-        o.log = testsupport::readFile(log);
-        o.report = testsupport::readFile(dir / "report.json");
-        return o;
-    }
-
-    static inline std::string pps_, fault_, encoder_, spoiled_;
-};
-
-TEST_F(SplitGeoref, FilesAndMessagesAreThoseOfOneThread) {
-    const struct {
-        const char* name;
-        std::string scan;
-        std::string cloud;
-        std::vector<std::string> args;
-    } cases[] = {
-        {"clock to PLY", scan_, "w.ply", {}},
-        {"clock to LAS", scan_, "w.las", {"--time", "sensor"}},
-        {"clock to CSV", scan_, "w.csv", {}},
-        {"clock to XYZ", scan_, "w.xyz", {}},
-        {"pps", pps_, "w.las", {}},
-        {"heading fault", fault_, "w.ply", {}},
-        {"encoder", encoder_, "w.ply", {}},
-        {"unusable ranges", spoiled_, "w.csv", {}},
-        {"gap limit", scan_, "w.ply", {"--max-gap", "0.002"}},
-        {"gap limit leaving nothing", scan_, "w.ply", {"--max-gap", "0", "--fail-outside"}},
-        {"sensor file named",
-         pps_,
-         "w.ply",
-         {"--sensors", fs::path(scan_).replace_extension(".user.qnpos").string()}},
-    };
-    for (const auto& c : cases) {
-        const Output one = georef(c.scan, c.cloud, 1, c.args);
-        for (const int threads : {3, 4}) {
-            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads) + " threads");
-            const Output split = georef(c.scan, c.cloud, threads, c.args);
-            EXPECT_EQ(split.run.exitCode, one.run.exitCode);
-            EXPECT_EQ(split.run.out, one.run.out);
-            EXPECT_EQ(split.run.err, one.run.err);
-            EXPECT_TRUE(split.cloud == one.cloud) << "the clouds differ";
-            EXPECT_EQ(split.log, one.log);
-            EXPECT_EQ(split.report, one.report);
-        }
-    }
-}
-
-TEST_F(SplitGeoref, ThreadsOptionTakesACountOrAuto) {
-    const fs::path out = dir_ / "auto.ply";
-    EXPECT_EQ(clitest::runTool(
-                  {"georef", scan_, "-o", out.string(), "--no-progress", "--threads", "auto"})
-                  .exitCode,
-              0);
-    for (const std::string bad : {"0", "-2", "+3", "1.5", "two", "257", ""}) {
-        const auto r = clitest::runTool(
-            {"georef", scan_, "-o", out.string(), "--no-progress", "--threads", bad});
-        EXPECT_EQ(r.exitCode, 2) << bad;
-        EXPECT_EQ(r.err, "qnworld georef: --threads: expected auto or a count from 1 to 256, not " +
-                             bad + " (see qnworld georef --help)\n");
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-namespace qnworld::app {
+namespace qnworld::georef {
 
 // Why a file cannot be written under `path`, for a writer that failed
 // without saying (the plug-in's log and encoder export report only that
@@ -11,4 +11,4 @@ namespace qnworld::app {
 // succeeds. The trial leaves nothing behind and never replaces `path`.
 std::string whyNotWritable(const std::string& path);
 
-}  // namespace qnworld::app
+}  // namespace qnworld::georef

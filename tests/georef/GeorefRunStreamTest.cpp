@@ -1,22 +1,22 @@
-// A georeferencing run hands its points on line by line, and a run that
-// fails after its cloud was begun leaves no file.
+// A georeferencing run hands its points on line by line (through the tool,
+// a run that fails after its cloud was begun leaves no file:
+// tests/cli/GeorefCommandTest.cpp).
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 
-#include "AppHarness.h"
-#include "SimulatedScanSuite.h"
-#include "cli/Georeference.h"
+#include "georef/GeorefRun.h"
 #include "simulator/Simulator.h"
+#include "support/SimulatedScanSuite.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using qnworld::WorldPoint;
-using qnworld::app::GeorefOptions;
-using qnworld::app::GeorefSummary;
+using qnworld::georef::GeorefOptions;
+using qnworld::georef::GeorefSummary;
 
 constexpr int kLines = 120;
 constexpr int kPixels = 50;
@@ -32,7 +32,7 @@ public:
 };
 
 // Records what it is given; refuses the run at take number `failAt`.
-class RecordingSink : public qnworld::app::PointSink {
+class RecordingSink : public qnworld::georef::PointSink {
 public:
     bool begin(std::uint64_t maxPoints, std::string&) override {
         ++begins;
@@ -68,7 +68,7 @@ TEST_F(GeoreferenceStream, PointsComeLineByLineAsTheWholeCloudHasThem) {
     std::vector<std::string> warnings;
     std::string error;
     ASSERT_TRUE(
-        qnworld::app::georeferenceScan(scan_, GeorefOptions{}, sink, summary, warnings, error))
+        qnworld::georef::georeferenceScan(scan_, GeorefOptions{}, sink, summary, warnings, error))
         << error;
     EXPECT_EQ(sink.begins, 1);
     EXPECT_EQ(sink.takesBeforeBegin, 0);
@@ -80,7 +80,7 @@ TEST_F(GeoreferenceStream, PointsComeLineByLineAsTheWholeCloudHasThem) {
 
     std::vector<WorldPoint> whole;
     ASSERT_TRUE(
-        qnworld::app::georeferenceScan(scan_, GeorefOptions{}, whole, summary, warnings, error))
+        qnworld::georef::georeferenceScan(scan_, GeorefOptions{}, whole, summary, warnings, error))
         << error;
     ASSERT_EQ(whole.size(), sink.points.size());
     EXPECT_EQ(std::memcmp(whole.data(), sink.points.data(), whole.size() * sizeof(WorldPoint)), 0);
@@ -93,28 +93,9 @@ TEST_F(GeoreferenceStream, ASinkThatFailsStopsTheRun) {
     std::vector<std::string> warnings;
     std::string error;
     EXPECT_FALSE(
-        qnworld::app::georeferenceScan(scan_, GeorefOptions{}, sink, summary, warnings, error));
+        qnworld::georef::georeferenceScan(scan_, GeorefOptions{}, sink, summary, warnings, error));
     EXPECT_EQ(error, "sink refuses");
     EXPECT_EQ(sink.takes, 3);
-}
-
-// A scan without sensor file under a gap limit keeps no point: the run
-// fails at its end, after the cloud was begun, and leaves neither the cloud
-// nor a temporary.
-TEST_F(GeoreferenceStream, RunFailingAtItsEndLeavesNoCloud) {
-    const fs::path out = dir_ / "out";
-    fs::create_directories(out);
-    const fs::path bare = out / "bare.qns";
-    fs::copy_file(scan_, bare);
-    for (const char* name : {"w.ply", "w.las", "w.csv"}) {
-        const auto r = clitest::runTool({"georef", bare.string(), "-o", (out / name).string(),
-                                         "--allow-unmoved", "--max-gap", "0.5", "--no-progress"});
-        EXPECT_EQ(r.exitCode, 1) << r.err;
-        EXPECT_NE(r.err.find("no usable point"), std::string::npos) << r.err;
-    }
-    std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(out)) left.push_back(entry.path().filename());
-    EXPECT_EQ(left, std::vector<std::string>{"bare.qns"}) << "a cloud or temporary was left";
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-#include "cli/WriteProbe.h"
+#include "georef/WriteProbe.h"
 
 #include "common/AtomicFile.h"
 #include "common/InputFile.h"
 
-namespace qnworld::app {
+namespace qnworld::georef {
 
 namespace {
 
@@ -31,4 +31,4 @@ std::string whyNotWritable(const std::string& path) {
     return colon == std::string::npos ? error : error.substr(colon + 2);
 }
 
-}  // namespace qnworld::app
+}  // namespace qnworld::georef

@@ -1,6 +1,6 @@
-#include "cli/TimingFaults.h"
+#include "georef/TimingFaultLines.h"
 
-namespace qnworld::app {
+namespace qnworld::georef {
 
 std::vector<std::string> timingFaultLines(const TrackSummary& track, const std::string& scanPath,
                                           const std::string& sensorFile) {
@@ -29,4 +29,4 @@ std::vector<std::string> timingFaultLines(const TrackSummary& track, const std::
     return lines;
 }
 
-}  // namespace qnworld::app
+}  // namespace qnworld::georef

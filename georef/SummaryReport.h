@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/Georeference.h"
+#include "georef/GeorefSummary.h"
 
-namespace qnworld::app {
+namespace qnworld::georef {
 
 // The summary as the lines printed on stderr after a run.
 std::vector<std::string> summaryLines(const GeorefSummary& summary);
@@ -20,4 +20,4 @@ std::vector<std::string> summaryLines(const GeorefSummary& summary);
 // an unknown time or gap is null.
 nlohmann::json summaryJson(const GeorefSummary& summary);
 
-}  // namespace qnworld::app
+}  // namespace qnworld::georef

@@ -1,4 +1,4 @@
-#include "cli/StrictRules.h"
+#include "georef/SensorFileCheck.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,15 +8,14 @@
 #include <filesystem>
 #include <system_error>
 
-#include "cli/TimingFaults.h"
-#include "common/NumberText.h"
+#include "georef/TimingFaultLines.h"
 #include "qnworld/plugin/DynamicWorld.h"
 #include "qnworld/plugin/Georeferencing.h"
 #include "qnworld/plugin/SensorFileReport.h"
 #include "qnworld/qns/QNSLinebyline.h"
 #include "qnworld/qntools/QNConvert.h"
 
-namespace qnworld::app {
+namespace qnworld::georef {
 
 namespace {
 
@@ -40,8 +39,6 @@ std::string whyNotOpened(const std::string& path) {
     ::close(fd);
     return "it cannot be opened";
 }
-
-std::string seconds(double value) { return shortestText(value) + " s"; }
 
 // What stops samples from moving points, or empty when nothing does.
 struct Finding {
@@ -162,47 +159,4 @@ bool settleSensorFile(DynamicWorld& world, QNSLinebyline& reader, const std::str
     return true;
 }
 
-bool checkCloud(const GeorefSummary& s, const StrictOptions& options,
-                std::vector<std::string>& warnings, std::string& error) {
-    if (s.pointsBeyondMaxGap > 0) {
-        warnings.push_back(s.scan + ": " + std::to_string(s.pointsBeyondMaxGap) +
-                           " points farther than " + seconds(options.maxGap) +
-                           " from a sensor sample left out");
-    }
-    if (s.points == 0) {
-        const std::uint64_t claimed =
-            static_cast<std::uint64_t>(s.lines) * static_cast<std::uint64_t>(s.pointsPerLine);
-        error = s.scan + ": scan has no point with a range";
-        if (s.lines > 0 && s.linesWithoutRanges == static_cast<std::uint64_t>(s.lines)) {
-            error = s.scan + ": scan holds no ranges (it claims " + std::to_string(s.lines) +
-                    " lines of " + std::to_string(s.pointsPerLine) + " points)";
-        } else if (s.pointsWithNonFiniteRange == claimed) {
-            error = s.scan + ": scan has no usable point: every range of its " +
-                    std::to_string(claimed) + " points is not a finite number";
-        } else if (s.pointsWithoutRange == claimed) {
-            error += " (it claims " + std::to_string(s.lines) + " lines of " +
-                     std::to_string(s.pointsPerLine) + " points)";
-        } else {
-            error = s.scan + ": scan has no usable point: " + std::to_string(s.pointsWithoutRange) +
-                    " without range, " + std::to_string(s.pointsRejected) +
-                    " without finite coordinates";
-            if (!std::isinf(options.maxGap))
-                error += ", " + std::to_string(s.pointsBeyondMaxGap) + " farther than " +
-                         seconds(options.maxGap) + " from a sensor sample";
-        }
-        return false;
-    }
-    const std::uint64_t outside = s.pointsBeforeFirstSample + s.pointsAfterLastSample;
-    if (outside == 0) return true;
-    const std::string counts =
-        std::to_string(s.pointsBeforeFirstSample) + " points before the first and " +
-        std::to_string(s.pointsAfterLastSample) + " after the last sensor sample";
-    if (options.failOutside) {
-        error = s.scan + ": " + counts + " (--fail-outside)";
-        return false;
-    }
-    warnings.push_back(s.scan + ": " + counts + " took the nearest end sample");
-    return true;
-}
-
-}  // namespace qnworld::app
+}  // namespace qnworld::georef

@@ -2,7 +2,7 @@
 #include <limits>
 #include <string>
 
-namespace qnworld::app {
+namespace qnworld::georef {
 
 // The rules under which a georeferencing run refuses a cloud that sensor
 // samples did not place, or placed from too far away in time. The defaults
@@ -22,4 +22,4 @@ struct StrictOptions {
     bool failOutside = false;
 };
 
-}  // namespace qnworld::app
+}  // namespace qnworld::georef

@@ -4,7 +4,7 @@
 
 #include "qnworld/plugin/Georeferencing.h"
 
-namespace qnworld::app {
+namespace qnworld::georef {
 
 // One line for each kind of timing fault in the sensor position file the
 // track was read from (TrackSummary), naming the scan and the file and
@@ -12,4 +12,4 @@ namespace qnworld::app {
 std::vector<std::string> timingFaultLines(const TrackSummary& track, const std::string& scanPath,
                                           const std::string& sensorFile);
 
-}  // namespace qnworld::app
+}  // namespace qnworld::georef

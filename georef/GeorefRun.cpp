@@ -1,29 +1,23 @@
-#include "cli/Georeference.h"
+#include "georef/GeorefRun.h"
 
 #include <algorithm>
 #include <filesystem>
 
-#include "cli/OpenScan.h"
-#include "cli/SplitLines.h"
-#include "cli/StrictRules.h"
-#include "cli/WorldLines.h"
-#include "cli/WriteProbe.h"
+#include "georef/CloudRules.h"
+#include "georef/InOrderRead.h"
+#include "georef/LineOutput.h"
+#include "georef/LineTally.h"
+#include "georef/OpenScan.h"
+#include "georef/ParallelRead.h"
+#include "georef/SensorFileCheck.h"
+#include "georef/WorldLineReader.h"
+#include "georef/WriteProbe.h"
 #include "qnworld/plugin/DynamicWorld.h"
 #include "qnworld/plugin/Georeferencing.h"
 #include "qnworld/qns/QNSLinebyline.h"
 #include "qnworld/qntools/QNConvert.h"
 
-namespace qnworld::app {
-
-void Interval::merge(const Interval& later) {
-    if (later.empty()) return;
-    if (empty()) {
-        *this = later;
-        return;
-    }
-    first = std::min(first, later.first);
-    last = std::max(last, later.last);
-}
+namespace qnworld::georef {
 
 namespace {
 
@@ -143,4 +137,4 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
     return georeferenceScan(scanPath, options, sink, summary, warnings, error, progress);
 }
 
-}  // namespace qnworld::app
+}  // namespace qnworld::georef

@@ -2,11 +2,14 @@
 #include <cstdint>
 #include <string>
 
-#include "cli/Georeference.h"
-#include "cli/WorldLines.h"
+#include "georef/GeorefOptions.h"
+#include "georef/Interval.h"
+#include "georef/LineOutput.h"
+#include "georef/LineTally.h"
+#include "georef/WorldLineReader.h"
 #include "qnworld/plugin/Georeferencing.h"
 
-namespace qnworld::app {
+namespace qnworld::georef {
 
 // A scan whose main reader and world are installed and settled, as a split
 // read starts from.
@@ -57,4 +60,4 @@ int splitWorkers(const SplitScan& scan, std::uint64_t sensorFileBytes);
 bool readSplit(const SplitScan& scan, int workers, WorldLineReader& main, LineOutput& output,
                LineTally& tally, std::string& error);
 
-}  // namespace qnworld::app
+}  // namespace qnworld::georef
