@@ -1,6 +1,8 @@
+#include "cli/CloudInfoCommand.h"
+
 #include <nlohmann/json.hpp>
 
-#include "cli/Commands.h"
+#include "cli/ExitCode.h"
 #include "cli/JsonText.h"
 #include "cloud/CloudFileInfo.h"
 #include "common/NumberText.h"
@@ -105,13 +107,13 @@ int runCloudInfo(const InfoArgs& args, Console& console) {
     std::string error;
     if (!cloud::readCloudFileInfo(args.scan, info, error)) {
         console.message(kPrefix + error);
-        return kExitDataError;
+        return eExitDataError;
     }
     if (args.json)
         console.out() << jsonText(describe(info), 2) << "\n";
     else
         printText(info, console.out());
-    return kExitOk;
+    return eExitOk;
 }
 
 }  // namespace qnworld::app

@@ -1,10 +1,14 @@
+#include "cli/DemoCommand.h"
+
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
-#include "cli/Commands.h"
+#include "cli/ExitCode.h"
 #include "cli/PreviewSample.h"
-#include "cli/SimulationCommands.h"
+#include "cli/StaticDemoCommand.h"
+#include "cloud/CloudFile.h"
 #include "georef/GeorefRun.h"
 #include "georef/SummaryReport.h"
 #include "simulator/Accuracy.h"
@@ -19,7 +23,7 @@ const std::string kPrefix = "qnworld demo: ";
 
 int fail(Console& console, const std::string& error) {
     console.message(kPrefix + error);
-    return kExitDataError;
+    return eExitDataError;
 }
 
 // Every point goes to the cloud file and the accuracy tally; the preview
@@ -51,13 +55,24 @@ private:
 
 }  // namespace
 
+CLI::App* addDemoCommand(CLI::App& app, DemoArgs& args) {
+    CLI::App* command = app.add_subcommand(
+        "demo",
+        "Simulate, georeference, write cloud and preview, check the accuracy; with --static, "
+        "level a static scan and check its floor");
+    command->add_option("OUTDIR", args.outDir, "Output folder")->capture_default_str();
+    addSimulationFlags(*command, args.simulation, args.staticScan);
+    command->add_flag("--no-progress", args.noProgress, "No progress bar");
+    return command;
+}
+
 int runDemo(const DemoArgs& args, Console& console) {
     if (args.staticScan.enabled) return runStaticDemo(args, console);
     namespace fs = std::filesystem;
     std::string error;
     if (!qnsim::checkSimulationOptions(args.simulation, error)) {
         console.message(kPrefix + error);
-        return kExitUsage;
+        return eExitUsage;
     }
     std::error_code ec;
     fs::create_directories(args.outDir, ec);
@@ -75,7 +90,7 @@ int runDemo(const DemoArgs& args, Console& console) {
     DemoSink sink(cloud, truth);
     georef::GeorefSummary summary;
     std::vector<std::string> warnings;
-    console.startProgress(static_cast<std::size_t>(args.simulation.lines), args.progress);
+    console.startProgress(static_cast<std::size_t>(args.simulation.lines), !args.noProgress);
     std::size_t reported = 0;
     const bool georeferenced =
         georef::georeferenceScan(files.scan, georef::GeorefOptions{}, sink, summary, warnings,
@@ -105,7 +120,7 @@ int runDemo(const DemoArgs& args, Console& console) {
     console.out() << "cloud " << cloudPath << "\n"
                   << "preview " << preview << "\n"
                   << line;
-    return accuracy.pass ? kExitOk : kExitDataError;
+    return accuracy.pass ? eExitOk : eExitDataError;
 }
 
 }  // namespace qnworld::app

@@ -3,9 +3,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "cli/Commands.h"
+#include "cli/StaticDemoCommand.h"
+
+#include "cli/ExitCode.h"
 #include "cli/Levelling.h"
-#include "cli/SimulationCommands.h"
+#include "cloud/CloudFile.h"
 #include "common/Angles.h"
 #include "georef/GeorefRun.h"
 #include "georef/SummaryReport.h"
@@ -21,7 +23,7 @@ constexpr double kDegreesPerRadian = 1.0 / qnworld::kDegToRad;
 
 int fail(Console& console, const std::string& error) {
     console.message(kPrefix + error);
-    return kExitDataError;
+    return eExitDataError;
 }
 
 }  // namespace
@@ -32,7 +34,7 @@ int runStaticDemo(const DemoArgs& args, Console& console) {
     std::string error;
     if (!qnsim::checkStaticOptions(options, error)) {
         console.message(kPrefix + error);
-        return kExitUsage;
+        return eExitUsage;
     }
     std::error_code ec;
     fs::create_directories(args.outDir, ec);
@@ -49,7 +51,7 @@ int runStaticDemo(const DemoArgs& args, Console& console) {
     std::vector<WorldPoint> points;
     georef::GeorefSummary summary;
     std::vector<std::string> warnings;
-    console.startProgress(static_cast<std::size_t>(options.lines), args.progress);
+    console.startProgress(static_cast<std::size_t>(options.lines), !args.noProgress);
     std::size_t reported = 0;
     const bool read = georef::georeferenceScan(files.scan, georef::GeorefOptions{}, points, summary,
                                                warnings, error, [&](std::size_t done, std::size_t) {
@@ -95,7 +97,7 @@ int runStaticDemo(const DemoArgs& args, Console& console) {
                   floor.floorPoints, floor.rms * 1000.0, floor.max * 1000.0,
                   truth.scene.floorLevel(), floor.tolerance * 1000.0, floor.pass ? "PASS" : "FAIL");
     console.out() << "cloud " << cloud << "\n" << tilt << flat;
-    return floor.pass ? kExitOk : kExitDataError;
+    return floor.pass ? eExitOk : eExitDataError;
 }
 
 }  // namespace qnworld::app
