@@ -1,9 +1,10 @@
+#include "cli/StaticDemoCommand.h"
+
 #include <Eigen/Core>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
-
-#include "cli/StaticDemoCommand.h"
+#include <vector>
 
 #include "cli/ExitCode.h"
 #include "cli/Levelling.h"
@@ -24,6 +25,42 @@ constexpr double kDegreesPerRadian = 1.0 / qnworld::kDegToRad;
 int fail(Console& console, const std::string& error) {
     console.message(kPrefix + error);
     return eExitDataError;
+}
+
+// The floor of the levelled points against the truth, as two lines; the
+// floor's verdict is the demo's.
+bool checkFloor(const qnsim::StaticTruth& truth, const LevelResult& level,
+                const std::vector<WorldPoint>& points, std::string& lines) {
+    const std::array<double, 9> r = levelRotation(level);
+    Eigen::Matrix3d rotation;
+    rotation << r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8];
+    const double levellingError = qnsim::levellingError(truth, rotation);
+    const qnsim::FloorReport floor = qnsim::assessFloor(truth, points);
+    char tilt[256], flat[256];
+    std::snprintf(tilt, sizeof tilt,
+                  "tilt: true %.4f deg, left after levelling %.4f deg (bound %.4f deg)\n",
+                  truth.tiltAngle * kDegreesPerRadian, levellingError * kDegreesPerRadian,
+                  qnsim::levellingErrorBound(truth) * kDegreesPerRadian);
+    std::snprintf(flat, sizeof flat,
+                  "floor: %zu points, RMS %.3f mm, max %.3f mm off z = %.3f m, tolerance %.3f mm: "
+                  "%s\n",
+                  floor.floorPoints, floor.rms * 1000.0, floor.max * 1000.0,
+                  truth.scene.floorLevel(), floor.tolerance * 1000.0, floor.pass ? "PASS" : "FAIL");
+    lines = std::string(tilt) + flat;
+    return floor.pass;
+}
+
+// The summary of the levelled cloud: the run's, with the cloud's name and
+// the levelled points' bounds.
+void summariseLevelled(const std::string& cloud, const std::vector<WorldPoint>& points,
+                       georef::GeorefSummary& summary) {
+    summary.output = cloud;
+    summary.bounds = georef::Bounds{};
+    for (const WorldPoint& p : points) {
+        summary.bounds.x.add(p.x);
+        summary.bounds.y.add(p.y);
+        summary.bounds.z.add(p.z);
+    }
 }
 
 }  // namespace
@@ -70,34 +107,15 @@ int runStaticDemo(const DemoArgs& args, Console& console) {
 
     const std::string cloud = (fs::path(args.outDir) / "levelled.ply").string();
     if (!cloud::writeCloud(cloud, points, error)) return fail(console, error);
-    summary.output = cloud;
-    summary.bounds = georef::Bounds{};
-    for (const WorldPoint& p : points) {
-        summary.bounds.x.add(p.x);
-        summary.bounds.y.add(p.y);
-        summary.bounds.z.add(p.z);
-    }
+    summariseLevelled(cloud, points, summary);
     for (const std::string& line : georef::summaryLines(summary)) console.message(line);
 
     qnsim::StaticTruth truth;
     if (!qnsim::StaticTruth::load(files.truth, truth, error)) return fail(console, error);
-    const std::array<double, 9> r = levelRotation(level);
-    Eigen::Matrix3d rotation;
-    rotation << r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8];
-    const double levellingError = qnsim::levellingError(truth, rotation);
-    const qnsim::FloorReport floor = qnsim::assessFloor(truth, points);
-    char tilt[256], flat[256];
-    std::snprintf(tilt, sizeof tilt,
-                  "tilt: true %.4f deg, left after levelling %.4f deg (bound %.4f deg)\n",
-                  truth.tiltAngle * kDegreesPerRadian, levellingError * kDegreesPerRadian,
-                  qnsim::levellingErrorBound(truth) * kDegreesPerRadian);
-    std::snprintf(flat, sizeof flat,
-                  "floor: %zu points, RMS %.3f mm, max %.3f mm off z = %.3f m, tolerance %.3f mm: "
-                  "%s\n",
-                  floor.floorPoints, floor.rms * 1000.0, floor.max * 1000.0,
-                  truth.scene.floorLevel(), floor.tolerance * 1000.0, floor.pass ? "PASS" : "FAIL");
-    console.out() << "cloud " << cloud << "\n" << tilt << flat;
-    return floor.pass ? eExitOk : eExitDataError;
+    std::string floorLines;
+    const bool pass = checkFloor(truth, level, points, floorLines);
+    console.out() << "cloud " << cloud << "\n" << floorLines;
+    return pass ? eExitOk : eExitDataError;
 }
 
 }  // namespace qnworld::app

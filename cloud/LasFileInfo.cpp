@@ -152,33 +152,40 @@ private:
     InputFile file_;
 };
 
-}  // namespace
+// Where the parts of the file lie, as its header gives them.
+struct LasExtent {
+    std::uint16_t headerSize = 0;
+    std::uint32_t pointOffset = 0;
+    std::uint32_t recordCount = 0;
+    std::uint64_t extendedStart = 0;
+    std::uint32_t extendedCount = 0;
+};
 
-bool readLasFileInfo(const std::string& path, CloudFileInfo& info, std::string& error) {
-    info = CloudFileInfo{};
-    info.path = path;
-    info.kind = CloudKind::eLas;
-    LasFile las(path, error);
+// The public header's fields into `info`, up to the point format's schema
+// and the bounds; `minor` is the version's minor number.
+bool readPublicHeader(LasFile& las, CloudFileInfo& info, LasExtent& extent, int& minor) {
     std::vector<std::uint8_t> h;
     if (!las.open() || !las.read(0, kLasHeaderSize12, h, "the LAS 1.2 header")) return false;
     if (std::memcmp(h.data(), "LASF", 4) != 0) return las.fail("not a LAS file (no \"LASF\")");
-    const int major = h[24], minor = h[25];
+    const int major = h[24];
+    minor = h[25];
     info.version = std::to_string(major) + "." + std::to_string(minor);
     if (major != 1 || minor > 4) return las.fail("LAS version " + info.version + " is unknown");
     const std::uint16_t globalEncoding = le::load16(h.data() + 6);
     info.timeBase = globalEncoding & 1 ? "adjusted standard GPS time" : "GPS week time";
-    const std::uint16_t headerSize = le::load16(h.data() + 94);
-    const std::uint32_t pointOffset = le::load32(h.data() + 96);
-    const std::uint32_t vlrCount = le::load32(h.data() + 100);
+    extent.headerSize = le::load16(h.data() + 94);
+    extent.pointOffset = le::load32(h.data() + 96);
+    extent.recordCount = le::load32(h.data() + 100);
     info.pointFormat = h[104] & 0x3F;
     if (h[104] & 0x80) info.encoding = "compressed";
     info.recordLength = le::load16(h.data() + 105);
     info.points = le::load32(h.data() + 107);
     const std::size_t minimumHeader = minor >= 4 ? kLasHeaderSize14 : kLasHeaderSize12;
-    if (headerSize < minimumHeader || pointOffset < headerSize)
-        return las.fail("header size " + std::to_string(headerSize) + " and point data offset " +
-                        std::to_string(pointOffset) + " do not fit LAS " + info.version +
-                        " (at least " + std::to_string(minimumHeader) + ")");
+    if (extent.headerSize < minimumHeader || extent.pointOffset < extent.headerSize)
+        return las.fail("header size " + std::to_string(extent.headerSize) +
+                        " and point data offset " + std::to_string(extent.pointOffset) +
+                        " do not fit LAS " + info.version + " (at least " +
+                        std::to_string(minimumHeader) + ")");
     PointFormat format;
     if (!pointFormat(info.pointFormat, format))
         return las.fail("point data record format " + std::to_string(info.pointFormat) +
@@ -195,54 +202,65 @@ bool readLasFileInfo(const std::string& path, CloudFileInfo& info, std::string& 
         info.max[axis] = le::loadF64(h.data() + 179 + 16 * axis);
         info.min[axis] = le::loadF64(h.data() + 187 + 16 * axis);
     }
+    return true;
+}
 
-    std::uint64_t evlrStart = 0;
-    std::uint32_t evlrCount = 0;
-    if (minor >= 4) {
-        std::vector<std::uint8_t> extension;
-        if (!las.read(kLasHeaderSize12, kLasHeaderSize14 - kLasHeaderSize12, extension,
-                      "the LAS 1.4 header"))
-            return false;
-        evlrStart = le::load64(extension.data() + 8);
-        evlrCount = le::load32(extension.data() + 16);
-        const std::uint64_t count = le::load64(extension.data() + 20);
-        if (info.points != 0 && info.points != count)
-            return las.fail("the legacy point count " + std::to_string(info.points) +
-                            " differs from the point count " + std::to_string(count));
-        info.points = count;
-    }
-    info.hasBounds = info.points > 0;
+// LAS 1.4: the extended records' place and the 64-bit point count.
+bool readHeaderExtension(LasFile& las, CloudFileInfo& info, LasExtent& extent) {
+    std::vector<std::uint8_t> extension;
+    if (!las.read(kLasHeaderSize12, kLasHeaderSize14 - kLasHeaderSize12, extension,
+                  "the LAS 1.4 header"))
+        return false;
+    extent.extendedStart = le::load64(extension.data() + 8);
+    extent.extendedCount = le::load32(extension.data() + 16);
+    const std::uint64_t count = le::load64(extension.data() + 20);
+    if (info.points != 0 && info.points != count)
+        return las.fail("the legacy point count " + std::to_string(info.points) +
+                        " differs from the point count " + std::to_string(count));
+    info.points = count;
+    return true;
+}
 
-    std::uint64_t at = headerSize;
-    for (std::uint32_t i = 0; i < vlrCount; ++i) {
+// The variable-length records between the header and the point data.
+bool readRecords(LasFile& las, CloudFileInfo& info, const LasExtent& extent) {
+    std::uint64_t at = extent.headerSize;
+    for (std::uint32_t i = 0; i < extent.recordCount; ++i) {
         std::vector<std::uint8_t> v;
         if (!las.read(at, kLasRecordHeaderSize, v, "variable-length record " + std::to_string(i)))
             return false;
         const std::uint64_t length = le::load16(v.data() + 20);
-        if (at + kLasRecordHeaderSize + length > pointOffset)
+        if (at + kLasRecordHeaderSize + length > extent.pointOffset)
             return las.fail("variable-length record " + std::to_string(i) +
-                            " runs past the point data offset " + std::to_string(pointOffset));
+                            " runs past the point data offset " +
+                            std::to_string(extent.pointOffset));
         if (!las.record(reinterpret_cast<const char*>(v.data() + 2), le::load16(v.data() + 18),
                         at + kLasRecordHeaderSize, length, info))
             return false;
         at += kLasRecordHeaderSize + length;
     }
+    return true;
+}
 
+// The point records the header announces fit in the file.
+bool checkPointData(LasFile& las, const CloudFileInfo& info, const LasExtent& extent) {
     // Compressed point data (format bit 7) has no fixed length to check.
     const std::uint64_t records = info.encoding.empty() ? info.points : 0;
+    const std::uint64_t pointOffset = extent.pointOffset;
     const std::uint64_t room = las.size() > pointOffset ? las.size() - pointOffset : 0;
-    if (records > room / info.recordLength) {
-        const bool huge = records > (UINT64_MAX - pointOffset) / info.recordLength;
-        return las.fail("cut short: " + std::to_string(info.points) + " points of " +
-                        std::to_string(info.recordLength) + " bytes from offset " +
-                        std::to_string(pointOffset) + " need " +
-                        (huge ? std::string("more than 2^64")
-                              : std::to_string(pointOffset + records * info.recordLength)) +
-                        " bytes, the file has " + std::to_string(las.size()));
-    }
+    if (records <= room / info.recordLength) return true;
+    const bool huge = records > (UINT64_MAX - pointOffset) / info.recordLength;
+    return las.fail("cut short: " + std::to_string(info.points) + " points of " +
+                    std::to_string(info.recordLength) + " bytes from offset " +
+                    std::to_string(pointOffset) + " need " +
+                    (huge ? std::string("more than 2^64")
+                          : std::to_string(pointOffset + records * info.recordLength)) +
+                    " bytes, the file has " + std::to_string(las.size()));
+}
 
-    at = evlrStart;
-    for (std::uint32_t i = 0; i < evlrCount; ++i) {
+// The extended variable-length records (LAS 1.4), wherever the header puts them.
+bool readExtendedRecords(LasFile& las, CloudFileInfo& info, const LasExtent& extent) {
+    std::uint64_t at = extent.extendedStart;
+    for (std::uint32_t i = 0; i < extent.extendedCount; ++i) {
         std::vector<std::uint8_t> v;
         if (!las.read(at, kLasExtendedRecordHeaderSize, v,
                       "extended variable-length record " + std::to_string(i)))
@@ -258,6 +276,22 @@ bool readLasFileInfo(const std::string& path, CloudFileInfo& info, std::string& 
         at += kLasExtendedRecordHeaderSize + length;
     }
     return true;
+}
+
+}  // namespace
+
+bool readLasFileInfo(const std::string& path, CloudFileInfo& info, std::string& error) {
+    info = CloudFileInfo{};
+    info.path = path;
+    info.kind = CloudKind::eLas;
+    LasFile las(path, error);
+    LasExtent extent;
+    int minor = 0;
+    if (!readPublicHeader(las, info, extent, minor)) return false;
+    if (minor >= 4 && !readHeaderExtension(las, info, extent)) return false;
+    info.hasBounds = info.points > 0;
+    return readRecords(las, info, extent) && checkPointData(las, info, extent) &&
+           readExtendedRecords(las, info, extent);
 }
 
 }  // namespace qnworld::cloud
