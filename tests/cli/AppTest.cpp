@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 using clitest::runTool;
 
 // One small simulated scan shared by the suite: 400 lines of 60 points.
-class ToolOnScan : public clitest::SimulatedScanSuite<ToolOnScan> {
+class ToolOnScan : public testsupport::SimulatedScanSuite<ToolOnScan> {
 public:
     static qnsim::SimulationOptions options() {
         qnsim::SimulationOptions options;

@@ -66,7 +66,7 @@ TEST(FailureReasons, AScanWithoutUsablePointsSaysWhy) {
     }
 }
 
-class WriteFailures : public clitest::SimulatedScanSuite<WriteFailures> {
+class WriteFailures : public testsupport::SimulatedScanSuite<WriteFailures> {
 public:
     static qnsim::SimulationOptions options() {
         qnsim::SimulationOptions options;

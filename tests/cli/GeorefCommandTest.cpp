@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class GeorefCommandRun : public clitest::SimulatedScanSuite<GeorefCommandRun> {
+class GeorefCommandRun : public testsupport::SimulatedScanSuite<GeorefCommandRun> {
 public:
     static qnsim::SimulationOptions options() {
         qnsim::SimulationOptions options;

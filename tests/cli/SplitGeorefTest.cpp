@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 // Through the tool: every file it writes and everything it says. 1400 lines
 // of 50 points, three chunks of the default size; the suite's scan_ is the
 // clock scan.
-class SplitGeoref : public clitest::SimulatedScanSuite<SplitGeoref> {
+class SplitGeoref : public testsupport::SimulatedScanSuite<SplitGeoref> {
 public:
     static qnsim::SimulationOptions options() {
         qnsim::SimulationOptions options;
@@ -32,14 +32,14 @@ public:
         SimulatedScanSuite::SetUpTestSuite();
         qnsim::SimulationOptions options = SplitGeoref::options();
         options.sync = qnsim::SyncKind::Pps;
-        pps_ = clitest::simulateScan(dir_ / "pps", options).scan;
+        pps_ = testsupport::simulateScan(dir_ / "pps", options).scan;
         options.sync = qnsim::SyncKind::Clock;
         options.fault = qnsim::Fault::HeadingSignFlipped;
-        fault_ = clitest::simulateScan(dir_ / "fault", options).scan;
+        fault_ = testsupport::simulateScan(dir_ / "fault", options).scan;
         options.fault = qnsim::Fault::None;
         options.encoder = true;
-        encoder_ = clitest::simulateScan(dir_ / "encoder", options).scan;
-        spoiled_ = clitest::simulateScan(dir_ / "spoiled", options).scan;
+        encoder_ = testsupport::simulateScan(dir_ / "encoder", options).scan;
+        spoiled_ = testsupport::simulateScan(dir_ / "spoiled", options).scan;
         testsupport::spoilRanges(spoiled_);
     }
 

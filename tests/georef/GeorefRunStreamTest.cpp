@@ -21,7 +21,7 @@ using qnworld::georef::GeorefSummary;
 constexpr int kLines = 120;
 constexpr int kPixels = 50;
 
-class GeoreferenceStream : public clitest::SimulatedScanSuite<GeoreferenceStream> {
+class GeoreferenceStream : public testsupport::SimulatedScanSuite<GeoreferenceStream> {
 public:
     static qnsim::SimulationOptions options() {
         qnsim::SimulationOptions options;

@@ -155,7 +155,7 @@ void splitIntoParts(const std::string& scan) {
 // 300 lines of 40 points in each scan, one chunk of the default size: the
 // runs below also cut the chunks down to a line or a few. The suite's scan_
 // is the clock scan.
-class SplitRead : public clitest::SimulatedScanSuite<SplitRead> {
+class SplitRead : public testsupport::SimulatedScanSuite<SplitRead> {
 public:
     static qnsim::SimulationOptions options() {
         qnsim::SimulationOptions options;
@@ -167,17 +167,17 @@ public:
     static void SetUpTestSuite() {
         SimulatedScanSuite::SetUpTestSuite();
         qnsim::SimulationOptions options = SplitRead::options();
-        spoiled_ = clitest::simulateScan(dir_ / "spoiled", options).scan;
+        spoiled_ = testsupport::simulateScan(dir_ / "spoiled", options).scan;
         testsupport::spoilRanges(spoiled_);
-        parts_ = clitest::simulateScan(dir_ / "parts", options).scan;
+        parts_ = testsupport::simulateScan(dir_ / "parts", options).scan;
         splitIntoParts(parts_);
         options.sync = qnsim::SyncKind::Pps;
-        pps_ = clitest::simulateScan(dir_ / "pps", options).scan;
+        pps_ = testsupport::simulateScan(dir_ / "pps", options).scan;
         options.sync = qnsim::SyncKind::Clock;
         options.encoder = true;
         options.rangeNoise = 0.003;
         options.seed = 7;
-        encoder_ = clitest::simulateScan(dir_ / "encoder", options).scan;
+        encoder_ = testsupport::simulateScan(dir_ / "encoder", options).scan;
     }
 
 protected:
@@ -248,7 +248,7 @@ TEST_F(SplitRead, ScanOfFewerLinesThanThreads) {
     options.lines = 3;
     options.pointsPerLine = 40;
     options.sampleRate = 1000.0;
-    const std::string scan = clitest::simulateScan(dir_ / "short", options).scan;
+    const std::string scan = testsupport::simulateScan(dir_ / "short", options).scan;
     const RunSeen one = georeference(scan, {}, 1, 0);
     ASSERT_TRUE(one.ok) << one.error;
     expectSame(one, georeference(scan, {}, 8, 1), "8 threads, a line a chunk");
@@ -271,7 +271,7 @@ TEST_F(SplitRead, FilesChangedBeforeTheWorkersOpenThem) {
     qnsim::SimulationOptions options;
     options.lines = 6000;
     options.pointsPerLine = 50;
-    const std::string source = clitest::simulateScan(dir_ / "large", options).scan;
+    const std::string source = testsupport::simulateScan(dir_ / "large", options).scan;
     const std::string sensors =
         testsupport::readFile(fs::path(source).replace_extension(".user.qnpos"));
     const fs::path dir = dir_ / "changing";

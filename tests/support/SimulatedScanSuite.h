@@ -10,7 +10,7 @@
 #include "simulator/Simulator.h"
 #include "support/TestSupport.h"
 
-namespace clitest {
+namespace testsupport {
 
 // The simulator's files for `options` in `folder`; fails the test when the
 // simulator refuses.
@@ -48,4 +48,4 @@ protected:
     static inline std::string sensors_;
 };
 
-}  // namespace clitest
+}  // namespace testsupport
