@@ -102,14 +102,14 @@ void printText(const cloud::CloudFileInfo& info, std::ostream& out) {
 
 }  // namespace
 
-int runCloudInfo(const InfoArgs& args, Console& console) {
+int runCloudInfo(const std::string& path, bool json, Console& console) {
     cloud::CloudFileInfo info;
     std::string error;
-    if (!cloud::readCloudFileInfo(args.scan, info, error)) {
+    if (!cloud::readCloudFileInfo(path, info, error)) {
         console.message(kPrefix + error);
         return eExitDataError;
     }
-    if (args.json)
+    if (json)
         console.out() << jsonText(describe(info), 2) << "\n";
     else
         printText(info, console.out());

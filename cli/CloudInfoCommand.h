@@ -1,11 +1,12 @@
 #pragma once
+#include <string>
+
 #include "cli/Console.h"
-#include "cli/InfoCommand.h"
 
 namespace qnworld::app {
 
-// `info` on a LAS or PLY file: its header as text or JSON; returns an
-// ExitCode.
-int runCloudInfo(const InfoArgs& args, Console& console);
+// `info` on the LAS or PLY file at `path`: its header as text, or as JSON
+// with `json`; returns an ExitCode.
+int runCloudInfo(const std::string& path, bool json, Console& console);
 
 }  // namespace qnworld::app

@@ -67,7 +67,8 @@ CLI::App* addDemoCommand(CLI::App& app, DemoArgs& args) {
 }
 
 int runDemo(const DemoArgs& args, Console& console) {
-    if (args.staticScan.enabled) return runStaticDemo(args, console);
+    if (args.staticScan.enabled)
+        return runStaticDemo(args.outDir, args.staticScan.options, !args.noProgress, console);
     namespace fs = std::filesystem;
     std::string error;
     if (!qnsim::checkSimulationOptions(args.simulation, error)) {

@@ -267,7 +267,7 @@ CLI::App* addInfoCommand(CLI::App& app, InfoArgs& args) {
 
 int runInfo(const InfoArgs& args, Console& console) {
     if (cloud::cloudKindOfFile(args.scan) != cloud::CloudKind::eNone)
-        return runCloudInfo(args, console);
+        return runCloudInfo(args.scan, args.json, console);
     std::string error;
     std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(args.scan, error);
     if (!reader) {

@@ -65,30 +65,30 @@ void summariseLevelled(const std::string& cloud, const std::vector<WorldPoint>& 
 
 }  // namespace
 
-int runStaticDemo(const DemoArgs& args, Console& console) {
+int runStaticDemo(const std::string& outDir, const qnsim::StaticOptions& options, bool progress,
+                  Console& console) {
     namespace fs = std::filesystem;
-    const qnsim::StaticOptions& options = args.staticScan.options;
     std::string error;
     if (!qnsim::checkStaticOptions(options, error)) {
         console.message(kPrefix + error);
         return eExitUsage;
     }
     std::error_code ec;
-    fs::create_directories(args.outDir, ec);
-    if (ec) return fail(console, "cannot create " + args.outDir + ": " + ec.message());
+    fs::create_directories(outDir, ec);
+    if (ec) return fail(console, "cannot create " + outDir + ": " + ec.message());
 
     console.message(kPrefix + "simulating a static scan of " + std::to_string(options.lines) +
                     " lines of " + std::to_string(options.pointsPerLine) + " points into " +
-                    args.outDir);
+                    outDir);
     qnsim::SimulatedFiles files;
-    if (!qnsim::simulateStatic(options, args.outDir, files, error)) return fail(console, error);
+    if (!qnsim::simulateStatic(options, outDir, files, error)) return fail(console, error);
 
     // The plug-in turns each profile by the head angle: the points in the
     // scanner frame, ready for levelling.
     std::vector<WorldPoint> points;
     georef::GeorefSummary summary;
     std::vector<std::string> warnings;
-    console.startProgress(static_cast<std::size_t>(options.lines), !args.noProgress);
+    console.startProgress(static_cast<std::size_t>(options.lines), progress);
     std::size_t reported = 0;
     const bool read = georef::georeferenceScan(files.scan, georef::GeorefOptions{}, points, summary,
                                                warnings, error, [&](std::size_t done, std::size_t) {
@@ -105,7 +105,7 @@ int runStaticDemo(const DemoArgs& args, Console& console) {
     if (!level.computed()) return fail(console, files.scan + ": " + levelMeaning(level));
     levelPoints(level, points);
 
-    const std::string cloud = (fs::path(args.outDir) / "levelled.ply").string();
+    const std::string cloud = (fs::path(outDir) / "levelled.ply").string();
     if (!cloud::writeCloud(cloud, points, error)) return fail(console, error);
     summariseLevelled(cloud, points, summary);
     for (const std::string& line : georef::summaryLines(summary)) console.message(line);
