@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/CloudWriter.h"
+#include "cloud/CloudFile.h"
 #include "common/AtomicFile.h"
 #include "common/NumberText.h"
 
@@ -71,7 +71,7 @@ void cloud(benchmark::State& state, const char* extension,
     const std::string path = target(extension);
     std::string error;
     for (auto _ : state) {
-        if (!qnworld::app::writeCloud(path, points, error)) {
+        if (!qnworld::cloud::writeCloud(path, points, error)) {
             state.SkipWithError(error.c_str());
             break;
         }
@@ -87,7 +87,7 @@ void cloud(benchmark::State& state, const char* extension,
 void floorOf(benchmark::State& state, const char* extension) {
     const std::string path = target(extension);
     std::string error;
-    if (!qnworld::app::writeCloud(path, surveyPoints(), error)) {
+    if (!qnworld::cloud::writeCloud(path, surveyPoints(), error)) {
         state.SkipWithError(error.c_str());
         return;
     }

@@ -1,8 +1,10 @@
+#include "cli/CloudInfoCommand.h"
+
 #include <nlohmann/json.hpp>
 
-#include "cli/CloudFileInfo.h"
-#include "cli/Commands.h"
+#include "cli/ExitCode.h"
 #include "cli/JsonText.h"
+#include "cloud/CloudFileInfo.h"
 #include "common/NumberText.h"
 
 namespace qnworld::app {
@@ -11,12 +13,12 @@ namespace {
 
 const std::string kPrefix = "qnworld info: ";
 
-nlohmann::json describe(const CloudFileInfo& info) {
+nlohmann::json describe(const cloud::CloudFileInfo& info) {
     nlohmann::json j;
     j["cloud"] = info.path;
-    j["format"] = cloudKindName(info.kind);
+    j["format"] = cloud::cloudKindName(info.kind);
     j["version"] = info.version;
-    if (info.kind == CloudKind::Ply) {
+    if (info.kind == cloud::CloudKind::ePly) {
         j["encoding"] = info.encoding;
     } else {
         j["pointFormat"] = info.pointFormat;
@@ -33,7 +35,7 @@ nlohmann::json describe(const CloudFileInfo& info) {
         j["bounds"] = nullptr;
     }
     nlohmann::json schema = nlohmann::json::array();
-    for (const CloudFileInfo::Field& f : info.schema)
+    for (const cloud::CloudFileInfo::Field& f : info.schema)
         schema.push_back({{"name", f.name}, {"type", f.type}});
     j["schema"] = schema;
     if (info.hasCrs()) {
@@ -42,7 +44,7 @@ nlohmann::json describe(const CloudFileInfo& info) {
         crs["name"] = name.empty() ? nlohmann::json(nullptr) : nlohmann::json(name);
         crs["wkt"] = info.crsWkt.empty() ? nlohmann::json(nullptr) : nlohmann::json(info.crsWkt);
         const auto code = [](int epsg) { return epsg ? nlohmann::json(epsg) : nullptr; };
-        if (info.kind == CloudKind::Las) {
+        if (info.kind == cloud::CloudKind::eLas) {
             crs["geoKeys"] = {{"projected", code(info.crsProjectedEpsg)},
                               {"geographic", code(info.crsGeographicEpsg)},
                               {"vertical", code(info.crsVerticalEpsg)}};
@@ -54,7 +56,7 @@ nlohmann::json describe(const CloudFileInfo& info) {
     return j;
 }
 
-std::string crsText(const CloudFileInfo& info) {
+std::string crsText(const cloud::CloudFileInfo& info) {
     if (!info.hasCrs()) return "none";
     std::string text;
     if (!info.crsWkt.empty()) {
@@ -73,9 +75,10 @@ std::string crsText(const CloudFileInfo& info) {
     return text;
 }
 
-void printText(const CloudFileInfo& info, std::ostream& out) {
-    out << "cloud " << info.path << "\n  " << cloudKindName(info.kind) << " " << info.version;
-    if (info.kind == CloudKind::Ply) {
+void printText(const cloud::CloudFileInfo& info, std::ostream& out) {
+    out << "cloud " << info.path << "\n  " << cloud::cloudKindName(info.kind) << " "
+        << info.version;
+    if (info.kind == cloud::CloudKind::ePly) {
         out << ", " << info.encoding;
     } else {
         out << ", point format " << info.pointFormat;
@@ -93,24 +96,24 @@ void printText(const CloudFileInfo& info, std::ostream& out) {
     if (!info.timeBase.empty()) out << "  time: " << info.timeBase << "\n";
     out << "  CRS: " << crsText(info) << "\n";
     out << "  fields (" << info.schema.size() << ")\n";
-    for (const CloudFileInfo::Field& f : info.schema)
+    for (const cloud::CloudFileInfo::Field& f : info.schema)
         out << "    " << f.name << ": " << f.type << "\n";
 }
 
 }  // namespace
 
-int runCloudInfo(const InfoArgs& args, Console& console) {
-    CloudFileInfo info;
+int runCloudInfo(const std::string& path, bool json, Console& console) {
+    cloud::CloudFileInfo info;
     std::string error;
-    if (!readCloudFileInfo(args.scan, info, error)) {
+    if (!cloud::readCloudFileInfo(path, info, error)) {
         console.message(kPrefix + error);
-        return kExitDataError;
+        return eExitDataError;
     }
-    if (args.json)
+    if (json)
         console.out() << jsonText(describe(info), 2) << "\n";
     else
         printText(info, console.out());
-    return kExitOk;
+    return eExitOk;
 }
 
 }  // namespace qnworld::app

@@ -1,11 +1,16 @@
+#include "cli/DemoCommand.h"
+
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
-#include "cli/Commands.h"
-#include "cli/GeorefSummary.h"
+#include "cli/ExitCode.h"
 #include "cli/PreviewSample.h"
-#include "cli/SimulationCommands.h"
+#include "cli/StaticDemoCommand.h"
+#include "cloud/CloudFile.h"
+#include "georef/GeorefRun.h"
+#include "georef/SummaryReport.h"
 #include "simulator/Accuracy.h"
 #include "simulator/GroundTruth.h"
 #include "simulator/Preview.h"
@@ -18,16 +23,16 @@ const std::string kPrefix = "qnworld demo: ";
 
 int fail(Console& console, const std::string& error) {
     console.message(kPrefix + error);
-    return kExitDataError;
+    return eExitDataError;
 }
 
 // Every point goes to the cloud file and the accuracy tally; the preview
 // draws a bounded sample.
-class DemoSink : public PointSink {
+class DemoSink : public georef::PointSink {
 public:
     static constexpr std::size_t kPreviewPoints = std::size_t{1} << 20;
 
-    DemoSink(CloudFile& cloud, const qnsim::GroundTruth& truth)
+    DemoSink(cloud::CloudFile& cloud, const qnsim::GroundTruth& truth)
         : cloud_(cloud), tally_(truth), sample_(kPreviewPoints) {}
     bool begin(std::uint64_t maxPoints, std::string& error) override {
         return cloud_.open(maxPoints, error);
@@ -43,20 +48,32 @@ public:
     qnsim::AccuracyReport accuracy() const { return tally_.report(); }
 
 private:
-    CloudFile& cloud_;
+    cloud::CloudFile& cloud_;
     qnsim::AccuracyTally tally_;
     PreviewSample sample_;
 };
 
 }  // namespace
 
+CLI::App* addDemoCommand(CLI::App& app, DemoArgs& args) {
+    CLI::App* command = app.add_subcommand(
+        "demo",
+        "Simulate, georeference, write cloud and preview, check the accuracy; with --static, "
+        "level a static scan and check its floor");
+    command->add_option("OUTDIR", args.outDir, "Output folder")->capture_default_str();
+    addSimulationFlags(*command, args.simulation, args.staticScan);
+    command->add_flag("--no-progress", args.noProgress, "No progress bar");
+    return command;
+}
+
 int runDemo(const DemoArgs& args, Console& console) {
-    if (args.staticScan.enabled) return runStaticDemo(args, console);
+    if (args.staticScan.enabled)
+        return runStaticDemo(args.outDir, args.staticScan.options, !args.noProgress, console);
     namespace fs = std::filesystem;
     std::string error;
     if (!qnsim::checkSimulationOptions(args.simulation, error)) {
         console.message(kPrefix + error);
-        return kExitUsage;
+        return eExitUsage;
     }
     std::error_code ec;
     fs::create_directories(args.outDir, ec);
@@ -70,25 +87,25 @@ int runDemo(const DemoArgs& args, Console& console) {
     qnsim::GroundTruth truth;
     if (!qnsim::GroundTruth::load(files.truth, truth, error)) return fail(console, error);
     const std::string cloudPath = (fs::path(args.outDir) / "scan.ply").string();
-    CloudFile cloud(cloudPath);
+    cloud::CloudFile cloud(cloudPath);
     DemoSink sink(cloud, truth);
-    GeorefSummary summary;
+    georef::GeorefSummary summary;
     std::vector<std::string> warnings;
-    console.startProgress(static_cast<std::size_t>(args.simulation.lines), args.progress);
+    console.startProgress(static_cast<std::size_t>(args.simulation.lines), !args.noProgress);
     std::size_t reported = 0;
     const bool georeferenced =
-        georeferenceScan(files.scan, GeorefOptions{}, sink, summary, warnings, error,
-                         [&](std::size_t done, std::size_t) {
-                             console.addProgress(done - reported);
-                             reported = done;
-                         });
+        georef::georeferenceScan(files.scan, georef::GeorefOptions{}, sink, summary, warnings,
+                                 error, [&](std::size_t done, std::size_t) {
+                                     console.addProgress(done - reported);
+                                     reported = done;
+                                 });
     console.finishProgress();
     for (const std::string& warning : warnings) console.message(kPrefix + warning);
     if (!georeferenced) return fail(console, error);
 
     if (!cloud.close(error)) return fail(console, error);
     summary.output = cloudPath;
-    for (const std::string& line : summaryLines(summary)) console.message(line);
+    for (const std::string& line : georef::summaryLines(summary)) console.message(line);
 
     const std::string preview = (fs::path(args.outDir) / "preview.png").string();
     if (!qnsim::writePreview(preview, sink.sample(), summary.points, truth,
@@ -104,7 +121,7 @@ int runDemo(const DemoArgs& args, Console& console) {
     console.out() << "cloud " << cloudPath << "\n"
                   << "preview " << preview << "\n"
                   << line;
-    return accuracy.pass ? kExitOk : kExitDataError;
+    return accuracy.pass ? eExitOk : eExitDataError;
 }
 
 }  // namespace qnworld::app

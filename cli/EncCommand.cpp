@@ -1,10 +1,14 @@
+#include "cli/EncCommand.h"
+
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
-#include "cli/Commands.h"
-#include "cli/OpenScan.h"
-#include "cli/WriteProbe.h"
+#include "cli/ExitCode.h"
 #include "common/InputFile.h"
+#include "georef/OpenScan.h"
+#include "georef/WriteProbe.h"
 #include "qnworld/encoder/EncoderExport.h"
 #include "qnworld/qns/QNSLinebyline.h"
 #include "qnworld/qnstandin/ScanData.h"
@@ -27,19 +31,27 @@ bool fileExists(const std::string& path) { return fileKind(path) != FileKind::Ab
 
 }  // namespace
 
+CLI::App* addEncCommand(CLI::App& app, EncArgs& args) {
+    CLI::App* command =
+        app.add_subcommand("enc", "Write the encoder values of every line, one file per part");
+    command->add_option("SCAN", args.scan, "Scan file (.qns)")->required();
+    command->add_option("--suffix", args.suffix, "Text between part name and .enc");
+    return command;
+}
+
 int runEnc(const EncArgs& args, Console& console) {
     std::string error;
-    std::unique_ptr<QNSLinebyline> reader = openScanFile(args.scan, error);
+    std::unique_ptr<QNSLinebyline> reader = georef::openScanFile(args.scan, error);
     if (!reader) {
         console.message(kPrefix + error);
-        return kExitDataError;
+        return eExitDataError;
     }
     const char* model = reader->model->modelName();
     if (std::strcmp(model, qnstandin::kProfilerEncModelName) != 0) {
         console.message(kPrefix + args.scan + ": scanner model \"" + model +
                         "\" has no encoders (expected \"" + qnstandin::kProfilerEncModelName +
                         "\"); no file written");
-        return kExitDataError;
+        return eExitDataError;
     }
     struct Target {
         std::string path;
@@ -65,12 +77,12 @@ int runEnc(const EncArgs& args, Console& console) {
             console.out() << "wrote " << target.path << '\n';
         } else {
             allWritten = false;
-            const std::string why = whyNotWritable(target.path);
+            const std::string why = georef::whyNotWritable(target.path);
             console.message(kPrefix + "could not write " + target.path +
                             (why.empty() ? std::string() : ": " + why));
         }
     }
-    return allWritten ? kExitOk : kExitDataError;
+    return allWritten ? eExitOk : eExitDataError;
 }
 
 }  // namespace qnworld::app

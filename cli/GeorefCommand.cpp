@@ -1,4 +1,9 @@
+#include "cli/GeorefCommand.h"
+
 #include <sched.h>
+
+#include <CLI/CLI.hpp>
+#include <charconv>
 
 #include <algorithm>
 #include <atomic>
@@ -8,14 +13,18 @@
 #include <optional>
 #include <thread>
 
-#include "cli/Commands.h"
-#include "cli/GeorefSummary.h"
+#include "cli/ExitCode.h"
 #include "cli/JsonText.h"
-#include "cli/LasCrsRecords.h"
+#include "cli/NumberChecks.h"
+#include "cloud/CloudFile.h"
+#include "cloud/CloudOptions.h"
+#include "cloud/LasCrsRecords.h"
 #include "common/AtomicFile.h"
 #include "common/InputFile.h"
 #include "common/NumberText.h"
 #include "crs/CoordinateSystem.h"
+#include "georef/GeorefRun.h"
+#include "georef/SummaryReport.h"
 
 namespace qnworld::app {
 
@@ -31,17 +40,17 @@ constexpr int kAutoThreads = 8;
 struct ScanJob {
     std::string scan;
     std::string output;
-    CloudFormat format = CloudFormat::Ply;
-    CloudOptions cloud;  // the run's; the time offset is the scan's own
+    cloud::CloudFormat format = cloud::CloudFormat::ePly;
+    cloud::CloudOptions cloud;  // the run's; the time offset is the scan's own
     bool ok = false;
     std::string error;
-    GeorefSummary summary;
+    georef::GeorefSummary summary;
 };
 
 // The job's cloud, opened once the scan's synchronisation is known, so that
 // --time sensor can put the LAS GPS time in the sensors' time base, which
 // only a synchronised track gives.
-class JobSink : public PointSink {
+class JobSink : public georef::PointSink {
 public:
     JobSink(ScanJob& job, bool sensorTime) : job_(job), sensorTime_(sensorTime) {}
     bool begin(std::uint64_t maxPoints, std::string& error) override {
@@ -64,7 +73,7 @@ public:
 private:
     ScanJob& job_;
     const bool sensorTime_;
-    std::optional<CloudFile> cloud_;
+    std::optional<cloud::CloudFile> cloud_;
 };
 
 std::vector<std::string> cloudLines(const ScanJob& job, bool sensorTime) {
@@ -79,7 +88,7 @@ std::vector<std::string> cloudLines(const ScanJob& job, bool sensorTime) {
 }
 
 nlohmann::json cloudJson(const ScanJob& job, bool sensorTime) {
-    nlohmann::json j = summaryJson(job.summary);
+    nlohmann::json j = georef::summaryJson(job.summary);
     if (job.cloud.crs) {
         j["crs"] = {{"definition", job.cloud.crs->definition},
                     {"name", job.cloud.crs->name},
@@ -89,8 +98,10 @@ nlohmann::json cloudJson(const ScanJob& job, bool sensorTime) {
     return j;
 }
 
-std::string defaultOutput(const std::string& scan, CloudFormat format) {
-    return std::filesystem::path(scan).replace_extension(cloudFormatExtension(format)).string();
+std::string defaultOutput(const std::string& scan, cloud::CloudFormat format) {
+    return std::filesystem::path(scan)
+        .replace_extension(cloud::cloudFormatExtension(format))
+        .string();
 }
 
 // Cores this process may run on.
@@ -103,7 +114,8 @@ int availableCores() {
 // Threads for each scan: as given, or the cores that the scans run in
 // parallel leave to each, so that together they use no more than there are,
 // and no more than kAutoThreads.
-void chooseThreads(const GeorefArgs& args, std::size_t parallelScans, GeorefOptions& options) {
+void chooseThreads(const GeorefArgs& args, std::size_t parallelScans,
+                   georef::GeorefOptions& options) {
     if (args.threads > 0) {
         options.threads = args.threads;
         return;
@@ -114,16 +126,16 @@ void chooseThreads(const GeorefArgs& args, std::size_t parallelScans, GeorefOpti
 }
 
 // `common`: the options every scan of the run starts from.
-void processJob(ScanJob& job, const GeorefArgs& args, const GeorefOptions& common,
+void processJob(ScanJob& job, const GeorefArgs& args, const georef::GeorefOptions& common,
                 Console& console) {
     std::size_t reported = 0;
-    const LineProgress progress = [&](std::size_t linesDone, std::size_t totalLines) {
+    const georef::LineProgress progress = [&](std::size_t linesDone, std::size_t totalLines) {
         const std::size_t share = totalLines ? linesDone * kProgressPerScan / totalLines : 0;
         console.addProgress(share - reported);
         reported = share;
     };
     std::vector<std::string> warnings;
-    GeorefOptions options = common;
+    georef::GeorefOptions options = common;
     // The plug-in opens its log for writing, which would wait forever on a
     // FIFO: such a name is not handed to it.
     const std::string log = std::filesystem::path(job.scan).replace_extension(".log").string();
@@ -132,10 +144,11 @@ void processJob(ScanJob& job, const GeorefArgs& args, const GeorefOptions& commo
         warnings.push_back(job.scan + ": cannot write the plug-in's log " + log +
                            ": not a regular file; going on without it");
     }
-    const bool sensorTime = args.sensorTime && job.format == CloudFormat::Las;
+    const bool sensorTime = args.sensorTime && job.format == cloud::CloudFormat::eLas;
     JobSink sink(job, sensorTime);
     job.ok = checkOutputTarget(job.output, job.error) &&
-             georeferenceScan(job.scan, options, sink, job.summary, warnings, job.error, progress);
+             georef::georeferenceScan(job.scan, options, sink, job.summary, warnings, job.error,
+                                      progress);
     for (const std::string& warning : warnings) console.message(kPrefix + warning);
     if (job.ok) job.ok = sink.close(job.error);
     if (job.ok) job.summary.output = job.output;
@@ -145,14 +158,15 @@ void processJob(ScanJob& job, const GeorefArgs& args, const GeorefOptions& commo
         return;
     }
     // Written whole, so the summaries of parallel scans do not interleave.
-    std::vector<std::string> lines = summaryLines(job.summary);
+    std::vector<std::string> lines = georef::summaryLines(job.summary);
     for (std::string& line : cloudLines(job, sensorTime)) lines.push_back(std::move(line));
     console.messages(lines);
 }
 
 // A scan too large for the memory left fails alone: the other scans go on
 // and the report lists it, instead of the whole run aborting.
-void runJob(ScanJob& job, const GeorefArgs& args, const GeorefOptions& common, Console& console) {
+void runJob(ScanJob& job, const GeorefArgs& args, const georef::GeorefOptions& common,
+            Console& console) {
     try {
         processJob(job, args, common, console);
     } catch (const std::bad_alloc&) {
@@ -168,7 +182,7 @@ bool writeReport(const std::string& path, const std::vector<ScanJob>& jobs, bool
     nlohmann::json failed = nlohmann::json::array();
     for (const ScanJob& job : jobs) {
         if (job.ok)
-            scans.push_back(cloudJson(job, sensorTime && job.format == CloudFormat::Las));
+            scans.push_back(cloudJson(job, sensorTime && job.format == cloud::CloudFormat::eLas));
         else
             failed.push_back({{"scan", job.scan}, {"error", job.error}});
     }
@@ -185,72 +199,116 @@ bool writeReport(const std::string& path, const std::vector<ScanJob>& jobs, bool
         error);
 }
 
-}  // namespace
+// The rules on the sensor position file and on the points it places.
+void addStrictOptions(CLI::App& command, georef::StrictOptions& strict) {
+    command
+        .add_option("--sensors", strict.sensorFile,
+                    "Sensor position file to use instead of the one beside the scan (one scan "
+                    "only)")
+        ->type_name("FILE");
+    command.add_flag("--allow-unmoved", strict.allowUnmoved,
+                     "Write the cloud even when no sensor sample moves its points");
+    command
+        .add_option("--max-gap", strict.maxGap,
+                    "Leave out points farther than SECONDS from their nearest sensor sample")
+        ->check(finiteNumber(false))
+        ->type_name("SECONDS");
+    command.add_flag("--fail-outside", strict.failOutside,
+                     "Fail when points lie outside the sensor samples' time span");
+}
 
-int runGeoref(const GeorefArgs& args, Console& console) {
-    if (!args.output.empty() && args.scans.size() > 1) {
-        console.message(std::string(kPrefix) +
-                        "-o names one output; with several scans use --format instead");
-        return kExitUsage;
+// What the cloud files say beyond their points.
+void addCloudOptions(CLI::App& command, GeorefArgs& args) {
+    command
+        .add_option("--crs", args.crs,
+                    "Coordinate reference system of the world coordinates, written into the "
+                    "cloud (LAS, PLY) and the report: an EPSG code, WKT or PROJ string")
+        ->type_name("CRS");
+    command
+        .add_option_function<std::string>(
+            "--time", [&args](const std::string& base) { args.sensorTime = base == "sensor"; },
+            "Time base of the LAS GPS time: scan (seconds since the first line) or sensor "
+            "(scan time plus the synchronisation offset)")
+        ->check(CLI::IsMember({"scan", "sensor"}))
+        ->type_name("BASE")
+        ->default_str("scan");
+    command
+        .add_option("--las-version", args.lasVersion,
+                    "LAS output: 1.4 (point format 7) or 1.2 (point format 3)")
+        ->check(CLI::IsMember({"1.4", "1.2"}))
+        ->capture_default_str();
+}
+
+// "auto", or a whole count from 1 to 256 (no sign, no fraction).
+CLI::Validator threadCount() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            int count = 0;
+            const char* end = text.data() + text.size();
+            const auto [stop, failure] = std::from_chars(text.data(), end, count);
+            if (text == "auto" ||
+                (failure == std::errc() && stop == end && count >= 1 && count <= 256))
+                return {};
+            return "expected auto or a count from 1 to 256, not " + text;
+        },
+        "");
+}
+
+// What the cloud files say beyond their points; false with the message
+// given for a --crs that names no CRS.
+bool chooseCloudOptions(const GeorefArgs& args, cloud::CloudOptions& cloud, Console& console) {
+    if (args.lasVersion == "1.2") cloud.lasVersion = cloud::CloudOptions::LasVersion::eV12;
+    if (args.crs.empty()) return true;
+    cloud.crs.emplace();
+    std::string why;
+    if (!crs::resolveCoordinateSystem(args.crs, *cloud.crs, why)) {
+        console.message(kPrefix + "--crs " + args.crs + ": " + why);
+        return false;
     }
-    if (!args.strict.sensorFile.empty() && args.scans.size() > 1) {
-        console.message(std::string(kPrefix) +
-                        "--sensors names one sensor position file; with several scans put each "
-                        "beside its scan");
-        return kExitUsage;
-    }
-    CloudOptions cloud;
-    if (args.lasVersion == "1.2") cloud.lasVersion = CloudOptions::LasVersion::V12;
-    if (!args.crs.empty()) {
-        cloud.crs.emplace();
-        std::string why;
-        if (!crs::resolveCoordinateSystem(args.crs, *cloud.crs, why)) {
-            console.message(kPrefix + "--crs " + args.crs + ": " + why);
-            return kExitUsage;
-        }
-    }
-    std::vector<ScanJob> jobs(args.scans.size());
+    return true;
+}
+
+// One job a scan, its output named and checked: a known format, a CRS the
+// format can hold, not the scan itself. False with the usage error given.
+bool makeJobs(const GeorefArgs& args, const cloud::CloudOptions& cloud, std::vector<ScanJob>& jobs,
+              Console& console) {
+    jobs.resize(args.scans.size());
     for (std::size_t i = 0; i < jobs.size(); ++i) {
-        jobs[i].scan = args.scans[i];
-        jobs[i].output =
-            args.output.empty() ? defaultOutput(args.scans[i], args.format) : args.output;
-        jobs[i].cloud = cloud;
-        CloudFormat& format = jobs[i].format;
-        if (!cloudFormatFromPath(jobs[i].output, format)) {
-            console.message(kPrefix + jobs[i].output +
+        ScanJob& job = jobs[i];
+        job.scan = args.scans[i];
+        job.output = args.output.empty() ? defaultOutput(args.scans[i], args.format) : args.output;
+        job.cloud = cloud;
+        if (!cloud::cloudFormatFromPath(job.output, job.format)) {
+            console.message(kPrefix + job.output +
                             ": unknown output format (expected .ply, .las, .csv or .xyz)");
-            return kExitUsage;
+            return false;
         }
-        LasCrsRecords records;
+        cloud::LasCrsRecords records;
         std::string why;
-        if (format == CloudFormat::Las && cloud.crs &&
-            !makeLasCrsRecords(*cloud.crs,
-                               cloud.lasVersion == CloudOptions::LasVersion::V12 ? 2 : 4, records,
-                               why)) {
+        if (job.format == cloud::CloudFormat::eLas && cloud.crs &&
+            !cloud::makeLasCrsRecords(
+                *cloud.crs, cloud.lasVersion == cloud::CloudOptions::LasVersion::eV12 ? 2 : 4,
+                records, why)) {
             console.message(kPrefix + "--crs " + args.crs + ": " + why);
-            return kExitUsage;
+            return false;
         }
         // The cloud is renamed into place at the end, which would replace a
         // scan whose own name carries a cloud extension.
         std::error_code ignored;
-        if (std::filesystem::equivalent(jobs[i].scan, jobs[i].output, ignored)) {
-            console.message(kPrefix + jobs[i].output + ": the output would replace the scan");
-            return kExitUsage;
+        if (std::filesystem::equivalent(job.scan, job.output, ignored)) {
+            console.message(kPrefix + job.output + ": the output would replace the scan");
+            return false;
         }
     }
+    return true;
+}
 
-    if (!args.report.empty()) {
-        std::string error;
-        if (!checkOutputTarget(args.report, error)) {
-            console.message(kPrefix + error);
-            return kExitDataError;
-        }
-    }
-
-    console.startProgress(jobs.size() * kProgressPerScan, args.progress);
+// The jobs, `args.jobs` of them at a time, with the progress bar.
+void runJobs(std::vector<ScanJob>& jobs, const GeorefArgs& args, Console& console) {
+    console.startProgress(jobs.size() * kProgressPerScan, !args.noProgress);
     const std::size_t threads =
         std::min(jobs.size(), static_cast<std::size_t>(std::max(1, args.jobs)));
-    GeorefOptions common;
+    georef::GeorefOptions common;
     common.log = args.log;
     common.strict = args.strict;
     chooseThreads(args, threads, common);
@@ -264,17 +322,81 @@ int runGeoref(const GeorefArgs& args, Console& console) {
     worker();
     for (std::thread& thread : pool) thread.join();
     console.finishProgress();
+}
 
+}  // namespace
+
+CLI::App* addGeorefCommand(CLI::App& app, GeorefArgs& args) {
+    CLI::App* command = app.add_subcommand(
+        "georef", "Turn scans into world clouds through the dynamic-world plug-in");
+    command->add_option("SCAN", args.scans, "Scan files (.qns)")->required();
+    command
+        ->add_option("-o,--output", args.output,
+                     "Output cloud (one scan only); format from the extension: "
+                     ".ply, .las, .csv, .xyz")
+        ->type_name("OUT");
+    command
+        ->add_option_function<std::string>(
+            "--format",
+            [&args](const std::string& name) {
+                cloud::cloudFormatFromPath("cloud." + name, args.format);
+            },
+            "Format of the outputs named after their scans: ply, las, csv, xyz")
+        ->check(CLI::IsMember({"ply", "las", "csv", "xyz"}))
+        ->type_name("FORMAT")
+        ->default_str("ply");
+    command->add_flag("--log", args.log, "Write the plug-in's log beside each scan");
+    command->add_option("--report", args.report, "Write the summary as JSON to FILE")
+        ->type_name("FILE");
+    command->add_flag("--no-progress", args.noProgress, "No progress bar");
+    command->add_option("-j,--jobs", args.jobs, "Scans processed in parallel")
+        ->check(CLI::Range(1, 256))
+        ->capture_default_str();
+    command
+        ->add_option_function<std::string>(
+            "--threads",
+            [&args](const std::string& count) {
+                args.threads = count == "auto" ? 0 : std::stoi(count);
+            },
+            "Threads per scan: 1 reads each scan on one thread; auto splits the lines of large "
+            "scans among the cores that -j leaves")
+        ->check(threadCount())
+        ->type_name("N|auto")
+        ->default_str("auto");
+    addStrictOptions(*command, args.strict);
+    addCloudOptions(*command, args);
+    return command;
+}
+
+int runGeoref(const GeorefArgs& args, Console& console) {
+    if (!args.output.empty() && args.scans.size() > 1) {
+        console.message(std::string(kPrefix) +
+                        "-o names one output; with several scans use --format instead");
+        return eExitUsage;
+    }
+    if (!args.strict.sensorFile.empty() && args.scans.size() > 1) {
+        console.message(std::string(kPrefix) +
+                        "--sensors names one sensor position file; with several scans put each "
+                        "beside its scan");
+        return eExitUsage;
+    }
+    cloud::CloudOptions cloud;
+    std::vector<ScanJob> jobs;
+    if (!chooseCloudOptions(args, cloud, console) || !makeJobs(args, cloud, jobs, console))
+        return eExitUsage;
+    std::string error;
+    if (!args.report.empty() && !checkOutputTarget(args.report, error)) {
+        console.message(kPrefix + error);
+        return eExitDataError;
+    }
+    runJobs(jobs, args, console);
     bool allOk = true;
     for (const ScanJob& job : jobs) allOk = allOk && job.ok;
-    if (!args.report.empty()) {
-        std::string error;
-        if (!writeReport(args.report, jobs, args.sensorTime, error)) {
-            console.message(kPrefix + error);
-            return kExitDataError;
-        }
+    if (!args.report.empty() && !writeReport(args.report, jobs, args.sensorTime, error)) {
+        console.message(kPrefix + error);
+        return eExitDataError;
     }
-    return allOk ? kExitOk : kExitDataError;
+    return allOk ? eExitOk : eExitDataError;
 }
 
 }  // namespace qnworld::app

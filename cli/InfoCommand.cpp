@@ -1,15 +1,19 @@
+#include "cli/InfoCommand.h"
+
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "cli/CloudSignature.h"
-#include "cli/Commands.h"
+#include "cli/CloudInfoCommand.h"
+#include "cli/ExitCode.h"
 #include "cli/JsonText.h"
-#include "cli/StrictRules.h"
-#include "cli/TimingFaults.h"
+#include "cloud/CloudKind.h"
 #include "common/NumberText.h"
+#include "georef/SensorFileCheck.h"
+#include "georef/TimingFaultLines.h"
 #include "qnworld/plugin/DynamicWorld.h"
 #include "qnworld/plugin/Georeferencing.h"
 #include "qnworld/plugin/SensorFileReport.h"
@@ -51,10 +55,8 @@ const char* unitName(std::int32_t code) {
     }
 }
 
-// `error` receives why the sensor file cannot be used whole, `warnings` its
-// timing faults.
-nlohmann::json describe(const std::string& scanPath, QNSLinebyline& reader, std::string& error,
-                        std::vector<std::string>& warnings) {
+// The scan's description, header items and parts.
+nlohmann::json describeScan(const std::string& scanPath, QNSLinebyline& reader) {
     nlohmann::json j;
     j["scan"] = scanPath;
     const QNScanInfo& info = reader.scanInfo;
@@ -80,7 +82,49 @@ nlohmann::json describe(const std::string& scanPath, QNSLinebyline& reader, std:
                          {"lines", part.lineCount}});
     }
     j["parts"] = parts;
+    return j;
+}
 
+nlohmann::json sensorJson(const SensorReport& d) {
+    nlohmann::json s = {{"id", d.id},
+                        {"use", d.use},
+                        {"unit", d.unit},
+                        {"unitName", unitName(d.unitCode)},
+                        {"resolution", d.resolution},
+                        {"samples", d.samples},
+                        {"time", interval(d.firstTime, d.lastTime)}};
+    // Only where the file has them, so that a sound file reads as before.
+    if (d.timesNotFinite > 0) s["timesNotFinite"] = d.timesNotFinite;
+    if (d.timesOutOfOrder > 0) s["timesOutOfOrder"] = d.timesOutOfOrder;
+    s["sync"] = d.hasSync ? nlohmann::json{{"kind", d.syncKind},
+                                           {"h", d.syncHours},
+                                           {"m", d.syncMinutes},
+                                           {"s", d.syncSeconds}}
+                          : nlohmann::json(nullptr);
+    return s;
+}
+
+nlohmann::json ppsJson(const PpsReport& p) {
+    if (!p.present) return nullptr;
+    nlohmann::json pps = {{"use", p.use}, {"useTime", p.useTime}, {"show", p.show}};
+    pps["window"] =
+        p.hasWindow ? nlohmann::json::array({p.start, p.stop}) : nlohmann::json(nullptr);
+    return pps;
+}
+
+nlohmann::json combinedJson(const TrackSummary& combined) {
+    return {{"samples", combined.sampleCount},
+            {"sync", combined.sync == SyncKind::ePps     ? "pps"
+                     : combined.sync == SyncKind::eClock ? "clock"
+                                                         : "none"},
+            {"offset", combined.syncOffset}};
+}
+
+// The sensor position file beside the scan, read as the plug-in reads it.
+// `error` receives why the file cannot be used whole, `warnings` its
+// timing faults.
+nlohmann::json describeSensorFile(const std::string& scanPath, QNSLinebyline& reader,
+                                  std::string& error, std::vector<std::string>& warnings) {
     DynamicWorld world(&reader, false);
     const QNWideString sensorName = world.createSensorFileName(reader.CurrentFileNameW());
     const std::string sensorPath = qnsdll::QNConvert::UTF16_to_UTF8(sensorName);
@@ -89,8 +133,7 @@ nlohmann::json describe(const std::string& scanPath, QNSLinebyline& reader, std:
     std::error_code ec;
     if (!std::filesystem::exists(sensorPath, ec)) {
         sensors["present"] = false;
-        j["sensorFile"] = sensors;
-        return j;
+        return sensors;
     }
     sensors["present"] = true;
     // The plug-in's own read: one read of the file, the same bounds and
@@ -99,47 +142,24 @@ nlohmann::json describe(const std::string& scanPath, QNSLinebyline& reader, std:
     SensorFileReport report;
     readSensorFile(world, sensorName, report);
     if (report.status != SensorFileStatus::eRead || !report.parseError.empty()) {
-        error = sensorPath + ": " + whySensorFileUnread(report, sensorPath);
+        error = sensorPath + ": " + georef::whySensorFileUnread(report, sensorPath);
         sensors["error"] = error;
-        j["sensorFile"] = sensors;
-        return j;
+        return sensors;
     }
     nlohmann::json list = nlohmann::json::array();
-    for (const SensorReport& d : report.sensors) {
-        nlohmann::json s = {{"id", d.id},
-                            {"use", d.use},
-                            {"unit", d.unit},
-                            {"unitName", unitName(d.unitCode)},
-                            {"resolution", d.resolution},
-                            {"samples", d.samples},
-                            {"time", interval(d.firstTime, d.lastTime)}};
-        // Only where the file has them, so that a sound file reads as before.
-        if (d.timesNotFinite > 0) s["timesNotFinite"] = d.timesNotFinite;
-        if (d.timesOutOfOrder > 0) s["timesOutOfOrder"] = d.timesOutOfOrder;
-        s["sync"] = d.hasSync ? nlohmann::json{{"kind", d.syncKind},
-                                               {"h", d.syncHours},
-                                               {"m", d.syncMinutes},
-                                               {"s", d.syncSeconds}}
-                              : nlohmann::json(nullptr);
-        list.push_back(s);
-    }
+    for (const SensorReport& d : report.sensors) list.push_back(sensorJson(d));
     sensors["sensors"] = list;
-    if (report.pps.present) {
-        const PpsReport& p = report.pps;
-        sensors["pps"] = {{"use", p.use}, {"useTime", p.useTime}, {"show", p.show}};
-        sensors["pps"]["window"] =
-            p.hasWindow ? nlohmann::json::array({p.start, p.stop}) : nlohmann::json(nullptr);
-    } else {
-        sensors["pps"] = nullptr;
-    }
+    sensors["pps"] = ppsJson(report.pps);
     const TrackSummary combined = summariseTrack(world);
-    sensors["combined"] = {{"samples", combined.sampleCount},
-                           {"sync", combined.sync == SyncKind::ePps     ? "pps"
-                                    : combined.sync == SyncKind::eClock ? "clock"
-                                                                        : "none"},
-                           {"offset", combined.syncOffset}};
-    warnings = timingFaultLines(combined, scanPath, sensorPath);
-    j["sensorFile"] = sensors;
+    sensors["combined"] = combinedJson(combined);
+    warnings = georef::timingFaultLines(combined, scanPath, sensorPath);
+    return sensors;
+}
+
+nlohmann::json describe(const std::string& scanPath, QNSLinebyline& reader, std::string& error,
+                        std::vector<std::string>& warnings) {
+    nlohmann::json j = describeScan(scanPath, reader);
+    j["sensorFile"] = describeSensorFile(scanPath, reader, error, warnings);
     return j;
 }
 
@@ -149,7 +169,7 @@ std::string textOf(const nlohmann::json& value) {
     return jsonText(value);
 }
 
-void printText(const nlohmann::json& j, std::ostream& out) {
+void printScan(const nlohmann::json& j, std::ostream& out) {
     const nlohmann::json& d = j["description"];
     out << "scan " << j["scan"].get<std::string>() << "\n"
         << "  scanner type " << d["scannerType"] << " (type word " << d["typeWord"]
@@ -170,7 +190,43 @@ void printText(const nlohmann::json& j, std::ostream& out) {
         out << "  " << part["file"].get<std::string>() << ": lines " << part["firstLine"] << " + "
             << part["lines"] << "\n";
     }
-    const nlohmann::json& s = j["sensorFile"];
+}
+
+void printSensor(const nlohmann::json& sensor, std::ostream& out) {
+    out << "  sensor " << sensor["id"].get<std::string>() << ": use "
+        << (sensor["use"].get<bool>() ? "yes" : "no") << ", unit \""
+        << sensor["unit"].get<std::string>() << "\" (" << sensor["unitName"].get<std::string>()
+        << "), " << sensor["samples"] << " samples";
+    if (!sensor["time"].is_null())
+        out << ", time " << textOf(sensor["time"][0]) << " .. " << textOf(sensor["time"][1])
+            << " s";
+    if (sensor.contains("timesNotFinite"))
+        out << ", " << sensor["timesNotFinite"] << " times not finite";
+    if (sensor.contains("timesOutOfOrder"))
+        out << ", " << sensor["timesOutOfOrder"] << " times out of order";
+    if (sensor["sync"].is_null()) {
+        out << ", no sync";
+    } else {
+        char clock[64];
+        std::snprintf(clock, sizeof clock, "%02d:%02d:", sensor["sync"]["h"].get<int>(),
+                      sensor["sync"]["m"].get<int>());
+        out << ", sync \"" << sensor["sync"]["kind"].get<std::string>() << "\" at " << clock
+            << textOf(sensor["sync"]["s"]);
+    }
+    out << "\n";
+}
+
+void printPps(const nlohmann::json& p, std::ostream& out) {
+    out << "  PPS: use " << (p["use"].get<bool>() ? "yes" : "no") << ", re-base time "
+        << (p["useTime"].get<bool>() ? "yes" : "no") << ", window ";
+    if (p["window"].is_null())
+        out << "none";
+    else
+        out << textOf(p["window"][0]) << " .. " << textOf(p["window"][1]) << " s";
+    out << ", show " << (p["show"].get<bool>() ? "yes" : "no") << "\n";
+}
+
+void printSensorFile(const nlohmann::json& s, std::ostream& out) {
     out << "sensor file " << s["file"].get<std::string>();
     if (!s["present"].get<bool>()) {
         out << ": none\n";
@@ -181,39 +237,8 @@ void printText(const nlohmann::json& j, std::ostream& out) {
         return;
     }
     out << "\n";
-    for (const auto& sensor : s["sensors"]) {
-        out << "  sensor " << sensor["id"].get<std::string>() << ": use "
-            << (sensor["use"].get<bool>() ? "yes" : "no") << ", unit \""
-            << sensor["unit"].get<std::string>() << "\" (" << sensor["unitName"].get<std::string>()
-            << "), " << sensor["samples"] << " samples";
-        if (!sensor["time"].is_null())
-            out << ", time " << textOf(sensor["time"][0]) << " .. " << textOf(sensor["time"][1])
-                << " s";
-        if (sensor.contains("timesNotFinite"))
-            out << ", " << sensor["timesNotFinite"] << " times not finite";
-        if (sensor.contains("timesOutOfOrder"))
-            out << ", " << sensor["timesOutOfOrder"] << " times out of order";
-        if (sensor["sync"].is_null()) {
-            out << ", no sync";
-        } else {
-            char clock[64];
-            std::snprintf(clock, sizeof clock, "%02d:%02d:", sensor["sync"]["h"].get<int>(),
-                          sensor["sync"]["m"].get<int>());
-            out << ", sync \"" << sensor["sync"]["kind"].get<std::string>() << "\" at " << clock
-                << textOf(sensor["sync"]["s"]);
-        }
-        out << "\n";
-    }
-    if (!s["pps"].is_null()) {
-        const auto& p = s["pps"];
-        out << "  PPS: use " << (p["use"].get<bool>() ? "yes" : "no") << ", re-base time "
-            << (p["useTime"].get<bool>() ? "yes" : "no") << ", window ";
-        if (p["window"].is_null())
-            out << "none";
-        else
-            out << textOf(p["window"][0]) << " .. " << textOf(p["window"][1]) << " s";
-        out << ", show " << (p["show"].get<bool>() ? "yes" : "no") << "\n";
-    }
+    for (const auto& sensor : s["sensors"]) printSensor(sensor, out);
+    if (!s["pps"].is_null()) printPps(s["pps"], out);
     if (s["combined"].is_null()) {
         out << "  combined track: not read\n";
     } else {
@@ -223,15 +248,31 @@ void printText(const nlohmann::json& j, std::ostream& out) {
     }
 }
 
+void printText(const nlohmann::json& j, std::ostream& out) {
+    printScan(j, out);
+    printSensorFile(j["sensorFile"], out);
+}
+
 }  // namespace
 
+CLI::App* addInfoCommand(CLI::App& app, InfoArgs& args) {
+    CLI::App* command =
+        app.add_subcommand("info",
+                           "Describe a scan and the sensor position file beside it, or a "
+                           "LAS or PLY cloud");
+    command->add_option("FILE", args.scan, "Scan file (.qns), or a .las or .ply cloud")->required();
+    command->add_flag("--json", args.json, "Print JSON");
+    return command;
+}
+
 int runInfo(const InfoArgs& args, Console& console) {
-    if (cloudKindOfFile(args.scan) != CloudKind::None) return runCloudInfo(args, console);
+    if (cloud::cloudKindOfFile(args.scan) != cloud::CloudKind::eNone)
+        return runCloudInfo(args.scan, args.json, console);
     std::string error;
     std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(args.scan, error);
     if (!reader) {
         console.message(kPrefix + error);
-        return kExitDataError;
+        return eExitDataError;
     }
     error.clear();
     std::vector<std::string> warnings;
@@ -243,9 +284,9 @@ int runInfo(const InfoArgs& args, Console& console) {
     for (const std::string& warning : warnings) console.message(kPrefix + warning);
     if (!error.empty()) {
         console.message(kPrefix + error);
-        return kExitDataError;
+        return eExitDataError;
     }
-    return kExitOk;
+    return eExitOk;
 }
 
 }  // namespace qnworld::app

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "cli/JsonText.h"
-#include "cli/OpenScan.h"
 #include "common/Angles.h"
 #include "common/NumberText.h"
+#include "georef/OpenScan.h"
 #include "qnworld/qns/QNSLinebyline.h"
 
 namespace qnworld::app {
@@ -65,7 +65,7 @@ bool LevelResult::computed() const {
 
 bool levelScan(const std::string& scan, bool force, double zShift, int mode, LevelResult& result,
                std::string& error) {
-    std::unique_ptr<QNSLinebyline> reader = openScanFile(scan, error);
+    std::unique_ptr<QNSLinebyline> reader = georef::openScanFile(scan, error);
     if (!reader) return false;
     result.mode = mode;
     result.zShift = zShift;

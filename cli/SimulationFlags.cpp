@@ -26,13 +26,21 @@ CLI::Validator seedNumber() {
         "");
 }
 
-}  // namespace
+// The faults a tunnel run and a static scan take, by name.
+const std::map<std::string, qnsim::Fault> kFaults{
+    {"none", qnsim::Fault::None},
+    {"clock-offset", qnsim::Fault::SensorClockOffset},
+    {"heading-sign", qnsim::Fault::HeadingSignFlipped},
+    {"pps-late", qnsim::Fault::PpsEdgeLate},
+    {"encoder-factor", qnsim::Fault::EncoderFactor}};
+const std::map<std::string, qnsim::StaticFault> kStaticFaults{
+    {"none", qnsim::StaticFault::None},
+    {"yaw-offset", qnsim::StaticFault::YawOffsetSign},
+    {"tilt-sign", qnsim::StaticFault::TiltSign}};
 
-void addSimulationFlags(CLI::App& command, qnsim::SimulationOptions& options,
-                        StaticScanArgs& staticScan) {
-    CLI::Option* isStatic = command.add_flag(
-        "--static", staticScan.enabled,
-        "A static scan of a room by a tilted instrument, for `level`, instead of the tunnel");
+// The options of the tunnel run, and those both kinds take (--lines,
+// --points, --range-noise, --seed), bound to the tunnel's.
+void addTunnelFlags(CLI::App& command, qnsim::SimulationOptions& options, CLI::Option* isStatic) {
     command.add_option("--lines", options.lines, "Scan lines (profiles); static scan: 1200")
         ->check(finiteNumber(false))
         ->capture_default_str();
@@ -79,35 +87,32 @@ void addSimulationFlags(CLI::App& command, qnsim::SimulationOptions& options,
     command.add_option("--seed", options.seed, "Random seed")
         ->check(seedNumber())
         ->capture_default_str();
-    static const std::map<std::string, qnsim::Fault> kFaults{
-        {"none", qnsim::Fault::None},
-        {"clock-offset", qnsim::Fault::SensorClockOffset},
-        {"heading-sign", qnsim::Fault::HeadingSignFlipped},
-        {"pps-late", qnsim::Fault::PpsEdgeLate},
-        {"encoder-factor", qnsim::Fault::EncoderFactor}};
-    static const std::map<std::string, qnsim::StaticFault> kStaticFaults{
-        {"none", qnsim::StaticFault::None},
-        {"yaw-offset", qnsim::StaticFault::YawOffsetSign},
-        {"tilt-sign", qnsim::StaticFault::TiltSign}};
-    CLI::Option* fault =
-        command
-            .add_option_function<std::string>(
-                "--fault",
-                [&options, &staticScan](const std::string& name) {
-                    const auto tunnel = kFaults.find(name);
-                    options.fault = tunnel != kFaults.end() ? tunnel->second : qnsim::Fault::None;
-                    const auto still = kStaticFaults.find(name);
-                    staticScan.options.fault =
-                        still != kStaticFaults.end() ? still->second : qnsim::StaticFault::None;
-                },
-                "Inject a fault to check the accuracy check: none, clock-offset, heading-sign, "
-                "pps-late, encoder-factor; static scan: yaw-offset, tilt-sign")
-            ->check(CLI::IsMember({"none", "clock-offset", "heading-sign", "pps-late",
-                                   "encoder-factor", "yaw-offset", "tilt-sign"}))
-            ->type_name("FAULT")
-            ->default_str("none");
+}
 
-    qnsim::StaticOptions& s = staticScan.options;
+// --fault, for either kind: the name sets the fault of both, the one of
+// the other kind to none.
+CLI::Option* addFaultOption(CLI::App& command, qnsim::SimulationOptions& options,
+                            StaticScanArgs& staticScan) {
+    return command
+        .add_option_function<std::string>(
+            "--fault",
+            [&options, &staticScan](const std::string& name) {
+                const auto tunnel = kFaults.find(name);
+                options.fault = tunnel != kFaults.end() ? tunnel->second : qnsim::Fault::None;
+                const auto still = kStaticFaults.find(name);
+                staticScan.options.fault =
+                    still != kStaticFaults.end() ? still->second : qnsim::StaticFault::None;
+            },
+            "Inject a fault to check the accuracy check: none, clock-offset, heading-sign, "
+            "pps-late, encoder-factor; static scan: yaw-offset, tilt-sign")
+        ->check(CLI::IsMember({"none", "clock-offset", "heading-sign", "pps-late", "encoder-factor",
+                               "yaw-offset", "tilt-sign"}))
+        ->type_name("FAULT")
+        ->default_str("none");
+}
+
+// The options only a static scan takes; returns --two-sets.
+CLI::Option* addStaticFlags(CLI::App& command, qnsim::StaticOptions& s, CLI::Option* isStatic) {
     command.add_option("--tilt", s.tiltDeg, "Static scan: the instrument's tilt, degrees")
         ->check(finiteNumber(true))
         ->capture_default_str()
@@ -133,9 +138,20 @@ void addSimulationFlags(CLI::App& command, qnsim::SimulationOptions& options,
                     "Static scan: the sensor's yaw offset, degrees (header item 22961)")
         ->capture_default_str()
         ->needs(isStatic);
-    CLI::Option* twoSetsFlag =
-        command.add_flag("--two-sets", "Static scan: write sets 0 and 1 only, no set 2")
-            ->needs(isStatic);
+    return command.add_flag("--two-sets", "Static scan: write sets 0 and 1 only, no set 2")
+        ->needs(isStatic);
+}
+
+}  // namespace
+
+void addSimulationFlags(CLI::App& command, qnsim::SimulationOptions& options,
+                        StaticScanArgs& staticScan) {
+    CLI::Option* isStatic = command.add_flag(
+        "--static", staticScan.enabled,
+        "A static scan of a room by a tilted instrument, for `level`, instead of the tunnel");
+    addTunnelFlags(command, options, isStatic);
+    CLI::Option* fault = addFaultOption(command, options, staticScan);
+    CLI::Option* twoSetsFlag = addStaticFlags(command, staticScan.options, isStatic);
 
     // The options both kinds share are bound to the tunnel's; a static scan
     // takes the ones given, keeping its own defaults otherwise.

@@ -1,11 +1,20 @@
 #pragma once
-#include "cli/SimulationCommands.h"
+#include "simulator/Simulator.h"
+#include "simulator/StaticSimulator.h"
 
 namespace CLI {
 class App;
 }
 
+// The simulation options of `simulate` and `demo`, the only commands that
+// see the simulator's types; the commands on real data do not depend on it.
 namespace qnworld::app {
+
+// --static: a static scan of a room instead of the tunnel run.
+struct StaticScanArgs {
+    bool enabled = false;
+    qnsim::StaticOptions options;
+};
 
 // Adds the simulation options shared by `simulate` and `demo` to `command`,
 // bound to `options` (whose values are the defaults shown in --help), and

@@ -1,13 +1,17 @@
+#include "cli/StaticDemoCommand.h"
+
 #include <Eigen/Core>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
-#include "cli/Commands.h"
-#include "cli/GeorefSummary.h"
+#include "cli/ExitCode.h"
 #include "cli/Levelling.h"
-#include "cli/SimulationCommands.h"
+#include "cloud/CloudFile.h"
 #include "common/Angles.h"
+#include "georef/GeorefRun.h"
+#include "georef/SummaryReport.h"
 #include "simulator/LevelAccuracy.h"
 #include "simulator/StaticTruth.h"
 
@@ -20,64 +24,13 @@ constexpr double kDegreesPerRadian = 1.0 / qnworld::kDegToRad;
 
 int fail(Console& console, const std::string& error) {
     console.message(kPrefix + error);
-    return kExitDataError;
+    return eExitDataError;
 }
 
-}  // namespace
-
-int runStaticDemo(const DemoArgs& args, Console& console) {
-    namespace fs = std::filesystem;
-    const qnsim::StaticOptions& options = args.staticScan.options;
-    std::string error;
-    if (!qnsim::checkStaticOptions(options, error)) {
-        console.message(kPrefix + error);
-        return kExitUsage;
-    }
-    std::error_code ec;
-    fs::create_directories(args.outDir, ec);
-    if (ec) return fail(console, "cannot create " + args.outDir + ": " + ec.message());
-
-    console.message(kPrefix + "simulating a static scan of " + std::to_string(options.lines) +
-                    " lines of " + std::to_string(options.pointsPerLine) + " points into " +
-                    args.outDir);
-    qnsim::SimulatedFiles files;
-    if (!qnsim::simulateStatic(options, args.outDir, files, error)) return fail(console, error);
-
-    // The plug-in turns each profile by the head angle: the points in the
-    // scanner frame, ready for levelling.
-    std::vector<WorldPoint> points;
-    GeorefSummary summary;
-    std::vector<std::string> warnings;
-    console.startProgress(static_cast<std::size_t>(options.lines), args.progress);
-    std::size_t reported = 0;
-    const bool read = georeferenceScan(files.scan, GeorefOptions{}, points, summary, warnings,
-                                       error, [&](std::size_t done, std::size_t) {
-                                           console.addProgress(done - reported);
-                                           reported = done;
-                                       });
-    console.finishProgress();
-    for (const std::string& warning : warnings) console.message(kPrefix + warning);
-    if (!read) return fail(console, error);
-
-    LevelResult level;
-    if (!levelScan(files.scan, false, 0.0, 0, level, error)) return fail(console, error);
-    console.out() << levelText(level);
-    if (!level.computed()) return fail(console, files.scan + ": " + levelMeaning(level));
-    levelPoints(level, points);
-
-    const std::string cloud = (fs::path(args.outDir) / "levelled.ply").string();
-    if (!writeCloud(cloud, points, error)) return fail(console, error);
-    summary.output = cloud;
-    summary.bounds = Bounds{};
-    for (const WorldPoint& p : points) {
-        summary.bounds.x.add(p.x);
-        summary.bounds.y.add(p.y);
-        summary.bounds.z.add(p.z);
-    }
-    for (const std::string& line : summaryLines(summary)) console.message(line);
-
-    qnsim::StaticTruth truth;
-    if (!qnsim::StaticTruth::load(files.truth, truth, error)) return fail(console, error);
+// The floor of the levelled points against the truth, as two lines; the
+// floor's verdict is the demo's.
+bool checkFloor(const qnsim::StaticTruth& truth, const LevelResult& level,
+                const std::vector<WorldPoint>& points, std::string& lines) {
     const std::array<double, 9> r = levelRotation(level);
     Eigen::Matrix3d rotation;
     rotation << r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8];
@@ -93,8 +46,76 @@ int runStaticDemo(const DemoArgs& args, Console& console) {
                   "%s\n",
                   floor.floorPoints, floor.rms * 1000.0, floor.max * 1000.0,
                   truth.scene.floorLevel(), floor.tolerance * 1000.0, floor.pass ? "PASS" : "FAIL");
-    console.out() << "cloud " << cloud << "\n" << tilt << flat;
-    return floor.pass ? kExitOk : kExitDataError;
+    lines = std::string(tilt) + flat;
+    return floor.pass;
+}
+
+// The summary of the levelled cloud: the run's, with the cloud's name and
+// the levelled points' bounds.
+void summariseLevelled(const std::string& cloud, const std::vector<WorldPoint>& points,
+                       georef::GeorefSummary& summary) {
+    summary.output = cloud;
+    summary.bounds = georef::Bounds{};
+    for (const WorldPoint& p : points) {
+        summary.bounds.x.add(p.x);
+        summary.bounds.y.add(p.y);
+        summary.bounds.z.add(p.z);
+    }
+}
+
+}  // namespace
+
+int runStaticDemo(const std::string& outDir, const qnsim::StaticOptions& options, bool progress,
+                  Console& console) {
+    namespace fs = std::filesystem;
+    std::string error;
+    if (!qnsim::checkStaticOptions(options, error)) {
+        console.message(kPrefix + error);
+        return eExitUsage;
+    }
+    std::error_code ec;
+    fs::create_directories(outDir, ec);
+    if (ec) return fail(console, "cannot create " + outDir + ": " + ec.message());
+
+    console.message(kPrefix + "simulating a static scan of " + std::to_string(options.lines) +
+                    " lines of " + std::to_string(options.pointsPerLine) + " points into " +
+                    outDir);
+    qnsim::SimulatedFiles files;
+    if (!qnsim::simulateStatic(options, outDir, files, error)) return fail(console, error);
+
+    // The plug-in turns each profile by the head angle: the points in the
+    // scanner frame, ready for levelling.
+    std::vector<WorldPoint> points;
+    georef::GeorefSummary summary;
+    std::vector<std::string> warnings;
+    console.startProgress(static_cast<std::size_t>(options.lines), progress);
+    std::size_t reported = 0;
+    const bool read = georef::georeferenceScan(files.scan, georef::GeorefOptions{}, points, summary,
+                                               warnings, error, [&](std::size_t done, std::size_t) {
+                                                   console.addProgress(done - reported);
+                                                   reported = done;
+                                               });
+    console.finishProgress();
+    for (const std::string& warning : warnings) console.message(kPrefix + warning);
+    if (!read) return fail(console, error);
+
+    LevelResult level;
+    if (!levelScan(files.scan, false, 0.0, 0, level, error)) return fail(console, error);
+    console.out() << levelText(level);
+    if (!level.computed()) return fail(console, files.scan + ": " + levelMeaning(level));
+    levelPoints(level, points);
+
+    const std::string cloud = (fs::path(outDir) / "levelled.ply").string();
+    if (!cloud::writeCloud(cloud, points, error)) return fail(console, error);
+    summariseLevelled(cloud, points, summary);
+    for (const std::string& line : georef::summaryLines(summary)) console.message(line);
+
+    qnsim::StaticTruth truth;
+    if (!qnsim::StaticTruth::load(files.truth, truth, error)) return fail(console, error);
+    std::string floorLines;
+    const bool pass = checkFloor(truth, level, points, floorLines);
+    console.out() << "cloud " << cloud << "\n" << floorLines;
+    return pass ? eExitOk : eExitDataError;
 }
 
 }  // namespace qnworld::app

@@ -11,12 +11,12 @@
 #include <sstream>
 
 #include "AppHarness.h"
-#include "CloudReaders.h"
-#include "SimulatedScanSuite.h"
+#include "cloud/CloudReaders.h"
 #include "qnworld/qnstandin/ScanData.h"
 #include "qnworld/qnstandin/ScanIO.h"
 #include "simulator/Simulator.h"
 #include "support/ScanBuilder.h"
+#include "support/SimulatedScanSuite.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 using clitest::runTool;
 
 // One small simulated scan shared by the suite: 400 lines of 60 points.
-class ToolOnScan : public clitest::SimulatedScanSuite<ToolOnScan> {
+class ToolOnScan : public testsupport::SimulatedScanSuite<ToolOnScan> {
 public:
     static qnsim::SimulationOptions options() {
         qnsim::SimulationOptions options;
@@ -56,16 +56,16 @@ TEST_F(ToolOnScan, PlyAndLasHoldWhatTheSummarySays) {
         EXPECT_EQ(summary["sync"]["kind"], "clock");
         EXPECT_NEAR(summary["sync"]["offset"].get<double>(), 12.5, 1e-9);
 
-        std::vector<clitest::ReadPoint> read;
+        std::vector<cloudtest::ReadPoint> read;
         std::string error;
         double tolerance = 0.0;
         if (cloud.size() > 4 && cloud.substr(cloud.size() - 4) == ".ply") {
-            clitest::PlyFile ply;
-            ASSERT_TRUE(clitest::readPly(cloud, ply, error)) << error;
+            cloudtest::PlyFile ply;
+            ASSERT_TRUE(cloudtest::readPly(cloud, ply, error)) << error;
             read = ply.points;
         } else {
-            clitest::LasFile las;
-            ASSERT_TRUE(clitest::readLas(cloud, las, error)) << error;
+            cloudtest::LasFile las;
+            ASSERT_TRUE(cloudtest::readLas(cloud, las, error)) << error;
             read = las.points;
             tolerance = 0.0005;
             const auto& min = summary["bounds"]["min"];
@@ -74,7 +74,7 @@ TEST_F(ToolOnScan, PlyAndLasHoldWhatTheSummarySays) {
             EXPECT_NEAR(las.bounds.maxZ, max[2].get<double>(), tolerance);
         }
         ASSERT_EQ(read.size(), points);
-        clitest::ReadBounds b{1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
+        cloudtest::ReadBounds b{1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
         for (const auto& p : read) {
             b.minX = std::min(b.minX, p.x);
             b.minY = std::min(b.minY, p.y);

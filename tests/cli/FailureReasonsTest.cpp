@@ -10,12 +10,12 @@
 
 #include "AppHarness.h"
 #include "ChildProcess.h"
-#include "CloudReaders.h"
-#include "SimulatedScanSuite.h"
+#include "cloud/CloudReaders.h"
 #include "qnworld/qnstandin/ScanData.h"
 #include "qnworld/qnstandin/ScanIO.h"
 #include "simulator/Simulator.h"
 #include "support/ScanBuilder.h"
+#include "support/SimulatedScanSuite.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -66,7 +66,7 @@ TEST(FailureReasons, AScanWithoutUsablePointsSaysWhy) {
     }
 }
 
-class WriteFailures : public clitest::SimulatedScanSuite<WriteFailures> {
+class WriteFailures : public testsupport::SimulatedScanSuite<WriteFailures> {
 public:
     static qnsim::SimulationOptions options() {
         qnsim::SimulationOptions options;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "CloudReaders.h"
+#include "cloud/CloudReaders.h"
 #include "simulator/Simulator.h"
 #include "support/TestSupport.h"
 

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "AppHarness.h"
-#include "CloudReaders.h"
+#include "cloud/CloudReaders.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -42,12 +42,12 @@ TEST_F(GeorefCloudOptions, SensorTimeIsTheScanTimePlusTheSyncOffset) {
         << sensor.err;
     EXPECT_EQ(scanTime.err.find("LAS time"), std::string::npos);
 
-    clitest::PlyFile w;
-    clitest::LasFile s, t;
+    cloudtest::PlyFile w;
+    cloudtest::LasFile s, t;
     std::string error;
-    ASSERT_TRUE(clitest::readPly(path("w.ply"), w, error)) << error;
-    ASSERT_TRUE(clitest::readLas(path("s.las"), s, error)) << error;
-    ASSERT_TRUE(clitest::readLas(path("t.las"), t, error)) << error;
+    ASSERT_TRUE(cloudtest::readPly(path("w.ply"), w, error)) << error;
+    ASSERT_TRUE(cloudtest::readLas(path("s.las"), s, error)) << error;
+    ASSERT_TRUE(cloudtest::readLas(path("t.las"), t, error)) << error;
     ASSERT_EQ(s.points.size(), w.points.size());
     ASSERT_EQ(t.points.size(), w.points.size());
     for (std::size_t i = 0; i < w.points.size(); ++i) {
@@ -86,9 +86,9 @@ TEST_F(GeorefCloudOptions, CrsReachesTheCloudTheSummaryAndTheReport) {
     const auto& crs = report["scans"][0]["crs"];
     EXPECT_EQ(crs["definition"], "EPSG:25832+7837");
     EXPECT_EQ(crs["name"], "ETRS89 / UTM zone 32N + DHHN2016 height");
-    clitest::LasFile las;
+    cloudtest::LasFile las;
     std::string error;
-    ASSERT_TRUE(clitest::readLas(path("c.las"), las, error)) << error;
+    ASSERT_TRUE(cloudtest::readLas(path("c.las"), las, error)) << error;
     ASSERT_EQ(las.records.size(), 1u);
     EXPECT_EQ(las.records[0].payload, crs["wkt"].get<std::string>() + '\0');
 

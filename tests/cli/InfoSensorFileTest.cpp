@@ -8,8 +8,8 @@
 #include <string>
 
 #include "AppHarness.h"
-#include "SimulatedScanSuite.h"
 #include "simulator/Simulator.h"
+#include "support/SimulatedScanSuite.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -24,7 +24,7 @@ std::string repeat(const std::string& s, std::size_t n) {
     return out;
 }
 
-class InfoOnSensorFile : public clitest::SimulatedScanSuite<InfoOnSensorFile> {
+class InfoOnSensorFile : public testsupport::SimulatedScanSuite<InfoOnSensorFile> {
 public:
     static qnsim::SimulationOptions options() {
         qnsim::SimulationOptions options;

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "AppHarness.h"
-#include "CloudReaders.h"
+#include "cloud/CloudReaders.h"
 #include "simulator/LevelAccuracy.h"
 #include "simulator/StaticTruth.h"
 #include "support/TestSupport.h"
@@ -157,13 +157,13 @@ TEST_F(LevelOnStaticScan, LevelledCloudHasAFlatFloor) {
     const auto r = runTool({"level", scan(), "-o", path("levelled.ply")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(lines(r.out).back(), "cloud " + path("levelled.ply") + " (43200 points)");
-    clitest::PlyFile ply;
+    cloudtest::PlyFile ply;
     std::string error;
-    ASSERT_TRUE(clitest::readPly(path("levelled.ply"), ply, error)) << error;
+    ASSERT_TRUE(cloudtest::readPly(path("levelled.ply"), ply, error)) << error;
     ASSERT_EQ(ply.points.size(), 43200u);
     const double tolerance = qnsim::floorTolerance(truth_);
     std::size_t floor = 0;
-    for (const clitest::ReadPoint& p : ply.points) {
+    for (const cloudtest::ReadPoint& p : ply.points) {
         if (p.r != truth_.floorColour[0] || p.g != truth_.floorColour[1] ||
             p.b != truth_.floorColour[2])
             continue;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "AppHarness.h"
-#include "SimulatedScanSuite.h"
 #include "simulator/Simulator.h"
+#include "support/SimulatedScanSuite.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -41,7 +41,7 @@ std::string withoutLines(const std::string& text, const std::string& drop) {
 
 // 400 lines of 10 points, 4 s of scan; its sensor samples run from 1 s
 // before to 1 s after it (sensor time = scan time + 12.5 s).
-class StrictRun : public clitest::SimulatedScanSuite<StrictRun> {
+class StrictRun : public testsupport::SimulatedScanSuite<StrictRun> {
 public:
     static qnsim::SimulationOptions options() {
         qnsim::SimulationOptions options;

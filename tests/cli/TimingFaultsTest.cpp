@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "AppHarness.h"
-#include "SimulatedScanSuite.h"
 #include "simulator/Simulator.h"
+#include "support/SimulatedScanSuite.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -41,7 +41,7 @@ std::vector<std::string> linesAbout(const clitest::RunResult& r, const std::stri
     return lines;
 }
 
-class TimingFaults : public clitest::SimulatedScanSuite<TimingFaults> {
+class TimingFaults : public testsupport::SimulatedScanSuite<TimingFaults> {
 public:
     static qnsim::SimulationOptions options() {
         qnsim::SimulationOptions options;

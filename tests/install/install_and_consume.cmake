@@ -21,16 +21,21 @@ endforeach()
 run(${CXX} -std=c++17 -fsyntax-only -I${PREFIX}/include ${header_units})
 
 # The tool is a host like any other: what it includes of the plug-in and the
-# stand-in host is installed. Its own headers (with its trajectory import and
-# CRS lookup), the simulator's (for simulate and demo) and the shared
+# stand-in host is installed. Its own headers (its shell and commands, the
+# georeferencing run engine, the cloud formats, with its trajectory import
+# and CRS lookup), the simulator's (for simulate and demo) and the shared
 # helpers' are not the plug-in's.
-file(GLOB tool_sources ${CLI_SOURCES}/*.cpp ${CLI_SOURCES}/*.h)
+set(tool_sources "")
+foreach(folder cli georef cloud)
+  file(GLOB folder_sources ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.h)
+  list(APPEND tool_sources ${folder_sources})
+endforeach()
 set(not_installed "")
 foreach(source IN LISTS tool_sources)
   file(STRINGS ${source} includes REGEX "^#include \"")
   foreach(line IN LISTS includes)
     string(REGEX REPLACE "^#include \"([^\"]+)\".*$" "\\1" header "${line}")
-    if(header MATCHES "^(cli|simulator|common|trajectory|crs)/")
+    if(header MATCHES "^(cli|georef|cloud|simulator|common|trajectory|crs)/")
       continue()
     endif()
     if(NOT EXISTS ${PREFIX}/include/${header})

@@ -12,7 +12,7 @@
 
 #include "TransverseMercator.h"
 #include "cli/AppHarness.h"
-#include "cli/CloudReaders.h"
+#include "cloud/CloudReaders.h"
 #include "qnworld/plugin/DynamicWorld.h"
 #include "qnworld/qnstandin/ScanIO.h"
 #include "sensors/SensorDataMatrix.h"
@@ -269,13 +269,13 @@ TEST(TrajectoryWorld, GeographicAndProjectedTrajectoriesGiveTheSameWorldPoints) 
     // file naming the projected CRS.
     for (const char* name : {"geographic.ply", "geographic.las"})
         georefWithCrs(run, name, "ETRS89 / UTM zone 32N");
-    clitest::PlyFile projectedPly, geographicPly;
-    clitest::LasFile projectedLas, geographicLas;
+    cloudtest::PlyFile projectedPly, geographicPly;
+    cloudtest::LasFile projectedLas, geographicLas;
     std::string error;
-    ASSERT_TRUE(clitest::readPly(run.path("projected.ply"), projectedPly, error)) << error;
-    ASSERT_TRUE(clitest::readPly(run.path("geographic.ply"), geographicPly, error)) << error;
-    ASSERT_TRUE(clitest::readLas(run.path("projected.las"), projectedLas, error)) << error;
-    ASSERT_TRUE(clitest::readLas(run.path("geographic.las"), geographicLas, error)) << error;
+    ASSERT_TRUE(cloudtest::readPly(run.path("projected.ply"), projectedPly, error)) << error;
+    ASSERT_TRUE(cloudtest::readPly(run.path("geographic.ply"), geographicPly, error)) << error;
+    ASSERT_TRUE(cloudtest::readLas(run.path("projected.las"), projectedLas, error)) << error;
+    ASSERT_TRUE(cloudtest::readLas(run.path("geographic.las"), geographicLas, error)) << error;
     ASSERT_EQ(projectedPly.points.size(), fromProjected.size());
     ASSERT_EQ(geographicPly.points.size(), projectedPly.points.size());
     ASSERT_EQ(geographicLas.points.size(), projectedLas.points.size());
@@ -291,7 +291,7 @@ TEST(TrajectoryWorld, GeographicAndProjectedTrajectoriesGiveTheSameWorldPoints) 
     }
     EXPECT_LT(plyGap, 0.001);
     EXPECT_LT(lasGap, 0.002);
-    for (const clitest::LasFile* las : {&projectedLas, &geographicLas}) {
+    for (const cloudtest::LasFile* las : {&projectedLas, &geographicLas}) {
         ASSERT_EQ(las->records.size(), 1u);
         EXPECT_EQ(las->records[0].payload.rfind("PROJCS[\"ETRS89 / UTM zone 32N\"", 0), 0u);
     }

@@ -1,0 +1,48 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace qnworld::cloud {
+
+// Points whose exact coordinates the LAS writer needs again at the end, read
+// back in the order they were added. The newest kInMemory entries are kept
+// in memory, older ones in an unnamed temporary file, so that memory stays
+// bounded however many points need it. Errors are the reason only; the
+// caller names the file it was writing.
+class LasExactPoints {
+public:
+    struct Entry {
+        std::uint64_t index;  // of the point in the cloud
+        double xyz[3];
+    };
+    static constexpr std::size_t kInMemory = 1 << 16;
+
+    LasExactPoints() = default;
+    LasExactPoints(const LasExactPoints&) = delete;
+    LasExactPoints& operator=(const LasExactPoints&) = delete;
+    ~LasExactPoints();
+
+    bool add(const Entry& entry, std::string& error);
+    // Goes back to the first entry; after the last add().
+    bool rewind(std::string& error);
+    // The entry at the reading position, null past the last one.
+    const Entry* current() const { return at_ < size_ ? view_ + at_ : nullptr; }
+    bool next(std::string& error);
+
+private:
+    bool fill(std::string& error);
+    std::vector<Entry> memory_;
+    std::FILE* spill_ = nullptr;
+    std::uint64_t spilled_ = 0;  // entries in spill_
+    std::uint64_t read_ = 0;     // of them read back
+    bool inMemory_ = false;      // the view has reached memory_
+    std::vector<Entry> block_;
+    const Entry* view_ = nullptr;  // block_ or memory_
+    std::size_t size_ = 0;
+    std::size_t at_ = 0;
+};
+
+}  // namespace qnworld::cloud

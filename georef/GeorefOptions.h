@@ -1,0 +1,27 @@
+#pragma once
+#include <cstddef>
+
+#include "georef/StrictOptions.h"
+
+namespace qnworld::georef {
+
+struct GeorefOptions {
+    bool log = false;  // the plug-in's log beside the scan
+    StrictOptions strict;
+    // Threads that read the scan: 1, the calling thread reads every line.
+    // More: threads - 1 workers, each with a reader and plug-in object of
+    // its own (log off), compute runs of lines while the calling thread
+    // hands them to the sink in line order; points, summary, warnings,
+    // errors, log and progress are those of one thread, but for a sensor
+    // position file that changes during the run, which fails it (readSplit
+    // in georef/ParallelRead.h).
+    int threads = 1;
+    // `threads` as a ceiling, used only for a scan that gains from the split
+    // (splitWorkers in georef/ParallelRead.h) instead of always.
+    bool threadsWhereWorthwhile = false;
+    // Points a worker computes at a time (whole lines, one at least); 0: a
+    // default that keeps the memory small and the hand-overs rare.
+    std::size_t chunkPoints = 0;
+};
+
+}  // namespace qnworld::georef

@@ -1,0 +1,140 @@
+#include "georef/GeorefRun.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "georef/CloudRules.h"
+#include "georef/InOrderRead.h"
+#include "georef/LineOutput.h"
+#include "georef/LineTally.h"
+#include "georef/OpenScan.h"
+#include "georef/ParallelRead.h"
+#include "georef/SensorFileCheck.h"
+#include "georef/WorldLineReader.h"
+#include "georef/WriteProbe.h"
+#include "qnworld/plugin/DynamicWorld.h"
+#include "qnworld/plugin/Georeferencing.h"
+#include "qnworld/qns/QNSLinebyline.h"
+#include "qnworld/qntools/QNConvert.h"
+
+namespace qnworld::georef {
+
+namespace {
+
+constexpr std::size_t kReservedPoints = std::size_t{1} << 20;
+
+// 0 for a file that is not there.
+std::uint64_t fileBytes(const std::string& path) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : static_cast<std::uint64_t>(size);
+}
+
+void summariseSensors(const DynamicWorld& world, const TrackSummary& track,
+                      GeorefSummary& summary) {
+    if (world.sensorFilePresent)
+        summary.sensorFile = qnsdll::QNConvert::UTF16_to_UTF8(world.sensorFileName);
+    summary.samples = static_cast<std::uint64_t>(track.sampleCount);
+    if (track.sync != SyncKind::eNone) {
+        summary.syncKind = track.sync == SyncKind::ePps ? "pps" : "clock";
+        summary.syncOffset = track.syncOffset;
+        if (track.sampleCount > 0) {
+            summary.sampleTime.add(track.firstSampleTime);
+            summary.sampleTime.add(track.lastSampleTime);
+        }
+    }
+}
+
+std::string describeType(const QNSLinebyline& reader) {
+    return std::to_string(reader.scanInfo.scannerType());
+}
+
+// Gathers the points in a vector.
+class VectorSink : public PointSink {
+public:
+    explicit VectorSink(std::vector<WorldPoint>& points) : points_(points) { points_.clear(); }
+    bool begin(std::uint64_t maxPoints, std::string&) override {
+        // What the header claims is no measure of what the file holds.
+        points_.reserve(
+            static_cast<std::size_t>(std::min<std::uint64_t>(kReservedPoints, maxPoints)));
+        return true;
+    }
+    bool take(const WorldPoint* points, std::size_t count, std::string&) override {
+        points_.insert(points_.end(), points, points + count);
+        return true;
+    }
+
+private:
+    std::vector<WorldPoint>& points_;
+};
+
+}  // namespace
+
+bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options, PointSink& sink,
+                      GeorefSummary& summary, std::vector<std::string>& warnings,
+                      std::string& error, const LineProgress& progress) {
+    summary = GeorefSummary{};
+    summary.scan = scanPath;
+    summary.maxGap = options.strict.maxGap;
+
+    std::unique_ptr<QNSLinebyline> reader = openScanFile(scanPath, error);
+    if (!reader) return false;
+    summary.lines = reader->Lines();
+    summary.pointsPerLine = reader->Pixel();
+    if (summary.lines <= 0 || summary.pointsPerLine <= 0) {
+        error = scanPath + ": scan has no points (" + std::to_string(summary.lines) + " lines of " +
+                std::to_string(summary.pointsPerLine) + " points)";
+        return false;
+    }
+
+    DynamicWorld* world = DynamicInstall(reader.get(), options.log);
+    if (world == nullptr) {
+        error = scanPath + ": scanner type " + describeType(*reader) +
+                " is not a moving-platform profiler scan (expected type 16, or 114-116 and "
+                "214-216 with header item 18 equal to 2)";
+        return false;
+    }
+    if (options.log && !world->logStream.is_open()) {
+        const std::string log = std::filesystem::path(scanPath).replace_extension(".log").string();
+        const std::string why = whyNotWritable(log);
+        warnings.push_back(scanPath + ": cannot write the plug-in's log " + log +
+                           (why.empty() ? std::string() : ": " + why) + "; going on without it");
+    }
+    if (!settleSensorFile(*world, *reader, scanPath, options.strict, warnings, error)) return false;
+    const TrackSummary track = summariseTrack(*world);
+    summariseSensors(*world, track, summary);
+
+    if (!sink.begin(static_cast<std::uint64_t>(summary.lines) *
+                        static_cast<std::uint64_t>(summary.pointsPerLine),
+                    error)) {
+        return false;
+    }
+    WorldLineReader lines(*reader, *world, options.strict, summary.sampleTime);
+    LineOutput output(sink, progress, summary.lines);
+    LineTally tally;
+    SplitScan split;
+    split.path = scanPath;
+    split.options = &options;
+    split.lines = summary.lines;
+    split.pixels = summary.pointsPerLine;
+    split.world = world;
+    split.sampleTime = summary.sampleTime;
+    split.sensorFile = sensorFilePath(*world, *reader, options.strict);
+    const int workers = options.threads > 1 ? splitWorkers(split, fileBytes(split.sensorFile)) : 0;
+    const bool read = workers > 0
+                          ? readSplit(split, workers, lines, output, tally, error)
+                          : readInOrder(lines, 0, summary.lines, scanPath, output, tally, error);
+    if (!read) return false;
+    tally.copyTo(summary);
+    return checkCloud(summary, options.strict, warnings, error);
+}
+
+bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
+                      std::vector<WorldPoint>& points, GeorefSummary& summary,
+                      std::vector<std::string>& warnings, std::string& error,
+                      const LineProgress& progress) {
+    VectorSink sink(points);
+    return georeferenceScan(scanPath, options, sink, summary, warnings, error, progress);
+}
+
+}  // namespace qnworld::georef

@@ -1,0 +1,15 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "qnworld/qns/QNSLinebyline.h"
+
+namespace qnworld::georef {
+
+// The stand-in reader's openScan for a command's SCAN argument. A point
+// cloud given where a scan belongs is named for what it is ("PATH: not a
+// .qns scan (this is a LAS file)") instead of being reported as a bad magic
+// number; every other failure keeps the reader's message.
+std::unique_ptr<QNSLinebyline> openScanFile(const std::string& path, std::string& error);
+
+}  // namespace qnworld::georef

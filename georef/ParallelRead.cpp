@@ -1,0 +1,296 @@
+#include "georef/ParallelRead.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "georef/InOrderRead.h"
+#include "georef/OpenScan.h"
+#include "qnworld/plugin/DynamicWorld.h"
+#include "qnworld/plugin/SensorFileReport.h"
+#include "qnworld/qns/QNSLinebyline.h"
+#include "qnworld/qntools/QNConvert.h"
+
+namespace qnworld::georef {
+
+namespace {
+
+// 1.5 MiB of points: small beside the reader's own buffers, and enough
+// work that handing chunks over costs next to nothing.
+constexpr std::size_t kChunkPoints = std::size_t{1} << 15;
+constexpr int kChunksPerWorker = 2;
+
+// Whole lines of the scan's points that make one chunk of a worker's work.
+std::int32_t linesPerChunk(const SplitScan& scan) {
+    const std::size_t points =
+        scan.options->chunkPoints > 0 ? scan.options->chunkPoints : kChunkPoints;
+    const std::size_t lines = points / static_cast<std::size_t>(std::max(scan.pixels, 1));
+    return static_cast<std::int32_t>(std::clamp<std::size_t>(
+        lines, 1, static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())));
+}
+
+// The chunks of `chunkLines` lines that the scan's lines (at least one) make.
+std::int32_t chunkCount(const SplitScan& scan, std::int32_t chunkLines) {
+    return (scan.lines - 1) / chunkLines + 1;
+}
+
+// A worker's reader and world, set up as the main ones were.
+struct WorkerScan {
+    std::unique_ptr<QNSLinebyline> reader;  // owns the world
+    std::unique_ptr<WorldLineReader> lines;
+};
+
+enum class Setup { eReady, eFailed, eOtherTrack };
+
+// What settleSensorFile did to the main world, done to a worker's world
+// without a word: the run's messages came from the main world already.
+Setup setUp(const SplitScan& scan, WorkerScan& worker) {
+    std::string ignored;
+    worker.reader = openScanFile(scan.path, ignored);
+    if (!worker.reader || worker.reader->Lines() != scan.lines ||
+        worker.reader->Pixel() != scan.pixels)
+        return Setup::eFailed;
+    DynamicWorld* world = DynamicInstall(worker.reader.get(), false);
+    if (world == nullptr) return Setup::eFailed;
+    const StrictOptions& strict = scan.options->strict;
+    if (!strict.sensorFile.empty()) {
+        QNWideString wide;
+        if (!qnsdll::QNConvert::UTF8_to_UTF16(strict.sensorFile, wide)) return Setup::eFailed;
+        SensorFileReport report;
+        readSensorFileInstead(*world, wide, report);
+    }
+    if (!sameTracks(*world, *scan.world)) return Setup::eOtherTrack;
+    worker.lines =
+        std::make_unique<WorldLineReader>(*worker.reader, *world, strict, scan.sampleTime);
+    // Its clock needs the first line's stamp, as the main one has it.
+    return worker.reader->CurrentLine() == 0 ? Setup::eReady : Setup::eFailed;
+}
+
+class SplitRead {
+public:
+    SplitRead(const SplitScan& scan, int workers)
+        : scan_(scan),
+          chunkLines_(linesPerChunk(scan)),
+          chunks_(chunkCount(scan, chunkLines_)),
+          slots_(static_cast<std::size_t>(workers) * kChunksPerWorker) {
+        threads_.reserve(static_cast<std::size_t>(workers));
+        try {
+            for (int i = 0; i < workers; ++i) {
+                {
+                    const std::lock_guard<std::mutex> lock(mutex_);
+                    ++live_;
+                }
+                threads_.emplace_back([this] { work(); });
+            }
+        } catch (const std::system_error&) {
+            // Fewer workers, or none: the chunks left to nobody are read
+            // on the calling thread.
+            const std::lock_guard<std::mutex> lock(mutex_);
+            --live_;
+        }
+    }
+    SplitRead(const SplitRead&) = delete;
+    SplitRead& operator=(const SplitRead&) = delete;
+    ~SplitRead() { stopWorkers(); }
+
+    bool run(WorldLineReader& main, LineOutput& output, LineTally& tally, std::string& error);
+
+private:
+    enum class State { eComputing, eDone, eFailed };
+    struct Chunk {
+        std::int32_t index = -1;  // the chunk the slot holds
+        State state = State::eComputing;
+        std::vector<WorldPoint> points;
+        std::vector<std::size_t> lineEnds;  // into points, one per line
+        LineTally tally;
+    };
+
+    std::int32_t firstLine(std::int32_t chunk) const { return chunk * chunkLines_; }
+    std::int32_t endLine(std::int32_t chunk) const {
+        return static_cast<std::int32_t>(
+            std::min<std::int64_t>(scan_.lines, std::int64_t{firstLine(chunk)} + chunkLines_));
+    }
+    Chunk& slot(std::int32_t chunk) {
+        return slots_[static_cast<std::size_t>(chunk) % slots_.size()];
+    }
+
+    void work();
+    bool compute(WorldLineReader& lines, std::int32_t chunk, Chunk& into);
+    void stopWorkers();
+    bool readOnAlone(WorldLineReader& main, std::int32_t from, LineOutput& output, LineTally& tally,
+                     std::string& error);
+
+    const SplitScan& scan_;
+    const std::int32_t chunkLines_;
+    const std::int32_t chunks_;
+    std::vector<Chunk> slots_;
+    std::vector<std::thread> threads_;
+
+    std::mutex mutex_;
+    std::condition_variable ready_;  // a chunk is done, or a worker left
+    std::condition_variable room_;   // a slot came free, or the run stops
+    std::int32_t claimed_ = 0;       // chunks handed to workers
+    std::int32_t delivered_ = 0;     // chunks handed to the output
+    int live_ = 0;                   // workers that may still claim chunks
+    bool stop_ = false;
+    bool otherTrack_ = false;
+};
+
+void SplitRead::work() {
+    WorkerScan worker;
+    Setup setup = Setup::eFailed;
+    try {
+        setup = setUp(scan_, worker);
+    } catch (...) {
+        // Out of memory, say: the chunks go to the others.
+    }
+    if (setup == Setup::eReady) {
+        for (;;) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            room_.wait(lock, [&] {
+                return stop_ || claimed_ >= chunks_ ||
+                       claimed_ < delivered_ + static_cast<std::int32_t>(slots_.size());
+            });
+            if (stop_ || claimed_ >= chunks_) break;
+            const std::int32_t chunk = claimed_++;
+            Chunk& into = slot(chunk);
+            into.index = chunk;
+            into.state = State::eComputing;
+            lock.unlock();
+            const bool done = compute(*worker.lines, chunk, into);
+            lock.lock();
+            into.state = done ? State::eDone : State::eFailed;
+            ready_.notify_one();
+            if (!done) break;
+        }
+    }
+    // The world goes with its reader, on the thread that used them.
+    worker.lines.reset();
+    worker.reader.reset();
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (setup == Setup::eOtherTrack) otherTrack_ = true;
+    --live_;
+    ready_.notify_one();
+}
+
+bool SplitRead::compute(WorldLineReader& lines, std::int32_t chunk, Chunk& into) {
+    into.points.clear();
+    into.lineEnds.clear();
+    into.tally = LineTally{};
+    try {
+        for (std::int32_t line = firstLine(chunk); line < endLine(chunk); ++line) {
+            if (!lines.moveTo(line)) return false;
+            lines.readLine(into.points, into.tally);
+            into.lineEnds.push_back(into.points.size());
+        }
+    } catch (...) {
+        // The calling thread reads the chunk again, and meets the same
+        // exception there if it is not this thread's alone.
+        return false;
+    }
+    return true;
+}
+
+void SplitRead::stopWorkers() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    room_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
+}
+
+bool SplitRead::readOnAlone(WorldLineReader& main, std::int32_t from, LineOutput& output,
+                            LineTally& tally, std::string& error) {
+    stopWorkers();
+    if (otherTrack_) return false;
+    return walkTo(main, from - 1, scan_.path, error) &&
+           readInOrder(main, from, scan_.lines, scan_.path, output, tally, error);
+}
+
+bool SplitRead::run(WorldLineReader& main, LineOutput& output, LineTally& tally,
+                    std::string& error) {
+    const auto changedFile = [&] {
+        error = scan_.path + ": sensor position file " + scan_.sensorFile +
+                " changed during the run: read again for a worker thread, it gave another track";
+        return false;
+    };
+    for (std::int32_t chunk = 0; chunk < chunks_; ++chunk) {
+        Chunk& from = slot(chunk);
+        bool alone = false;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            ready_.wait(lock, [&] {
+                return otherTrack_ || (from.index == chunk && from.state != State::eComputing) ||
+                       (claimed_ <= chunk && live_ == 0);
+            });
+            if (otherTrack_) {
+                lock.unlock();
+                stopWorkers();
+                return changedFile();
+            }
+            alone = from.index != chunk || from.state == State::eFailed;
+        }
+        if (alone) {
+            if (!readOnAlone(main, firstLine(chunk), output, tally, error))
+                return otherTrack_ ? changedFile() : false;
+            return true;
+        }
+        std::size_t begin = 0;
+        for (std::int32_t line = firstLine(chunk); line < endLine(chunk); ++line) {
+            const std::size_t end =
+                from.lineEnds[static_cast<std::size_t>(line - firstLine(chunk))];
+            if (!output.take(line, from.points.data() + begin, end - begin, error)) {
+                stopWorkers();
+                // In order, the reader would have had to reach the line
+                // first.
+                std::string unreachable;
+                if (!walkTo(main, line, scan_.path, unreachable)) error = unreachable;
+                return false;
+            }
+            begin = end;
+        }
+        tally.merge(from.tally);
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            from.index = -1;
+            delivered_ = chunk + 1;
+        }
+        room_.notify_all();
+    }
+    // A worker still reading the sensor file may yet find it changed.
+    stopWorkers();
+    return otherTrack_ ? changedFile() : true;
+}
+
+}  // namespace
+
+int splitWorkers(const SplitScan& scan, std::uint64_t sensorFileBytes) {
+    const GeorefOptions& options = *scan.options;
+    if (options.threads <= 1 || scan.lines <= 0) return 0;
+    const std::uint64_t points =
+        static_cast<std::uint64_t>(scan.lines) * static_cast<std::uint64_t>(scan.pixels);
+    int workers = options.threads - 1;
+    if (options.threadsWhereWorthwhile) {
+        if (points < kWorthwhileSplitPoints || sensorFileBytes > points * kSplitSensorBytesPerPoint)
+            return 0;
+        const std::uint64_t copies =
+            kSplitSensorBudget / std::max<std::uint64_t>(sensorFileBytes, 1);
+        workers =
+            static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(workers), copies));
+    }
+    return std::min(workers, chunkCount(scan, linesPerChunk(scan)));
+}
+
+bool readSplit(const SplitScan& scan, int workers, WorldLineReader& main, LineOutput& output,
+               LineTally& tally, std::string& error) {
+    SplitRead read(scan, workers);
+    return read.run(main, output, tally, error);
+}
+
+}  // namespace qnworld::georef

@@ -1,0 +1,162 @@
+#include "georef/SensorFileCheck.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "georef/TimingFaultLines.h"
+#include "qnworld/plugin/DynamicWorld.h"
+#include "qnworld/plugin/Georeferencing.h"
+#include "qnworld/plugin/SensorFileReport.h"
+#include "qnworld/qns/QNSLinebyline.h"
+#include "qnworld/qntools/QNConvert.h"
+
+namespace qnworld::georef {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool exists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+// Why the plug-in could not open a file that exists. Opened without
+// blocking, so that a FIFO under the name does not hang the run.
+std::string whyNotOpened(const std::string& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (ec) return ec.message();
+    if (fs::is_directory(status)) return "it is a folder";
+    if (!fs::is_regular_file(status)) return "not a regular file";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    return "it cannot be opened";
+}
+
+// What stops samples from moving points, or empty when nothing does.
+struct Finding {
+    // Whatever allowUnmoved says: a file that is there but lost would
+    // otherwise vanish behind a warning.
+    bool fatal = false;
+    std::string text;
+};
+
+std::string notWellFormed(const std::string& parseError) {
+    return "cannot be read completely: it is not well-formed XML (" + parseError + ")";
+}
+
+Finding unreadable(const std::string& scanPath, const std::string& path, const std::string& why) {
+    return {true, scanPath + ": sensor position file " + path + " " + why};
+}
+
+Finding readNamedFile(DynamicWorld& world, const std::string& scanPath, const std::string& path) {
+    QNWideString wide;
+    if (!qnsdll::QNConvert::UTF8_to_UTF16(path, wide))
+        return unreadable(scanPath, path, "cannot be read: not a UTF-8 name");
+    if (!exists(path)) return unreadable(scanPath, path, "cannot be read: no such file");
+    SensorFileReport report;
+    readSensorFileInstead(world, wide, report);
+    if (report.status == SensorFileStatus::eRead && report.parseError.empty()) return {};
+    return unreadable(scanPath, path, whySensorFileUnread(report, path));
+}
+
+// The plug-in keeps what the XML parser read up to an error. The world's
+// read recorded whether there was one; only where the world cannot tell
+// does a second parse of the file.
+std::string incompleteness(const DynamicWorld& world, const QNWideString& fileName,
+                           const std::string& path) {
+    std::string parseError;
+    if (sensorFileParseError(world, parseError))
+        return parseError.empty() ? std::string() : notWellFormed(parseError);
+    SensorFileReport report;
+    checkSensorFile(fileName, report);
+    if (report.status == SensorFileStatus::eRead && report.parseError.empty()) return {};
+    return whySensorFileUnread(report, path);
+}
+
+Finding checkFileBeside(DynamicWorld& world, QNSLinebyline& reader, const std::string& scanPath,
+                        const std::string& path) {
+    const QNWideString fileName = world.createSensorFileName(reader.CurrentFileNameW());
+    if (world.sensorFilePresent) {
+        const std::string why = incompleteness(world, fileName, path);
+        return why.empty() ? Finding{} : unreadable(scanPath, path, why);
+    }
+    if (!exists(path)) return {false, scanPath + ": no sensor position file " + path};
+    // The plug-in went on without the file; a second read with a world of
+    // its own, log off, learns why without touching the installed world.
+    DynamicWorld probe(&reader, false);
+    probe.InitFromQNSHeader();
+    SensorFileReport report;
+    readSensorFile(probe, fileName, report);
+    if (report.status == SensorFileStatus::eRead && report.parseError.empty())
+        return unreadable(scanPath, path,
+                          "cannot be read completely: it changed while it was read");
+    return unreadable(scanPath, path, whySensorFileUnread(report, path));
+}
+
+// A track moves points only with a time base and samples to look up.
+std::string unusableTrack(const DynamicWorld& world) {
+    const TrackSummary track = summariseTrack(world);
+    if (track.sync == SyncKind::eNone) return "gives no synchronised track";
+    if (track.sampleCount == 0) return "gives no sensor samples";
+    return {};
+}
+
+}  // namespace
+
+std::string whySensorFileUnread(const SensorFileReport& report, const std::string& path) {
+    switch (report.status) {
+        case SensorFileStatus::eRead:
+            return notWellFormed(report.parseError);
+        case SensorFileStatus::eRefused:
+            return "cannot be read completely: " + report.refusal;
+        default:
+            return "cannot be read: " + whyNotOpened(path);
+    }
+}
+
+std::string sensorFilePath(DynamicWorld& world, const QNSLinebyline& reader,
+                           const StrictOptions& options) {
+    if (!options.sensorFile.empty()) return options.sensorFile;
+    return qnsdll::QNConvert::UTF16_to_UTF8(world.createSensorFileName(reader.CurrentFileNameW()));
+}
+
+bool settleSensorFile(DynamicWorld& world, QNSLinebyline& reader, const std::string& scanPath,
+                      const StrictOptions& options, std::vector<std::string>& warnings,
+                      std::string& error) {
+    const bool named = !options.sensorFile.empty();
+    const std::string path = sensorFilePath(world, reader, options);
+    Finding finding = named ? readNamedFile(world, scanPath, path)
+                            : checkFileBeside(world, reader, scanPath, path);
+    if (finding.text.empty()) {
+        const std::string unusable = unusableTrack(world);
+        if (!unusable.empty())
+            finding.text = scanPath + ": sensor position file " + path + " " + unusable;
+    }
+    if (finding.text.empty()) {
+        // Samples would move the points, but by the wrong times: no option
+        // lets that pass. The first fault is the error, the others warnings.
+        std::vector<std::string> faults = timingFaultLines(summariseTrack(world), scanPath, path);
+        if (!faults.empty()) {
+            error = faults.front();
+            warnings.insert(warnings.end(), faults.begin() + 1, faults.end());
+            return false;
+        }
+        return true;
+    }
+    if (finding.fatal || !options.allowUnmoved) {
+        error = finding.fatal ? finding.text : finding.text + "; no sample would move the points";
+        return false;
+    }
+    warnings.push_back(finding.text + "; points are not moved by sensor samples");
+    return true;
+}
+
+}  // namespace qnworld::georef

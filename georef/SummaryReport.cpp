@@ -1,0 +1,89 @@
+#include "georef/SummaryReport.h"
+
+#include <cmath>
+
+#include "common/NumberText.h"
+
+namespace qnworld::georef {
+
+namespace {
+
+std::string fixed(double value, int decimals) {
+    if (!std::isfinite(value)) return "unknown";
+    std::string text;
+    appendFixed(text, value, decimals);
+    return text;
+}
+
+std::string interval(const Interval& range, int decimals) {
+    if (range.empty()) return "none";
+    return fixed(range.min, decimals) + " .. " + fixed(range.max, decimals);
+}
+
+nlohmann::json number(double value) {
+    return std::isfinite(value) ? nlohmann::json(value) : nlohmann::json(nullptr);
+}
+
+nlohmann::json pair(const Interval& range) {
+    if (range.empty()) return nullptr;
+    return nlohmann::json::array({number(range.min), number(range.max)});
+}
+
+}  // namespace
+
+std::vector<std::string> summaryLines(const GeorefSummary& s) {
+    std::vector<std::string> lines;
+    lines.push_back(s.scan + " -> " + (s.output.empty() ? std::string("(not written)") : s.output));
+    lines.push_back(
+        "  points " + std::to_string(s.points) + " of " + std::to_string(s.lines) + " lines x " +
+        std::to_string(s.pointsPerLine) + " (" + std::to_string(s.pointsWithoutRange) +
+        " without range, " + std::to_string(s.pointsRejected) + " rejected" +
+        (std::isinf(s.maxGap) ? std::string()
+                              : ", " + std::to_string(s.pointsBeyondMaxGap) +
+                                    " beyond the gap limit of " + fixed(s.maxGap, 4) + " s") +
+        ")");
+    lines.push_back("  sensor file " + (s.sensorFile.empty() ? std::string("none") : s.sensorFile) +
+                    ", " + std::to_string(s.samples) + " samples");
+    lines.push_back("  sync " + s.syncKind + ", offset " + fixed(s.syncOffset, 3) + " s");
+    lines.push_back("  scan time " + interval(s.scanTime, 3) + " s, sample time " +
+                    interval(s.sampleTime, 3) + " s");
+    lines.push_back("  points before first sample " + std::to_string(s.pointsBeforeFirstSample) +
+                    ", after last sample " + std::to_string(s.pointsAfterLastSample) +
+                    ", largest point-sample gap " + fixed(s.largestSampleGap, 4) + " s");
+    lines.push_back("  bounds x " + interval(s.bounds.x, 3) + ", y " + interval(s.bounds.y, 3) +
+                    ", z " + interval(s.bounds.z, 3) + " m");
+    return lines;
+}
+
+nlohmann::json summaryJson(const GeorefSummary& s) {
+    nlohmann::json j;
+    j["scan"] = s.scan;
+    j["output"] = s.output.empty() ? nlohmann::json(nullptr) : nlohmann::json(s.output);
+    j["lines"] = s.lines;
+    j["pointsPerLine"] = s.pointsPerLine;
+    j["points"] = s.points;
+    j["pointsWithoutRange"] = s.pointsWithoutRange;
+    j["pointsRejected"] = s.pointsRejected;
+    if (!std::isinf(s.maxGap)) {
+        j["maxGap"] = s.maxGap;
+        j["pointsBeyondMaxGap"] = s.pointsBeyondMaxGap;
+    }
+    j["sensorFile"] = s.sensorFile.empty() ? nlohmann::json(nullptr) : nlohmann::json(s.sensorFile);
+    j["samples"] = s.samples;
+    j["sync"] = {{"kind", s.syncKind}, {"offset", number(s.syncOffset)}};
+    j["scanTime"] = pair(s.scanTime);
+    j["sampleTime"] = pair(s.sampleTime);
+    j["pointsBeforeFirstSample"] = s.pointsBeforeFirstSample;
+    j["pointsAfterLastSample"] = s.pointsAfterLastSample;
+    j["largestSampleGap"] = number(s.largestSampleGap);
+    if (s.bounds.x.empty()) {
+        j["bounds"] = nullptr;
+    } else {
+        j["bounds"] = {
+            {"min", {number(s.bounds.x.min), number(s.bounds.y.min), number(s.bounds.z.min)}},
+            {"max", {number(s.bounds.x.max), number(s.bounds.y.max), number(s.bounds.z.max)}}};
+    }
+    return j;
+}
+
+}  // namespace qnworld::georef

@@ -1,0 +1,73 @@
+#include "georef/WorldLineReader.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "georef/CloudRules.h"
+#include "qnworld/plugin/DynamicWorld.h"
+#include "qnworld/qns/QNSLinebyline.h"
+
+namespace qnworld::georef {
+
+WorldLineReader::WorldLineReader(QNSLinebyline& reader, const DynamicWorld& world,
+                                 const StrictOptions& strict, const Interval& sampleTime)
+    : reader_(reader), strict_(strict), sampleTime_(sampleTime), clock_(world, reader) {}
+
+bool WorldLineReader::moveTo(std::int32_t line) {
+    const std::int32_t reached = line == reader_.CurrentLine() + 1 && line > 0
+                                     ? reader_.advanceLines(1)
+                                     : reader_.SkipTo(line, false);
+    return reached == line;
+}
+
+void WorldLineReader::readLine(std::vector<WorldPoint>& points, LineTally& tally) {
+    const std::int32_t line = reader_.CurrentLine();
+    const QNLineAccess& access = *reader_.lineAccess;
+    // A line without ranges has no point to look at, however many it claims.
+    const std::int32_t pixels = access.range != nullptr ? access.pixels : 0;
+    if (access.range == nullptr) {
+        ++tally.linesWithoutRanges;
+        tally.pointsWithoutRange += static_cast<std::uint64_t>(std::max(access.pixels, 0));
+    }
+    const std::size_t before = points.size();
+    for (std::int32_t pixel = 0; pixel < pixels; ++pixel) {
+        const float range = access.range[pixel];
+        if (!(range > 0.0f) || !std::isfinite(range)) {
+            ++tally.pointsWithoutRange;
+            if (!std::isfinite(range)) ++tally.pointsWithNonFiniteRange;
+            continue;
+        }
+        WorldPoint p{};
+        QNrgb rgb;
+        if (!reader_.GetXYZ(pixel, p.x, p.y, p.z) || !reader_.GetRGB(pixel, rgb) ||
+            !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+            ++tally.pointsRejected;
+            continue;
+        }
+        p.r = rgb.red;
+        p.g = rgb.green;
+        p.b = rgb.blue;
+        p.line = line;
+        p.pixel = pixel;
+        p.intensity = access.intensity != nullptr ? access.intensity[pixel] : 0.0f;
+        const PointTiming timing = clock_.lastPoint(reader_);
+        if (!withinMaxGap(timing.sampleGap, strict_)) {
+            ++tally.pointsBeyondMaxGap;
+            continue;
+        }
+        p.time = timing.scanTime;
+        if (timing.sampleIndex >= 0) {
+            if (timing.sensorTime < sampleTime_.min) ++tally.pointsBeforeFirstSample;
+            if (timing.sensorTime > sampleTime_.max) ++tally.pointsAfterLastSample;
+            tally.addSampleGap(timing.sampleGap);
+        }
+        tally.scanTime.add(p.time);
+        tally.bounds.x.add(p.x);
+        tally.bounds.y.add(p.y);
+        tally.bounds.z.add(p.z);
+        points.push_back(p);
+    }
+    tally.points += points.size() - before;
+}
+
+}  // namespace qnworld::georef
