@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # A throw-away Slurm cluster on this one host, for tests: one munged, one
 # slurmctld and a few slurmd daemons acting as separate nodes. Source this
-# file; it defines functions and sets no options of the caller's shell.
+# file; it defines functions and sets no options of the caller's shell. The
+# functions work under `set -euo pipefail`: stop_cluster must, in a trap.
 #
 # Everything the cluster writes (munge key and socket, slurm.conf, state,
 # spool, pid and log files) lives under CLUSTER_DIR, a scratch folder that
@@ -15,8 +16,8 @@
 #                          and wait until every node is idle
 #   stop_cluster           end every process the cluster started, remove
 #                          CLUSTER_DIR (safe to call twice, and from a trap)
-#   fail_node NODE         a node crash as Slurm sees it: the node's slurmd
-#                          and job steps die, the node is set DOWN
+#   fail_node NODE         a node crash as Slurm sees it: the node's slurmd,
+#                          job steps and jobs die, the node is set DOWN
 #   restore_node NODE      start that node's slurmd again and wait until idle
 #   wait_array JOBID [S]   wait until no task of array JOBID is left queued
 #                          or running
@@ -113,11 +114,15 @@ EOF
 }
 
 # Run a daemon in the foreground as a child of this shell and remember its
-# pid under NAME.
+# pid under NAME. The daemon must not inherit the start lock, or it would
+# hold it for its whole life.
 cluster_spawn() {
   local name=$1
   shift
-  "$@" </dev/null >>"$CLUSTER_DIR/log/$name.out" 2>&1 &
+  (
+    [[ -z ${CLUSTER_LOCK_FD:-} ]] || exec {CLUSTER_LOCK_FD}<&-
+    exec "$@"
+  ) </dev/null >>"$CLUSTER_DIR/log/$name.out" 2>&1 &
   CLUSTER_PIDS[$name]=$!
 }
 
@@ -127,30 +132,39 @@ cluster_alive() { [[ -n ${1:-} ]] && kill -0 "$1" 2>/dev/null; }
 cluster_end_pid() {
   local pid=$1 i
   cluster_alive "$pid" || return 0
-  kill -TERM "$pid" 2>/dev/null
+  kill -TERM "$pid" 2>/dev/null || true
   for ((i = 0; i < 50; i++)); do
     cluster_alive "$pid" || break
     sleep 0.1
   done
-  cluster_alive "$pid" && kill -KILL "$pid" 2>/dev/null
+  if cluster_alive "$pid"; then kill -KILL "$pid" 2>/dev/null || true; fi
   wait "$pid" 2>/dev/null || true
 }
 
-# Pids of the slurmstepd processes (the shepherds of job steps) that the
-# slurmd of a node matching GLOB started. A slurmstepd clears its environment
-# and is not a child of its slurmd, but it keeps its node's log file open:
-# that names the node, and the scratch folder in its path names this cluster.
-cluster_step_pids() {
-  local glob=$1 proc fd
+# Pids of the job processes of the nodes matching GLOB: the slurmstepd
+# processes (the shepherds of job steps) and the batch scripts they run. A
+# slurmstepd clears its environment and is not a child of its slurmd, but
+# it keeps its node's log file open, and a batch script runs from its node's
+# spool folder: either path names the node, and the scratch folder in it
+# names this cluster. Only builtins per process: a machine has many.
+cluster_job_pids() {
+  local glob=$1 proc comm fd
+  local -a args
   for proc in /proc/[0-9]*; do
-    [[ $(cat "$proc/comm" 2>/dev/null) == slurmstepd ]] || continue
-    for fd in "$proc"/fd/*; do
-      # shellcheck disable=SC2053 # GLOB is a pattern on purpose
-      if [[ $(readlink "$fd" 2>/dev/null) == "$CLUSTER_DIR/log/slurmd-"$glob.log* ]]; then
-        echo "${proc#/proc/}"
-        break
-      fi
-    done
+    read -r comm 2>/dev/null <"$proc/comm" || continue
+    if [[ $comm == slurmstepd ]]; then
+      for fd in "$proc"/fd/*; do
+        # shellcheck disable=SC2053 # GLOB is a pattern on purpose
+        if [[ $(readlink "$fd" 2>/dev/null) == "$CLUSTER_DIR/log/slurmd-"$glob.log* ]]; then
+          echo "${proc#/proc/}"
+          break
+        fi
+      done
+    else
+      mapfile -d '' -t args 2>/dev/null <"$proc/cmdline" || continue
+      # shellcheck disable=SC2053
+      [[ ${args[1]:-} == "$CLUSTER_DIR/spool/"$glob/* ]] && echo "${proc#/proc/}"
+    fi
   done
   return 0
 }
@@ -176,21 +190,38 @@ cluster_process_tree() {
   done
 }
 
-# The job steps of nodes matching GLOB and everything running under them.
-cluster_step_tree() {
-  local -a steps
-  mapfile -t steps < <(cluster_step_pids "$1")
-  ((${#steps[@]})) && cluster_process_tree "${steps[@]}"
+# The job processes of nodes matching GLOB and everything running under them.
+cluster_job_tree() {
+  local -a roots
+  mapfile -t roots < <(cluster_job_pids "$1")
+  ((${#roots[@]})) && cluster_process_tree "${roots[@]}"
   return 0
+}
+
+# Kill the job processes of nodes matching GLOB until two looks in a row,
+# a moment apart, find none: a slurmd that was starting a step when it was
+# stopped leaves a process that shows up only once it runs.
+cluster_end_jobs() {
+  local glob=$1 empty=0 tries
+  local -a pids
+  for ((tries = 0; tries < 50 && empty < 2; tries++)); do
+    mapfile -t pids < <(cluster_job_tree "$glob")
+    if ((${#pids[@]})); then
+      empty=0
+      cluster_kill_all "${pids[@]}"
+    else
+      empty=$((empty + 1))
+    fi
+    sleep 0.1
+  done
 }
 
 # Freeze all the given processes first, then kill them: none of them sees
 # another go and reacts, and no child is left behind as an orphan.
 cluster_kill_all() {
   local pid
-  for pid in "$@"; do kill -STOP "$pid" 2>/dev/null; done
-  for pid in "$@"; do kill -KILL "$pid" 2>/dev/null; done
-  return 0
+  for pid in "$@"; do kill -STOP "$pid" 2>/dev/null || true; done
+  for pid in "$@"; do kill -KILL "$pid" 2>/dev/null || true; done
 }
 
 cluster_wait_idle() {
@@ -226,7 +257,13 @@ start_cluster() {
   # munged wants its socket's folders searchable by all users and writable
   # by none but the owner.
   chmod 755 "$d" "$d/munge"
-  port_base=$(cluster_pick_ports) || return 1
+  # Between picking free ports and the daemons listening on them, a second
+  # cluster starting at the same time could pick the same ones: clusters
+  # start one at a time, holding a lock on /tmp (a lock file would be state
+  # left behind).
+  exec {CLUSTER_LOCK_FD}</tmp
+  flock "$CLUSTER_LOCK_FD"
+  port_base=$(cluster_pick_ports) || { cluster_unlock; return 1; }
   cluster_write_conf "$port_base" "$cpus"
   export SLURM_CONF=$d/etc/slurm.conf
 
@@ -242,6 +279,7 @@ start_cluster() {
     sleep 0.1
   done
   if ((i == 100)) || ! cluster_alive "${CLUSTER_PIDS[munged]}"; then
+    cluster_unlock
     cluster_die "munged did not start (see $d/munge/munged.log, $d/log/munged.out)"
     return 1
   fi
@@ -249,20 +287,34 @@ start_cluster() {
   cluster_spawn slurmctld slurmctld -D -i
   for ((i = 1; i <= CLUSTER_NODES; i++)); do cluster_start_slurmd "n$i"; done
   cluster_wait_idle "$CLUSTER_NODES"
+  local idle=$?
+  cluster_unlock
+  return "$idle"
+}
+
+cluster_unlock() {
+  [[ -n ${CLUSTER_LOCK_FD:-} ]] || return 0
+  exec {CLUSTER_LOCK_FD}<&-
+  CLUSTER_LOCK_FD=
 }
 
 stop_cluster() {
+  cluster_unlock
   [[ -n $CLUSTER_DIR && -d $CLUSTER_DIR ]] || return 0
-  local name
-  # Job steps first: a slurmd that stops leaves its slurmstepd processes
-  # running, and those would outlive the cluster.
-  local -a steps
-  mapfile -t steps < <(cluster_step_tree '*')
-  cluster_kill_all "${steps[@]}"
+  local name pid
+  local -a slurmds=()
   for name in "${!CLUSTER_PIDS[@]}"; do
-    [[ $name == slurmd-* ]] && cluster_end_pid "${CLUSTER_PIDS[$name]}"
+    [[ $name == slurmd-* ]] && slurmds+=("${CLUSTER_PIDS[$name]}")
   done
+  # The controller first, so that no new work is sent out. A slurmd that
+  # stops leaves its job steps running, so those go next, with the slurmds
+  # frozen meanwhile, and once more after the slurmds are gone.
   cluster_end_pid "${CLUSTER_PIDS[slurmctld]:-}"
+  for pid in "${slurmds[@]}"; do kill -STOP "$pid" 2>/dev/null || true; done
+  cluster_end_jobs '*'
+  for pid in "${slurmds[@]}"; do kill -CONT "$pid" 2>/dev/null || true; done
+  for pid in "${slurmds[@]}"; do cluster_end_pid "$pid"; done
+  cluster_end_jobs '*'
   cluster_end_pid "${CLUSTER_PIDS[munged]:-}"
   CLUSTER_PIDS=()
   rm -rf -- "$CLUSTER_DIR"
@@ -270,14 +322,17 @@ stop_cluster() {
 }
 
 fail_node() {
-  local node
+  local node slurmd
   node=$(cluster_node_name "$1")
-  [[ -n ${CLUSTER_PIDS[slurmd-$node]:-} ]] || { cluster_die "node $node is not running"; return 1; }
-  local -a victims
-  mapfile -t victims < <(cluster_step_tree "$node")
-  cluster_kill_all "${CLUSTER_PIDS[slurmd-$node]}" "${victims[@]}"
-  wait "${CLUSTER_PIDS[slurmd-$node]}" 2>/dev/null || true
+  slurmd=${CLUSTER_PIDS[slurmd-$node]:-}
+  [[ -n $slurmd ]] || { cluster_die "node $node is not running"; return 1; }
+  # Frozen first, the slurmd starts no step while its jobs are ended.
+  kill -STOP "$slurmd" 2>/dev/null || true
+  cluster_end_jobs "$node"
+  kill -KILL "$slurmd" 2>/dev/null || true
+  wait "$slurmd" 2>/dev/null || true
   unset "CLUSTER_PIDS[slurmd-$node]"
+  cluster_end_jobs "$node"
   scontrol update NodeName="$node" State=DOWN Reason="fail_node test"
 }
 
@@ -316,7 +371,8 @@ requeue_now() {
   local job=$1 task state restarts
   while read -r task state _ restarts _; do
     [[ $state == PENDING && $restarts -gt 0 ]] || continue
-    scontrol update JobId="${job}_$task" StartTime=now
+    # A task that started meanwhile refuses the update: nothing to do then.
+    scontrol update JobId="${job}_$task" StartTime=now 2>/dev/null || true
   done < <(array_states "$job")
 }
 
