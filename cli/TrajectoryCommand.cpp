@@ -8,8 +8,8 @@
 
 #include "cli/Commands.h"
 #include "common/AtomicFile.h"
+#include "sensorfile/SensorFileWriter.h"
 #include "trajectory/GridProjection.h"
-#include "trajectory/SensorFileWriter.h"
 #include "trajectory/TrajectoryImport.h"
 
 namespace qnworld::app {
@@ -75,7 +75,7 @@ std::string clockText(int hours, int minutes, double seconds) {
 struct Plan {
     traj::ImportOptions import;
     std::unique_ptr<traj::GridProjection> projection;
-    traj::SensorFileContent content;
+    qnworld::sensorfile::SensorFileContent content;
 };
 
 bool makePlan(const TrajectoryArgs& args, Plan& plan, std::string& error) {
@@ -160,7 +160,7 @@ bool makePlan(const TrajectoryArgs& args, Plan& plan, std::string& error) {
         return false;
     }
 
-    traj::SensorFileContent& c = plan.content;
+    qnworld::sensorfile::SensorFileContent& c = plan.content;
     if (!parseClock(args.clock, c.hours, c.minutes, c.seconds)) {
         error = "--clock " + args.clock +
                 ": expected HH:MM:SS or HH:MM:SS.s (00:00:00 to "
@@ -192,7 +192,7 @@ bool makePlan(const TrajectoryArgs& args, Plan& plan, std::string& error) {
 
 std::vector<std::string> summaryLines(const TrajectoryArgs& args, const Plan& plan,
                                       const traj::ImportSummary& s) {
-    const traj::SensorFileContent& c = plan.content;
+    const qnworld::sensorfile::SensorFileContent& c = plan.content;
     std::vector<std::string> lines;
     lines.push_back(args.csv + " -> " + args.output);
     std::string sync = c.pps && c.ppsUseTime
@@ -326,7 +326,7 @@ int runTrajectory(const TrajectoryArgs& args, Console& console) {
         console.message(kPrefix + error);
         return kExitDataError;
     }
-    const std::string text = traj::sensorFileText(plan.content);
+    const std::string text = qnworld::sensorfile::sensorFileText(plan.content);
     if (text.size() > kPluginFileLimit) {
         console.message(kPrefix + args.csv + ": the sensor position file would be larger than " +
                         "1 GiB, more than the plug-in reads");

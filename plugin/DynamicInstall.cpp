@@ -122,7 +122,7 @@ bool DynamicCoordinateHook(QNSLinebyline* reader, QNLineAccess* access, void* co
         world->wayMatrix.World(px, py, pz);
     }
     // Without tracks (no sensor file read) sensorData changes nothing.
-    if (!world->tracks.empty()) trackevaluation::applyTracks(*world, reader, px, py, pz);
+    if (!world->tracks.empty()) qnworld::trackevaluation::applyTracks(*world, reader, px, py, pz);
     *x = px;
     *y = py;
     *z = pz;

@@ -15,11 +15,11 @@
 #include "sensors/SyncDataBase.h"
 
 void DynamicWorld::sensorData(QNSLinebyline* lineReader, double& x, double& y, double& z) {
-    trackevaluation::applyTracks(*this, lineReader, x, y, z);
+    qnworld::trackevaluation::applyTracks(*this, lineReader, x, y, z);
 }
 
 void DynamicWorld::sensorRGB(QNSLinebyline* lineReader, QNrgb& rgb) {
-    trackevaluation::recolour(*this, lineReader, rgb);
+    qnworld::trackevaluation::recolour(*this, lineReader, rgb);
 }
 
 void DynamicWorld::getSensorData(TiXmlElement* group, const std::string& id,

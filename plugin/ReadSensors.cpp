@@ -9,14 +9,14 @@
 
 #include "qnworld/plugin/DynamicWorld.h"
 #include "qnworld/qntools/FileName.h"
+#include "sensorfile/ParseSensorFile.h"
 #include "sensors/BindSensorFile.h"
-#include "sensors/ParseSensorFile.h"
 #include "sensors/SensorExternBase.h"
 
 namespace qnworld {
 namespace {
 
-class WorldObserver final : public sensorfile::BindObserver {
+class WorldObserver final : public qnworld::sensorfile::BindObserver {
 public:
     explicit WorldObserver(DynamicWorld& world) : world_(world) {}
     void logLine(const std::string& line) override { world_.printfLog("%s", line.c_str()); }
@@ -44,12 +44,12 @@ bool readSensors(DynamicWorld& world, const QNWideString& fileName, QNSLinebylin
         return true;
     }
     std::string narrow;
-    MappedFile file;
-    sensorfile::Refusal refusal = sensorfile::Refusal::eNone;
+    sensorfile::MappedFile file;
+    qnworld::sensorfile::Refusal refusal = qnworld::sensorfile::Refusal::eNone;
     bool opened = false;
     try {
         narrow = qnsdll::FileName(fileName).c_str();
-        opened = sensorfile::open(narrow.c_str(), file, refusal);
+        opened = qnworld::sensorfile::open(narrow.c_str(), file, refusal);
     } catch (...) {
         opened = false;
     }
@@ -63,21 +63,22 @@ bool readSensors(DynamicWorld& world, const QNWideString& fileName, QNSLinebylin
     try {
         world.sensorFileName = fileName;
         world.printfLog("Read xml File %s", narrow.c_str());
-        if (refusal == sensorfile::Refusal::eNone) {
-            refusal = sensorfile::parse(file, read.content);
+        if (refusal == qnworld::sensorfile::Refusal::eNone) {
+            refusal = qnworld::sensorfile::parse(file, read.content);
         }
-        if (refusal != sensorfile::Refusal::eNone) {
-            read.refusal = sensorfile::describe(refusal);
+        if (refusal != qnworld::sensorfile::Refusal::eNone) {
+            read.refusal = qnworld::sensorfile::describe(refusal);
             throw ContentError();
         }
         WorldObserver observer(world);
-        sensorfile::Binding binding = sensorfile::bind(read.content, reader, observer);
+        qnworld::sensorfile::Binding binding =
+            qnworld::sensorfile::bind(read.content, reader, observer);
         if (binding.track == nullptr) {
             read.refusal = "its sensors would read their samples again too often";
             throw ContentError();
         }
         if (!keepContent) {
-            read.content = sensorfile::Content();
+            read.content = qnworld::sensorfile::Content();
         }
         if (binding.ppsRebased) {
             world.ppsSync = true;

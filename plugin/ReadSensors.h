@@ -1,6 +1,6 @@
 #pragma once
 #include "qnworld/qns/QNWide.h"
-#include "sensors/SensorFileContent.h"
+#include "sensorfile/SensorFileContent.h"
 
 class DynamicWorld;
 class QNSLinebyline;
@@ -10,8 +10,8 @@ namespace qnworld {
 // What one read of a sensor position file found.
 struct SensorFileRead {
     enum class Outcome { eNotRead, eCannotOpen, eRefused, eRead } outcome = Outcome::eNotRead;
-    const char* refusal = "";     // why, for eRefused
-    sensorfile::Content content;  // what the file declares, for eRead
+    const char* refusal = "";              // why, for eRefused
+    qnworld::sensorfile::Content content;  // what the file declares, for eRead
 };
 
 // DynamicWorld::ReadSensors' steps: read, parse, bind to `reader`, append

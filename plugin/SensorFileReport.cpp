@@ -6,19 +6,19 @@
 #include "plugin/ReadSensors.h"
 #include "qnworld/plugin/DynamicWorld.h"
 #include "qnworld/qntools/FileName.h"
-#include "sensors/MappedFile.h"
-#include "sensors/ParseSensorFile.h"
+#include "sensorfile/MappedFile.h"
+#include "sensorfile/ParseSensorFile.h"
+#include "sensorfile/TimingFaults.h"
 #include "sensors/SensorExternBase.h"
-#include "sensors/TimingFaults.h"
 
 namespace qnworld {
 namespace {
 
 // Count and earliest and latest set time (not -1.0, not NaN) of a group.
 template <class Sample>
-void describeGroup(const sensorfile::Group<Sample>& group, SensorReport& report) {
+void describeGroup(const qnworld::sensorfile::Group<Sample>& group, SensorReport& report) {
     report.samples = static_cast<std::int64_t>(group.samples.size());
-    const sensorfile::GroupTiming timing = sensorfile::timingOf(group);
+    const qnworld::sensorfile::GroupTiming timing = qnworld::sensorfile::timingOf(group);
     report.timesNotFinite = timing.notFinite;
     report.timesOutOfOrder = timing.outOfOrder;
     for (const Sample& s : group.samples) {
@@ -32,7 +32,8 @@ void describeGroup(const sensorfile::Group<Sample>& group, SensorReport& report)
     }
 }
 
-SensorReport describe(const sensorfile::Declaration& d, const sensorfile::Content& content) {
+SensorReport describe(const qnworld::sensorfile::Declaration& d,
+                      const qnworld::sensorfile::Content& content) {
     SensorReport r;
     r.id = d.id;
     r.known = d.known;
@@ -55,12 +56,12 @@ SensorReport describe(const sensorfile::Declaration& d, const sensorfile::Conten
     return r;
 }
 
-void describeContent(const sensorfile::Content& content, SensorFileReport& report) {
+void describeContent(const qnworld::sensorfile::Content& content, SensorFileReport& report) {
     report.parseError = content.parseError;
-    for (const sensorfile::Declaration& d : content.sensors) {
+    for (const qnworld::sensorfile::Declaration& d : content.sensors) {
         report.sensors.push_back(describe(d, content));
     }
-    const sensorfile::Pps& pps = content.pps;
+    const qnworld::sensorfile::Pps& pps = content.pps;
     if (pps.present && pps.idIsPps) {
         report.pps.present = true;
         report.pps.use = pps.use;
@@ -117,17 +118,18 @@ bool checkSensorFile(const QNWideString& fileName, SensorFileReport& report) {
     if (fileName.empty()) return true;
     try {
         const std::string narrow = qnsdll::FileName(fileName).c_str();
-        MappedFile file;
-        sensorfile::Refusal refusal = sensorfile::Refusal::eNone;
-        if (!sensorfile::open(narrow.c_str(), file, refusal)) {
+        sensorfile::MappedFile file;
+        qnworld::sensorfile::Refusal refusal = qnworld::sensorfile::Refusal::eNone;
+        if (!qnworld::sensorfile::open(narrow.c_str(), file, refusal)) {
             report.status = SensorFileStatus::eCannotOpen;
             return false;
         }
-        sensorfile::Content content;
-        if (refusal == sensorfile::Refusal::eNone) refusal = sensorfile::parse(file, content);
-        if (refusal != sensorfile::Refusal::eNone) {
+        qnworld::sensorfile::Content content;
+        if (refusal == qnworld::sensorfile::Refusal::eNone)
+            refusal = qnworld::sensorfile::parse(file, content);
+        if (refusal != qnworld::sensorfile::Refusal::eNone) {
             report.status = SensorFileStatus::eRefused;
-            report.refusal = sensorfile::describe(refusal);
+            report.refusal = qnworld::sensorfile::describe(refusal);
             return false;
         }
         report.status = SensorFileStatus::eRead;

@@ -4,15 +4,15 @@
 #include <cmath>
 
 #include "qnworld/qns/QNSLinebyline.h"
+#include "sensorfile/TimingFaults.h"
 #include "sensors/SensorAngleAbs.h"
 #include "sensors/SensorDataMatrix.h"
 #include "sensors/SensorExternBase.h"
 #include "sensors/SensorFlag.h"
 #include "sensors/SensorPosXYZ.h"
 #include "sensors/SyncDataTime.h"
-#include "sensors/TimingFaults.h"
 
-namespace sensorfile {
+namespace qnworld::sensorfile {
 namespace {
 
 // Samples merged in all, across every used sensor, may exceed twice the
@@ -268,4 +268,4 @@ Binding bind(const Content& content, QNSLinebyline* reader, BindObserver& observ
     return binding;
 }
 
-}  // namespace sensorfile
+}  // namespace qnworld::sensorfile

@@ -2,14 +2,14 @@
 #include <memory>
 #include <string>
 
-#include "sensors/SensorFileContent.h"
+#include "sensorfile/SensorFileContent.h"
 
 class QNSLinebyline;
 class SensorExternBase;
 
 // Binding a sensor position file's Content to a scan: the one place that
 // builds the combined track, gives it its time base and so moves the reader.
-namespace sensorfile {
+namespace qnworld::sensorfile {
 
 // What the binding reports while it works, in file order.
 class BindObserver {
@@ -64,4 +64,4 @@ struct Binding {
 // SyncDataTime). Allocation failures propagate as exceptions.
 Binding bind(const Content& content, QNSLinebyline* reader, BindObserver& observer);
 
-}  // namespace sensorfile
+}  // namespace qnworld::sensorfile

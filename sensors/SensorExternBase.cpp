@@ -49,7 +49,7 @@ bool SensorExternBase::appendSample(SensorDataBase* sample) {
 
 std::int32_t SensorExternBase::findNearest(double time, std::int32_t last,
                                            std::int32_t first) const {
-    return nearestsample::bisect(samples, time, last, first);
+    return qnworld::nearestsample::bisect(samples, time, last, first);
 }
 
 void SensorExternBase::samplesChanged() { search_.reset(); }

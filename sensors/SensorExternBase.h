@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "qnworld/qns/QNrgb.h"
+#include "sensorfile/TimingFaults.h"
 #include "sensors/NearestSearch.h"
 #include "sensors/SensorDataMatrix.h"
 #include "sensors/SyncDataTime.h"
-#include "sensors/TimingFaults.h"
 
 class QNSLinebyline;
 class SensorDataBase;
@@ -107,7 +107,7 @@ public:
     double currentTime = 0.0;
     // Of a combined track: the timing faults of the file it was bound from
     // (none for any other track).
-    sensorfile::TimingFaults timingFaults;
+    qnworld::sensorfile::TimingFaults timingFaults;
     // Of a combined track: the XML parser's description of where the file
     // it was bound from stops being well formed, empty when the file is well
     // formed to its end. Unset for any other track. Kept so that whether
@@ -115,7 +115,7 @@ public:
     std::optional<std::string> parseError;
 
 private:
-    NearestSearch search_;
+    qnworld::NearestSearch search_;
 };
 
 inline SensorDataBase* SensorExternBase::locate(double time) {

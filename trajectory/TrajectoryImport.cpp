@@ -141,7 +141,7 @@ bool resolve(Role& role, const std::vector<std::string>* header, const std::stri
 class TableReader {
 public:
     TableReader(const std::string& path, const ImportOptions& options, GridProjection* projection,
-                SensorFileContent& content, ImportSummary& summary)
+                sensorfile::SensorFileContent& content, ImportSummary& summary)
         : path_(path),
           options_(options),
           projection_(projection),
@@ -296,7 +296,7 @@ private:
     const std::string& path_;
     const ImportOptions& options_;
     GridProjection* projection_;
-    SensorFileContent& content_;
+    sensorfile::SensorFileContent& content_;
     ImportSummary& summary_;
     const double lengthDivisor_;
     const double angleFactor_;
@@ -313,7 +313,7 @@ std::size_t maxSamples(bool withFlags) {
 }
 
 bool importTrajectory(const std::string& path, const ImportOptions& options,
-                      GridProjection* projection, SensorFileContent& content,
+                      GridProjection* projection, sensorfile::SensorFileContent& content,
                       ImportSummary& summary, std::string& error) {
     if (options.north == North::eTrue && !projection) {
         error = "headings from true north need a projection to give the grid convergence";
@@ -326,7 +326,7 @@ bool importTrajectory(const std::string& path, const ImportOptions& options,
     content.positions.clear();
     content.flags.clear();
     content.timeDecimals = content.angleDecimals = content.positionDecimals =
-        SensorFileContent::kShortest;
+        sensorfile::SensorFileContent::kShortest;
     summary = ImportSummary{};
     if (!TableReader(path, options, projection, content, summary).read(bytes, error)) return false;
     summary.samples = content.times.size();

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "sensorfile/SensorFileWriter.h"
 #include "trajectory/DelimitedText.h"
 #include "trajectory/GridProjection.h"
-#include "trajectory/SensorFileWriter.h"
 
 namespace qnworld::trajectory {
 
@@ -71,7 +71,7 @@ std::size_t maxSamples(bool withFlags);
 // repeated, a latitude or longitude out of range, a position PROJ cannot
 // transform, no samples, too many samples, a file that cannot be read.
 bool importTrajectory(const std::string& path, const ImportOptions& options,
-                      GridProjection* projection, SensorFileContent& content,
+                      GridProjection* projection, sensorfile::SensorFileContent& content,
                       ImportSummary& summary, std::string& error);
 
 }  // namespace qnworld::trajectory

@@ -22,15 +22,15 @@ run(${CXX} -std=c++17 -fsyntax-only -I${PREFIX}/include ${header_units})
 
 # The tool is a host like any other: what it includes of the plug-in and the
 # stand-in host is installed. Its own headers (with its trajectory import and
-# CRS lookup), the simulator's (for simulate and demo) and the shared
-# helpers' are not the plug-in's.
+# CRS lookup), the sensor file writer, the simulator's (for simulate and
+# demo) and the shared helpers' are not the plug-in's.
 file(GLOB tool_sources ${CLI_SOURCES}/*.cpp ${CLI_SOURCES}/*.h)
 set(not_installed "")
 foreach(source IN LISTS tool_sources)
   file(STRINGS ${source} includes REGEX "^#include \"")
   foreach(line IN LISTS includes)
     string(REGEX REPLACE "^#include \"([^\"]+)\".*$" "\\1" header "${line}")
-    if(header MATCHES "^(cli|simulator|common|trajectory|crs)/")
+    if(header MATCHES "^(cli|simulator|common|trajectory|crs|sensorfile)/")
       continue()
     endif()
     if(NOT EXISTS ${PREFIX}/include/${header})

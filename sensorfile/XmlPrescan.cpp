@@ -1,8 +1,8 @@
-#include "sensors/XmlPrescan.h"
+#include "sensorfile/XmlPrescan.h"
 
 #include <cstring>
 
-namespace xmlprescan {
+namespace qnworld::xmlprescan {
 namespace {
 
 // The sequence length the check demands after a lead byte: stricter than
@@ -405,4 +405,4 @@ void normaliseLineEnds(std::string& bytes) {
     bytes.resize(out);
 }
 
-}  // namespace xmlprescan
+}  // namespace qnworld::xmlprescan

@@ -1,9 +1,11 @@
-#include "sensors/MappedFile.h"
+#include "sensorfile/MappedFile.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace qnworld::sensorfile {
 
 namespace {
 
@@ -78,3 +80,5 @@ void MappedFile::releaseAll() {
     }
     released_ = 0;
 }
+
+}  // namespace qnworld::sensorfile

@@ -1,14 +1,14 @@
 #pragma once
 #include <cstdint>
 
-#include "sensors/SensorFileContent.h"
+#include "sensorfile/SensorFileContent.h"
 
 // Timing in a sensor position file that no time base can place a point by,
 // and that would otherwise pass in silence: the point lookup bisects sample
 // times it takes to ascend, so a NaN, an infinity or a step back sends
 // points to the wrong sample, and a NaN clock or PPS bound makes every
 // point's time NaN.
-namespace sensorfile {
+namespace qnworld::sensorfile {
 
 struct GroupTiming {
     std::int64_t notFinite = 0;   // sample times that are NaN or infinite
@@ -36,4 +36,4 @@ struct TimingFaults {
     }
 };
 
-}  // namespace sensorfile
+}  // namespace qnworld::sensorfile

@@ -11,7 +11,7 @@
 // other "<!"/"<?" constructs) far enough to see every element the parser
 // would see; where the parser would stop with an error, the check stops too
 // and the bytes before count.
-namespace xmlprescan {
+namespace qnworld::xmlprescan {
 
 struct Limits {
     // Elements on one path from the top, the innermost included (an
@@ -66,4 +66,4 @@ Verdict checkStructure(const char* data, std::size_t size, const Limits& limits,
 // does.
 void normaliseLineEnds(std::string& bytes);
 
-}  // namespace xmlprescan
+}  // namespace qnworld::xmlprescan

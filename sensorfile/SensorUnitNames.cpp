@@ -1,8 +1,8 @@
-#include "sensors/SensorUnitNames.h"
+#include "sensorfile/SensorUnitNames.h"
 
 #include <cstring>
 
-#include "sensors/SensorTypes.h"
+namespace qnworld::sensorfile {
 
 std::int32_t sensorUnitCode(const char* spelling) {
     struct Spelling {
@@ -27,3 +27,5 @@ std::int32_t sensorUnitCode(const char* spelling) {
     }
     return eUnitNone;
 }
+
+}  // namespace qnworld::sensorfile

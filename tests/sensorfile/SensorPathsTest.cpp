@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "SensorContentCompare.h"
-#include "SensorFileFixture.h"
-#include "sensors/ParseSensorFile.h"
+#include "SensorFileText.h"
+#include "sensorfile/ParseSensorFile.h"
 
 namespace {
 
@@ -147,17 +147,19 @@ private:
 };
 
 void expectSamePaths(const std::string& doc, bool expectFast, const std::string& label) {
-    sensorfile::Content fast;
-    sensorfile::Content whole;
-    sensorfile::ReadPath path = sensorfile::ReadPath::eWholeDocument;
-    const sensorfile::Refusal a = sensorfile::parse(doc.data(), doc.size(), fast, nullptr, &path);
-    const sensorfile::Refusal b = sensorfile::parseWholeDocument(std::string(doc), whole);
+    qnworld::sensorfile::Content fast;
+    qnworld::sensorfile::Content whole;
+    qnworld::sensorfile::ReadPath path = qnworld::sensorfile::ReadPath::eWholeDocument;
+    const qnworld::sensorfile::Refusal a =
+        qnworld::sensorfile::parse(doc.data(), doc.size(), fast, nullptr, &path);
+    const qnworld::sensorfile::Refusal b =
+        qnworld::sensorfile::parseWholeDocument(std::string(doc), whole);
     ASSERT_EQ(a, b) << label << "\n" << doc;
-    if (a == sensorfile::Refusal::eNone) {
+    if (a == qnworld::sensorfile::Refusal::eNone) {
         ASSERT_EQ(contentDifference(fast, whole), "") << label << "\n" << doc;
     }
     if (expectFast) {
-        EXPECT_EQ(path, sensorfile::ReadPath::eFast) << label << "\n" << doc;
+        EXPECT_EQ(path, qnworld::sensorfile::ReadPath::eFast) << label << "\n" << doc;
     }
 }
 
@@ -234,11 +236,12 @@ TEST(SensorFilePaths, ParseErrorMarksADocumentThatIsNotWellFormed) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (const bool whole : {false, true}) {
-            sensorfile::Content content;
-            const sensorfile::Refusal refusal =
-                whole ? sensorfile::parseWholeDocument(std::string(c.doc), content)
-                      : sensorfile::parse(c.doc.data(), c.doc.size(), content, nullptr, nullptr);
-            ASSERT_EQ(refusal, sensorfile::Refusal::eNone);
+            qnworld::sensorfile::Content content;
+            const qnworld::sensorfile::Refusal refusal =
+                whole ? qnworld::sensorfile::parseWholeDocument(std::string(c.doc), content)
+                      : qnworld::sensorfile::parse(c.doc.data(), c.doc.size(), content, nullptr,
+                                                   nullptr);
+            ASSERT_EQ(refusal, qnworld::sensorfile::Refusal::eNone);
             EXPECT_EQ(content.parseError, c.parseError) << (whole ? "whole" : "fast");
             EXPECT_EQ(content.sensors.size(), 1u) << "what came before the error is kept";
         }

@@ -1,4 +1,4 @@
-#include "sensors/XmlValues.h"
+#include "sensorfile/XmlValues.h"
 
 #include <locale.h>
 #include <stdlib.h>
@@ -6,7 +6,7 @@
 #include <tinyxml.h>
 #include <climits>
 
-namespace xmlvalue {
+namespace qnworld::xmlvalue {
 namespace {
 
 // The "C" locale, made once; null only when the C library cannot make it,
@@ -96,4 +96,4 @@ const char* text(const TiXmlElement* element) {
     return found != nullptr ? found : "";
 }
 
-}  // namespace xmlvalue
+}  // namespace qnworld::xmlvalue

@@ -1,11 +1,10 @@
-// The sensor core's two steps: the parse, which knows no scan, and the
-// binding, which alone makes a time base and so moves the reader.
+// The parse knows no scan: what a file declares, and what it refuses.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "SensorFileFixture.h"
-#include "sensors/ParseSensorFile.h"
+#include "SensorFileText.h"
+#include "sensorfile/ParseSensorFile.h"
 
 namespace {
 
@@ -17,10 +16,10 @@ std::string repeat(const std::string& s, int n) {
     return out;
 }
 
-sensorfile::Content parsed(const std::string& xml) {
-    sensorfile::Content content;
-    EXPECT_EQ(sensorfile::parse(xml.data(), xml.size(), content, nullptr, nullptr),
-              sensorfile::Refusal::eNone);
+qnworld::sensorfile::Content parsed(const std::string& xml) {
+    qnworld::sensorfile::Content content;
+    EXPECT_EQ(qnworld::sensorfile::parse(xml.data(), xml.size(), content, nullptr, nullptr),
+              qnworld::sensorfile::Refusal::eNone);
     return content;
 }
 
@@ -39,7 +38,7 @@ TEST(ParseSensorFile, HoldsWhatTheFileDeclares) {
         "<data id=\"AngleZ\"><!-- c --><s><data_sync value=\"1\"/><data_angle value=\"2\"/></s>"
         "<?pi x?>text<s><data_angle value=\"7\"/></s></data>" +
         groupXml("PosXYZ", {positionSample(4, 1500, -250, 0)}) + groupXml("Other", {"<x/>"});
-    const sensorfile::Content c = parsed(fileXml(sensors, datas));
+    const qnworld::sensorfile::Content c = parsed(fileXml(sensors, datas));
 
     ASSERT_EQ(c.sensors.size(), 3u);
     EXPECT_EQ(c.sensors[0].id, "Compass");
@@ -75,7 +74,7 @@ TEST(ParseSensorFile, HoldsWhatTheFileDeclares) {
 }
 
 TEST(ParseSensorFile, Refusals) {
-    using sensorfile::Refusal;
+    using qnworld::sensorfile::Refusal;
     const struct {
         const char* name;
         std::string xml;
@@ -93,72 +92,16 @@ TEST(ParseSensorFile, Refusals) {
          Refusal::eTooManyAttributes},
     };
     for (const auto& c : cases) {
-        sensorfile::Content content;
-        EXPECT_EQ(sensorfile::parse(c.xml.data(), c.xml.size(), content, nullptr, nullptr),
+        qnworld::sensorfile::Content content;
+        EXPECT_EQ(qnworld::sensorfile::parse(c.xml.data(), c.xml.size(), content, nullptr, nullptr),
                   c.refusal)
             << c.name;
-        EXPECT_EQ(sensorfile::parseWholeDocument(std::string(c.xml), content), c.refusal) << c.name;
+        EXPECT_EQ(qnworld::sensorfile::parseWholeDocument(std::string(c.xml), content), c.refusal)
+            << c.name;
         if (c.refusal != Refusal::eNone) {
-            EXPECT_NE(*sensorfile::describe(c.refusal), '\0') << c.name;
+            EXPECT_NE(*qnworld::sensorfile::describe(c.refusal), '\0') << c.name;
         }
     }
-}
-
-// Line-hook calls count the reader's moves: three used sensors with clock
-// sync elements and a PPS element that re-bases the time make one time base
-// between them, the PPS one, which walks from line 0 to the line where the
-// counter changes (line 2).
-TEST(BindSensorFile, OneTimeBaseMovesTheReaderOnce) {
-    struct Case {
-        const char* name;
-        std::string pps;
-        int moves;
-        bool ppsSync;
-    };
-    const Case cases[] = {
-        {"clock sync only", "", 1, false},
-        {"PPS re-bases the time",
-         "<sensorSync><sensor:id>PPS</sensor:id><sensor:start>10</sensor:start>"
-         "<sensor:stop>20</sensor:stop></sensorSync>",
-         3, true},
-        {"PPS marks only",
-         "<sensorSync><sensor:id>PPS</sensor:id><sensor:start>10</sensor:start>"
-         "<sensor:stop>20</sensor:stop><sensor:useTime>0</sensor:useTime></sensorSync>",
-         1, false},
-    };
-    for (const Case& c : cases) {
-        auto scan =
-            timedScan({0, 1000, 2000, 3000}, 4).acquisitionMode(14).field(8, {1, 1, 2, 2}).build();
-        SensorFileFixture f(std::move(scan));
-        int moves = 0;
-        f.reader->lineHook = {&moves, [](QNSLinebyline*, void* context, std::int32_t) {
-                                  ++*static_cast<int*>(context);
-                              }};
-        const std::string sensors =
-            sensorXml("AngleZ", "rad") + sensorXml("PosXYZ", "m") + sensorXml("Flag", "f") + c.pps;
-        const std::string datas = groupXml("AngleZ", {angleSample(10, 0)}) +
-                                  groupXml("PosXYZ", {positionSample(10, 1, 2, 3)}) +
-                                  groupXml("Flag", {flagSample(10, 1)});
-        ASSERT_TRUE(f.read(fileXml(sensors, datas))) << c.name;
-        EXPECT_EQ(moves, c.moves) << c.name;
-        EXPECT_EQ(f.world->ppsSync, c.ppsSync) << c.name;
-        ASSERT_NE(f.combined()->sync, nullptr) << c.name;
-        EXPECT_EQ(f.world->trackSyncOffset, f.combined()->syncOffset) << c.name;
-        for (const SeenSensor& s : f.world->seen) EXPECT_FALSE(s.hasSync) << c.name;
-    }
-}
-
-// Without any time base nothing moves the reader.
-TEST(BindSensorFile, NoTimeBaseLeavesTheReaderAlone) {
-    SensorFileFixture f;
-    int moves = 0;
-    f.reader->lineHook = {
-        &moves, [](QNSLinebyline*, void* context, std::int32_t) { ++*static_cast<int*>(context); }};
-    ASSERT_TRUE(f.read(fileXml(sensorXml("AngleZ", "rad", "1", "clock"),
-                               groupXml("AngleZ", {angleSample(0, 0)}))));
-    EXPECT_EQ(moves, 0);
-    EXPECT_EQ(f.reader->CurrentLine(), -1);
-    EXPECT_EQ(f.combined()->sync, nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstddef>
 
+namespace qnworld::sensorfile {
+
 // A file to be parsed, mapped read-only, without trusting what lies at the
 // path: only a regular file is opened (a directory, FIFO, device or socket
 // counts as a file that cannot be opened, and opening never blocks).
@@ -38,3 +40,5 @@ private:
     std::size_t size_ = 0;
     std::size_t released_ = 0;
 };
+
+}  // namespace qnworld::sensorfile

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace qnworld::trajectory {
+namespace qnworld::sensorfile {
 
 // Content of a sensor position file (docs/sensor-position-file.md): the
 // sensors "AngleZ" (unit "rad") and "PosXYZ" (unit "m"), and "Flag" (unit
@@ -37,4 +37,4 @@ struct SensorFileContent {
 // must `flags` unless it is empty.
 std::string sensorFileText(const SensorFileContent& content);
 
-}  // namespace qnworld::trajectory
+}  // namespace qnworld::sensorfile

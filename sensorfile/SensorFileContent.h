@@ -7,7 +7,7 @@
 // (docs/sensor-position-file.md): a plain value that knows no reader, no
 // track and no time base. Values are kept as the file gives them; units are
 // applied when the content is bound to a scan.
-namespace sensorfile {
+namespace qnworld::sensorfile {
 
 // One "sensor" element, in document order.
 struct Declaration {
@@ -90,4 +90,4 @@ struct Content {
     }
 };
 
-}  // namespace sensorfile
+}  // namespace qnworld::sensorfile

@@ -1,4 +1,4 @@
-#include "sensors/ParseSensorFile.h"
+#include "sensorfile/ParseSensorFile.h"
 
 #include <tinyxml.h>
 
@@ -7,13 +7,13 @@
 #include <cstring>
 #include <vector>
 
-#include "sensors/MappedFile.h"
-#include "sensors/PlainSamples.h"
-#include "sensors/SensorUnitNames.h"
-#include "sensors/XmlPrescan.h"
-#include "sensors/XmlValues.h"
+#include "sensorfile/MappedFile.h"
+#include "sensorfile/PlainSamples.h"
+#include "sensorfile/SensorUnitNames.h"
+#include "sensorfile/XmlPrescan.h"
+#include "sensorfile/XmlValues.h"
 
-namespace sensorfile {
+namespace qnworld::sensorfile {
 namespace {
 
 // Read through the fast path the file may be of any size its samples
@@ -41,38 +41,40 @@ bool isKnownSensor(const std::string& id) {
 
 Declaration readDeclaration(const TiXmlElement* element) {
     Declaration d;
-    d.id = xmlvalue::text(xmlvalue::child(element, "sensor_id", "sensor:id"));
+    d.id = qnworld::xmlvalue::text(qnworld::xmlvalue::child(element, "sensor_id", "sensor:id"));
     d.known = isKnownSensor(d.id);
     if (const TiXmlElement* resolution =
-            xmlvalue::child(element, "sensor_resolution", "sensor:resolution")) {
+            qnworld::xmlvalue::child(element, "sensor_resolution", "sensor:resolution")) {
         d.hasResolution = true;
-        d.resolution = xmlvalue::text(resolution);
+        d.resolution = qnworld::xmlvalue::text(resolution);
         const char* unit = resolution->Attribute("unit");
         d.hasUnit = unit != nullptr;
         d.unitText = unit != nullptr ? unit : "";
         d.unit = sensorUnitCode(unit);
     }
-    if (const TiXmlElement* use = xmlvalue::child(element, "sensor_use", "sensor:use")) {
-        d.use = xmlvalue::textToInt(xmlvalue::text(use)) != 0;
+    if (const TiXmlElement* use = qnworld::xmlvalue::child(element, "sensor_use", "sensor:use")) {
+        d.use = qnworld::xmlvalue::textToInt(qnworld::xmlvalue::text(use)) != 0;
     }
-    if (const TiXmlElement* sync = xmlvalue::child(element, "sensor_sync", "sensor:sync")) {
+    if (const TiXmlElement* sync =
+            qnworld::xmlvalue::child(element, "sensor_sync", "sensor:sync")) {
         d.hasSync = true;
-        d.syncName = xmlvalue::text(sync);
-        xmlvalue::queryInt(sync, "h", d.syncHours);
-        xmlvalue::queryInt(sync, "m", d.syncMinutes);
-        xmlvalue::queryDouble(sync, "s", d.syncSeconds);
+        d.syncName = qnworld::xmlvalue::text(sync);
+        qnworld::xmlvalue::queryInt(sync, "h", d.syncHours);
+        qnworld::xmlvalue::queryInt(sync, "m", d.syncMinutes);
+        qnworld::xmlvalue::queryDouble(sync, "s", d.syncSeconds);
     }
     return d;
 }
 
 // The sample's time element, null without one.
 const TiXmlElement* timeElement(const TiXmlElement* sample) {
-    return xmlvalue::child(sample, "data_sync", "data:sync");
+    return qnworld::xmlvalue::child(sample, "data_sync", "data:sync");
 }
 
 double attributeValue(const TiXmlElement* sample, const char* underscore, const char* colon,
                       double value) {
-    xmlvalue::queryDouble(xmlvalue::child(sample, underscore, colon), "value", value);
+    qnworld::xmlvalue::queryDouble(qnworld::xmlvalue::child(sample, underscore, colon), "value",
+                                   value);
     return value;
 }
 
@@ -80,7 +82,7 @@ AngleSample readAngle(const TiXmlElement* element) {
     AngleSample s;
     if (const TiXmlElement* time = timeElement(element)) {
         s.timed = true;
-        xmlvalue::queryDouble(time, "value", s.time);
+        qnworld::xmlvalue::queryDouble(time, "value", s.time);
         s.angle = attributeValue(element, "data_angle", "data:angle", s.angle);
     }
     return s;
@@ -89,7 +91,7 @@ AngleSample readAngle(const TiXmlElement* element) {
 PositionSample readPosition(const TiXmlElement* element) {
     PositionSample s;
     if (const TiXmlElement* time = timeElement(element)) {
-        xmlvalue::queryDouble(time, "value", s.time);
+        qnworld::xmlvalue::queryDouble(time, "value", s.time);
         s.x = attributeValue(element, "data_x", "data:x", s.x);
         s.y = attributeValue(element, "data_y", "data:y", s.y);
         s.z = attributeValue(element, "data_z", "data:z", s.z);
@@ -100,8 +102,9 @@ PositionSample readPosition(const TiXmlElement* element) {
 FlagSample readFlag(const TiXmlElement* element) {
     FlagSample s;
     if (const TiXmlElement* time = timeElement(element)) {
-        xmlvalue::queryDouble(time, "value", s.time);
-        xmlvalue::queryInt(xmlvalue::child(element, "data_flag", "data:flag"), "value", s.flag);
+        qnworld::xmlvalue::queryDouble(time, "value", s.time);
+        qnworld::xmlvalue::queryInt(qnworld::xmlvalue::child(element, "data_flag", "data:flag"),
+                                    "value", s.flag);
     }
     return s;
 }
@@ -152,8 +155,8 @@ void readGroups(const TiXmlElement* datas, Content& content) {
 
 // The PPS element's integer switch: its value when present, else `absent`.
 bool ppsSwitch(const TiXmlElement* pps, const char* name, bool absent) {
-    const TiXmlElement* e = xmlvalue::child(pps, name);
-    return e != nullptr ? xmlvalue::textToInt(xmlvalue::text(e)) != 0 : absent;
+    const TiXmlElement* e = qnworld::xmlvalue::child(pps, name);
+    return e != nullptr ? qnworld::xmlvalue::textToInt(qnworld::xmlvalue::text(e)) != 0 : absent;
 }
 
 void readPps(const TiXmlElement* element, Pps& pps) {
@@ -161,34 +164,34 @@ void readPps(const TiXmlElement* element, Pps& pps) {
         return;
     }
     pps.present = true;
-    const TiXmlElement* id = xmlvalue::child(element, "sensor:id");
-    pps.idIsPps = id != nullptr && std::strcmp(xmlvalue::text(id), "PPS") == 0;
+    const TiXmlElement* id = qnworld::xmlvalue::child(element, "sensor:id");
+    pps.idIsPps = id != nullptr && std::strcmp(qnworld::xmlvalue::text(id), "PPS") == 0;
     pps.use = ppsSwitch(element, "sensor:use", true);
     pps.show = ppsSwitch(element, "sensor:show", false);
     pps.useTime = ppsSwitch(element, "sensor:useTime", true);
-    if (const TiXmlElement* start = xmlvalue::child(element, "sensor:start")) {
+    if (const TiXmlElement* start = qnworld::xmlvalue::child(element, "sensor:start")) {
         pps.hasStart = true;
-        pps.start = xmlvalue::textToDouble(xmlvalue::text(start));
+        pps.start = qnworld::xmlvalue::textToDouble(qnworld::xmlvalue::text(start));
     }
-    if (const TiXmlElement* stop = xmlvalue::child(element, "sensor:stop")) {
+    if (const TiXmlElement* stop = qnworld::xmlvalue::child(element, "sensor:stop")) {
         pps.hasStop = true;
-        pps.stop = xmlvalue::textToDouble(xmlvalue::text(stop));
+        pps.stop = qnworld::xmlvalue::textToDouble(qnworld::xmlvalue::text(stop));
     }
 }
 
-Refusal refusalOf(xmlprescan::Verdict verdict) {
+Refusal refusalOf(qnworld::xmlprescan::Verdict verdict) {
     switch (verdict) {
-        case xmlprescan::Verdict::eTrusted:
+        case qnworld::xmlprescan::Verdict::eTrusted:
             return Refusal::eNone;
-        case xmlprescan::Verdict::eNulByte:
+        case qnworld::xmlprescan::Verdict::eNulByte:
             return Refusal::eNulByte;
-        case xmlprescan::Verdict::eBadUtf8:
+        case qnworld::xmlprescan::Verdict::eBadUtf8:
             return Refusal::eBadUtf8;
-        case xmlprescan::Verdict::eTooDeep:
+        case qnworld::xmlprescan::Verdict::eTooDeep:
             return Refusal::eTooDeep;
-        case xmlprescan::Verdict::eTooManyAttributes:
+        case qnworld::xmlprescan::Verdict::eTooManyAttributes:
             return Refusal::eTooManyAttributes;
-        case xmlprescan::Verdict::eTooManyNodes:
+        case qnworld::xmlprescan::Verdict::eTooManyNodes:
             return Refusal::eTooManyNodes;
     }
     return Refusal::eNone;
@@ -230,7 +233,7 @@ namespace {
 template <class ReadGroups>
 Refusal readDocument(const TiXmlDocument& document, Content& content, ReadGroups readGroups) {
     const TiXmlElement* root = findRoot(document);
-    const TiXmlElement* sensors = xmlvalue::child(root, "sensors");
+    const TiXmlElement* sensors = qnworld::xmlvalue::child(root, "sensors");
     if (sensors == nullptr) {
         return Refusal::eNoSensors;
     }
@@ -238,15 +241,15 @@ Refusal readDocument(const TiXmlDocument& document, Content& content, ReadGroups
          element = element->NextSiblingElement("sensor")) {
         content.sensors.push_back(readDeclaration(element));
     }
-    readPps(xmlvalue::child(sensors, "sensorSync"), content.pps);
-    readGroups(xmlvalue::child(root, "datas"), content);
+    readPps(qnworld::xmlvalue::child(sensors, "sensorSync"), content.pps);
+    readGroups(qnworld::xmlvalue::child(root, "datas"), content);
     return Refusal::eNone;
 }
 
 // The samples of the data groups, read on the fast path, by group in file
 // order.
 struct Run {
-    plainsamples::Kind kind = plainsamples::Kind::eOther;
+    qnworld::plainsamples::Kind kind = qnworld::plainsamples::Kind::eOther;
     Group<AngleSample> angles;
     Group<PositionSample> positions;
     Group<FlagSample> flags;
@@ -258,7 +261,7 @@ struct Run {
 // <r n="k"/> naming its run. The parser then reads the skeleton exactly as
 // it reads the document, since a plain group content is well formed and
 // parses to the elements the run holds.
-class Skeleton final : public xmlprescan::Visitor {
+class Skeleton final : public qnworld::xmlprescan::Visitor {
 public:
     Skeleton(const char* data, std::size_t size, MappedFile* file)
         : data_(data), end_(data + size), copied_(data), file_(file) {}
@@ -274,27 +277,28 @@ public:
         }
         const char* id = nullptr;
         std::size_t idLength = 0;
-        if (!plainsamples::groupId(name + nameLength, content - 1, id, idLength)) {
+        if (!qnworld::plainsamples::groupId(name + nameLength, content - 1, id, idLength)) {
             return stop(Stop::eNotPlain);
         }
         Run run;
-        run.kind = plainsamples::kindOf(id, idLength);
-        plainsamples::Sink sink;
+        run.kind = qnworld::plainsamples::kindOf(id, idLength);
+        qnworld::plainsamples::Sink sink;
         sink.angles = &run.angles;
         sink.positions = &run.positions;
         sink.flags = &run.flags;
         sink.limit = std::min(kMaxGroupSamples, kMaxSamplesHeld - held_);
         const char* after = nullptr;
         std::size_t count = 0;
-        switch (plainsamples::read(content, end_, name, nameLength, run.kind, sink, after, count)) {
-            case plainsamples::Result::eRead:
+        switch (qnworld::plainsamples::read(content, end_, name, nameLength, run.kind, sink, after,
+                                            count)) {
+            case qnworld::plainsamples::Result::eRead:
                 break;
-            case plainsamples::Result::eNotPlain:
+            case qnworld::plainsamples::Result::eNotPlain:
                 return stop(Stop::eNotPlain);
-            case plainsamples::Result::eTooManySamples:
+            case qnworld::plainsamples::Result::eTooManySamples:
                 return stop(Stop::eTooManySamples);
         }
-        if (run.kind != plainsamples::Kind::eOther) {
+        if (run.kind != qnworld::plainsamples::Kind::eOther) {
             held_ += count;
         }
         skeleton_.append(copied_, content);
@@ -325,7 +329,7 @@ public:
 
     // The samples of the group whose content the marker `marker` replaced,
     // when it is of `kind`; null otherwise.
-    Run* runOf(const TiXmlElement* marker, plainsamples::Kind kind) {
+    Run* runOf(const TiXmlElement* marker, qnworld::plainsamples::Kind kind) {
         const char* n = marker != nullptr ? marker->Attribute("n") : nullptr;
         if (n == nullptr) return nullptr;
         const unsigned long index = std::strtoul(n, nullptr, 10);
@@ -354,7 +358,7 @@ private:
 // empty group).
 template <class Sample>
 bool takeRun(const TiXmlElement* group, Group<Sample>& into, Group<Sample> Run::*samples,
-             plainsamples::Kind kind, Skeleton& skeleton) {
+             qnworld::plainsamples::Kind kind, Skeleton& skeleton) {
     if (group == nullptr) return true;
     into.found = true;
     const TiXmlElement* marker = group->FirstChildElement();
@@ -378,11 +382,11 @@ Refusal parseWhole(const char* data, std::size_t size, Content& content, MappedF
 
 Refusal parseWholeDocument(std::string&& bytes, Content& content) {
     content = Content();
-    const Refusal untrusted = refusalOf(xmlprescan::check(bytes));
+    const Refusal untrusted = refusalOf(qnworld::xmlprescan::check(bytes));
     if (untrusted != Refusal::eNone) {
         return untrusted;
     }
-    xmlprescan::normaliseLineEnds(bytes);
+    qnworld::xmlprescan::normaliseLineEnds(bytes);
     TiXmlDocument document;
     // Load errors refuse nothing: what the parser kept is read.
     document.Parse(bytes.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
@@ -396,14 +400,14 @@ Refusal parse(const char* data, std::size_t size, Content& content, MappedFile* 
               ReadPath* path) {
     content = Content();
     if (path != nullptr) *path = ReadPath::eFast;
-    const Refusal encoding = refusalOf(xmlprescan::checkEncoding(data, size));
+    const Refusal encoding = refusalOf(qnworld::xmlprescan::checkEncoding(data, size));
     if (encoding != Refusal::eNone) {
         return encoding;
     }
     if (file != nullptr) file->releaseAll();
     Skeleton skeleton(data, size, file);
-    const Refusal structure =
-        refusalOf(xmlprescan::checkStructure(data, size, xmlprescan::Limits(), &skeleton));
+    const Refusal structure = refusalOf(
+        qnworld::xmlprescan::checkStructure(data, size, qnworld::xmlprescan::Limits(), &skeleton));
     if (skeleton.stopReason() == Skeleton::Stop::eTooManySamples) {
         return Refusal::eTooManySamples;
     }
@@ -418,7 +422,7 @@ Refusal parse(const char* data, std::size_t size, Content& content, MappedFile* 
     if (bytes.size() > kMaxDocumentBytes) {
         return Refusal::eTooLarge;
     }
-    xmlprescan::normaliseLineEnds(bytes);
+    qnworld::xmlprescan::normaliseLineEnds(bytes);
     TiXmlDocument document;
     document.Parse(bytes.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     std::string().swap(bytes);
@@ -426,12 +430,12 @@ Refusal parse(const char* data, std::size_t size, Content& content, MappedFile* 
     const Refusal refusal =
         readDocument(document, content, [&](const TiXmlElement* datas, Content& into) {
             const LastGroups last(datas);
-            plain =
-                takeRun(last.angle, into.angles, &Run::angles, plainsamples::Kind::eAngle,
-                        skeleton) &&
-                takeRun(last.position, into.positions, &Run::positions,
-                        plainsamples::Kind::ePosition, skeleton) &&
-                takeRun(last.flag, into.flags, &Run::flags, plainsamples::Kind::eFlag, skeleton);
+            plain = takeRun(last.angle, into.angles, &Run::angles,
+                            qnworld::plainsamples::Kind::eAngle, skeleton) &&
+                    takeRun(last.position, into.positions, &Run::positions,
+                            qnworld::plainsamples::Kind::ePosition, skeleton) &&
+                    takeRun(last.flag, into.flags, &Run::flags, qnworld::plainsamples::Kind::eFlag,
+                            skeleton);
         });
     if (document.Error()) content.parseError = document.ErrorDesc();
     if (!plain) {
@@ -464,4 +468,4 @@ Refusal parse(MappedFile& file, Content& content) {
     return parse(file.data(), file.size(), content, &file, nullptr);
 }
 
-}  // namespace sensorfile
+}  // namespace qnworld::sensorfile

@@ -1,8 +1,8 @@
-#include "sensors/TimingFaults.h"
+#include "sensorfile/TimingFaults.h"
 
 #include <cmath>
 
-namespace sensorfile {
+namespace qnworld::sensorfile {
 namespace {
 
 template <class Sample>
@@ -28,4 +28,4 @@ GroupTiming timingOf(const Group<AngleSample>& group) { return timingOfSamples(g
 GroupTiming timingOf(const Group<PositionSample>& group) { return timingOfSamples(group); }
 GroupTiming timingOf(const Group<FlagSample>& group) { return timingOfSamples(group); }
 
-}  // namespace sensorfile
+}  // namespace qnworld::sensorfile

@@ -15,7 +15,7 @@ class TiXmlElement;
 // Attributes: a missing attribute, or a value that does not begin with a
 // number, leaves the target unchanged; otherwise the number prefix is taken
 // (an integer attribute "1.5" gives 1, "12abc" gives 12).
-namespace xmlvalue {
+namespace qnworld::xmlvalue {
 
 std::int32_t textToInt(const char* text);
 double textToDouble(const char* text);
@@ -38,4 +38,4 @@ const TiXmlElement* child(const TiXmlElement* parent, const char* underscoreName
 // The element's text, "" when it has none (or the element is null).
 const char* text(const TiXmlElement* element);
 
-}  // namespace xmlvalue
+}  // namespace qnworld::xmlvalue

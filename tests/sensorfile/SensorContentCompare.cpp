@@ -8,8 +8,8 @@ namespace {
 
 bool same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-std::string declarationDifference(const sensorfile::Declaration& a,
-                                  const sensorfile::Declaration& b) {
+std::string declarationDifference(const qnworld::sensorfile::Declaration& a,
+                                  const qnworld::sensorfile::Declaration& b) {
     if (a.id != b.id) return "id";
     if (a.known != b.known) return "known";
     if (a.hasResolution != b.hasResolution || a.resolution != b.resolution) return "resolution";
@@ -22,19 +22,20 @@ std::string declarationDifference(const sensorfile::Declaration& a,
     return "";
 }
 
-bool same(const sensorfile::AngleSample& a, const sensorfile::AngleSample& b) {
+bool same(const qnworld::sensorfile::AngleSample& a, const qnworld::sensorfile::AngleSample& b) {
     return same(a.time, b.time) && same(a.angle, b.angle) && a.timed == b.timed;
 }
-bool same(const sensorfile::PositionSample& a, const sensorfile::PositionSample& b) {
+bool same(const qnworld::sensorfile::PositionSample& a,
+          const qnworld::sensorfile::PositionSample& b) {
     return same(a.time, b.time) && same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z);
 }
-bool same(const sensorfile::FlagSample& a, const sensorfile::FlagSample& b) {
+bool same(const qnworld::sensorfile::FlagSample& a, const qnworld::sensorfile::FlagSample& b) {
     return same(a.time, b.time) && a.flag == b.flag;
 }
 
 template <class Sample>
-std::string groupDifference(const char* name, const sensorfile::Group<Sample>& a,
-                            const sensorfile::Group<Sample>& b) {
+std::string groupDifference(const char* name, const qnworld::sensorfile::Group<Sample>& a,
+                            const qnworld::sensorfile::Group<Sample>& b) {
     std::ostringstream out;
     if (a.found != b.found) {
         out << name << " found " << a.found << " / " << b.found;
@@ -55,7 +56,8 @@ std::string groupDifference(const char* name, const sensorfile::Group<Sample>& a
 
 }  // namespace
 
-std::string contentDifference(const sensorfile::Content& a, const sensorfile::Content& b) {
+std::string contentDifference(const qnworld::sensorfile::Content& a,
+                              const qnworld::sensorfile::Content& b) {
     if (a.sensors.size() != b.sensors.size()) return "number of sensors";
     for (std::size_t i = 0; i < a.sensors.size(); ++i) {
         const std::string d = declarationDifference(a.sensors[i], b.sensors[i]);
@@ -66,8 +68,8 @@ std::string contentDifference(const sensorfile::Content& a, const sensorfile::Co
                                  groupDifference("flags", a.flags, b.flags)}) {
         if (!d.empty()) return d;
     }
-    const sensorfile::Pps& p = a.pps;
-    const sensorfile::Pps& q = b.pps;
+    const qnworld::sensorfile::Pps& p = a.pps;
+    const qnworld::sensorfile::Pps& q = b.pps;
     if (p.present != q.present || p.idIsPps != q.idIsPps || p.use != q.use || p.show != q.show ||
         p.useTime != q.useTime || p.hasStart != q.hasStart || p.hasStop != q.hasStop ||
         !same(p.start, q.start) || !same(p.stop, q.stop)) {

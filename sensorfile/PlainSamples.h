@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "sensors/SensorFileContent.h"
+#include "sensorfile/SensorFileContent.h"
 
 // The fast exact path through a data group: its content read straight from
 // the bytes, for the plain form that sensor recorders write, with the
@@ -18,12 +18,12 @@
 // Anything else (comments, text, entities, other constructs, attributes on
 // a sample, a field with content) is not the plain form: the caller then
 // reads the document as a whole.
-namespace plainsamples {
+namespace qnworld::plainsamples {
 
-using sensorfile::AngleSample;
-using sensorfile::FlagSample;
-using sensorfile::Group;
-using sensorfile::PositionSample;
+using qnworld::sensorfile::AngleSample;
+using qnworld::sensorfile::FlagSample;
+using qnworld::sensorfile::Group;
+using qnworld::sensorfile::PositionSample;
 
 enum class Kind { eAngle, ePosition, eFlag, eOther };
 
@@ -53,4 +53,4 @@ enum class Result { eRead, eNotPlain, eTooManySamples };
 Result read(const char* p, const char* end, const char* groupName, std::size_t groupNameLength,
             Kind kind, const Sink& sink, const char*& after, std::size_t& count);
 
-}  // namespace plainsamples
+}  // namespace qnworld::plainsamples

@@ -12,8 +12,8 @@
 #include <new>
 #include <string>
 
-#include "sensors/ParseSensorFile.h"
-#include "sensors/XmlPrescan.h"
+#include "sensorfile/ParseSensorFile.h"
+#include "sensorfile/XmlPrescan.h"
 
 namespace {
 
@@ -85,11 +85,11 @@ std::string sensorFile(const std::string& body, const std::string& samples = "")
 }
 
 // Peak bytes held while `bytes` are parsed.
-std::size_t heldWhileParsing(const std::string& bytes, sensorfile::Refusal& refusal) {
-    sensorfile::Content content;
+std::size_t heldWhileParsing(const std::string& bytes, qnworld::sensorfile::Refusal& refusal) {
+    qnworld::sensorfile::Content content;
     const std::size_t before = gLive;
     gPeak = gLive;
-    refusal = sensorfile::parse(bytes.data(), bytes.size(), content, nullptr, nullptr);
+    refusal = qnworld::sensorfile::parse(bytes.data(), bytes.size(), content, nullptr, nullptr);
     return gPeak - before;
 }
 
@@ -123,9 +123,9 @@ TEST(SensorReaderMemory, HeldPerByteAndPerNodeStayWithinTheBounds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        sensorfile::Refusal refusal = sensorfile::Refusal::eNone;
+        qnworld::sensorfile::Refusal refusal = qnworld::sensorfile::Refusal::eNone;
         const std::size_t held = heldWhileParsing(c.bytes, refusal);
-        EXPECT_EQ(refusal, sensorfile::Refusal::eNone);
+        EXPECT_EQ(refusal, qnworld::sensorfile::Refusal::eNone);
         EXPECT_LE(static_cast<double>(held) / static_cast<double>(c.bytes.size()), kMaxHeldPerByte)
             << held << " bytes held for " << c.bytes.size();
         if (c.nodes > 0) {
@@ -141,10 +141,10 @@ TEST(SensorReaderMemory, HeldPerByteAndPerNodeStayWithinTheBounds) {
 TEST(SensorReaderMemory, AttributesBeyondTheNodeCapAreRefusedBeforeTheParse) {
     const std::string element = "<a" + attributes(" ", "=1", 60) + "/>";
     const std::string bytes = sensorFile(
-        repeat(element, static_cast<std::size_t>(xmlprescan::Limits().maxNodes / 61 + 1)));
-    sensorfile::Refusal refusal = sensorfile::Refusal::eNone;
+        repeat(element, static_cast<std::size_t>(qnworld::xmlprescan::Limits().maxNodes / 61 + 1)));
+    qnworld::sensorfile::Refusal refusal = qnworld::sensorfile::Refusal::eNone;
     const std::size_t held = heldWhileParsing(bytes, refusal);
-    EXPECT_EQ(refusal, sensorfile::Refusal::eTooManyNodes);
+    EXPECT_EQ(refusal, qnworld::sensorfile::Refusal::eTooManyNodes);
     EXPECT_LT(held, std::size_t{1} << 20);
 }
 

@@ -1,10 +1,10 @@
-#include "trajectory/SensorFileWriter.h"
+#include "sensorfile/SensorFileWriter.h"
 
 #include <charconv>
 
 #include "common/NumberText.h"
 
-namespace qnworld::trajectory {
+namespace qnworld::sensorfile {
 namespace {
 
 void appendNumber(std::string& out, double value, int decimals) {
@@ -106,4 +106,4 @@ std::string sensorFileText(const SensorFileContent& c) {
     return out;
 }
 
-}  // namespace qnworld::trajectory
+}  // namespace qnworld::sensorfile

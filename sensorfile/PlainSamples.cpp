@@ -1,11 +1,11 @@
-#include "sensors/PlainSamples.h"
+#include "sensorfile/PlainSamples.h"
 
 #include <cstring>
 #include <type_traits>
 
-#include "sensors/XmlValues.h"
+#include "sensorfile/XmlValues.h"
 
-namespace plainsamples {
+namespace qnworld::plainsamples {
 namespace {
 
 constexpr std::size_t kMaxFields = 16;
@@ -103,9 +103,9 @@ void valueOf(const Field* field, T& target) {
     std::memcpy(text, field->value, field->valueLength);
     text[field->valueLength] = '\0';
     if constexpr (std::is_same_v<T, double>) {
-        xmlvalue::valueToDouble(text, target);
+        qnworld::xmlvalue::valueToDouble(text, target);
     } else {
-        xmlvalue::valueToInt(text, target);
+        qnworld::xmlvalue::valueToInt(text, target);
     }
 }
 
@@ -259,4 +259,4 @@ Result read(const char* p, const char* end, const char* groupName, std::size_t g
     }
 }
 
-}  // namespace plainsamples
+}  // namespace qnworld::plainsamples

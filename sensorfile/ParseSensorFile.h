@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <string>
 
-#include "sensors/MappedFile.h"
-#include "sensors/SensorFileContent.h"
+#include "sensorfile/MappedFile.h"
+#include "sensorfile/SensorFileContent.h"
 
 // Reading a sensor position file into its Content: the one reader of the
 // file, used by the plug-in and by every tool that reports on the file. It
@@ -29,9 +29,9 @@
 //   sample some 280 bytes once the file is bound to a scan);
 // - a document read whole at most 1 GiB; a mapped file at most 64 GiB.
 // Within them a parse holds at most 84 bytes per byte of the file, and the
-// parser's tree at most 240 bytes a node (tests/sensors/
-// reader_memory_test.cpp; docs/sensor-position-file.md).
-namespace sensorfile {
+// parser's tree at most 240 bytes a node (tests/sensorfile/
+// ReaderMemoryTest.cpp; docs/sensor-position-file.md).
+namespace qnworld::sensorfile {
 
 enum class Refusal {
     eNone,
@@ -71,4 +71,4 @@ Refusal parse(const char* data, std::size_t size, Content& content, MappedFile* 
 // The reference path: the whole document through the XML parser.
 Refusal parseWholeDocument(std::string&& bytes, Content& content);
 
-}  // namespace sensorfile
+}  // namespace qnworld::sensorfile
