@@ -9,6 +9,7 @@
 
 #include "sensorfile/MappedFile.h"
 #include "sensorfile/PlainSamples.h"
+#include "sensorfile/ReaderLimits.h"
 #include "sensorfile/SensorUnitNames.h"
 #include "sensorfile/XmlPrescan.h"
 #include "sensorfile/XmlValues.h"
@@ -18,12 +19,11 @@ namespace {
 
 // Read through the fast path the file may be of any size its samples
 // allow; read as a whole document (which holds the bytes and some 240 bytes
-// a node) it may not be larger than this.
-constexpr std::size_t kMaxMappedBytes = std::size_t{1} << 36;
-constexpr std::size_t kMaxDocumentBytes = std::size_t{1} << 30;
-// Samples held: of one data group, and of all groups read on the fast path.
-constexpr std::size_t kMaxGroupSamples = std::size_t{1} << 24;
-constexpr std::size_t kMaxSamplesHeld = std::size_t{1} << 25;
+// a node) it may not be larger than kMaxDocumentBytes.
+using limits::kMaxDocumentBytes;
+using limits::kMaxGroupSamples;
+using limits::kMaxMappedBytes;
+using limits::kMaxSamplesHeld;
 
 // The document's first child element named "qn", else its first child node
 // when that is an element; null when there is neither.

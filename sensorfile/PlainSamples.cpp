@@ -3,13 +3,14 @@
 #include <cstring>
 #include <type_traits>
 
+#include "sensorfile/ReaderLimits.h"
 #include "sensorfile/XmlValues.h"
 
 namespace qnworld::plainsamples {
 namespace {
 
 constexpr std::size_t kMaxFields = 16;
-constexpr std::size_t kMaxValueLength = 63;
+constexpr std::size_t kMaxValueLength = sensorfile::limits::kMaxPlainValueBytes;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 

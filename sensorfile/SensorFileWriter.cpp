@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "common/NumberText.h"
+#include "sensorfile/ReaderLimits.h"
 
 namespace qnworld::sensorfile {
 namespace {
@@ -104,6 +105,10 @@ std::string sensorFileText(const SensorFileContent& c) {
     }
     out += "  </datas>\n</qn>\n";
     return out;
+}
+
+std::size_t maxSamples(bool withFlags) {
+    return limits::maxPlainSamplesPerGroup(withFlags ? 3 : 2);
 }
 
 }  // namespace qnworld::sensorfile

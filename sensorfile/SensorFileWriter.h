@@ -1,5 +1,6 @@
 #pragma once
 #include <Eigen/Core>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,14 @@ struct SensorFileContent {
 
 // The XML text (ASCII; numbers in fixed notation, independent of the
 // locale). `times`, `angles` and `positions` must be of one length, and so
-// must `flags` unless it is empty.
+// must `flags` unless it is empty. The data groups are in the plain form
+// the reader takes on its fast path, so the reader reads the text whole
+// when it holds at most maxSamples(flags) samples and no number longer than
+// limits::kMaxPlainValueBytes (ReaderLimits.h).
 std::string sensorFileText(const SensorFileContent& content);
+
+// The most samples a text of sensorFileText may hold for the reader: one
+// data group per sensor, with or without the Flag sensor's.
+std::size_t maxSamples(bool withFlags);
 
 }  // namespace qnworld::sensorfile

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "sensorfile/ReaderLimits.h"
+
 // A cheap, iterative check of XML bytes before they are handed to the XML
 // parser, which recurses once per nesting level, checks duplicate attributes
 // in quadratic time, and reads past the end of its buffer on a UTF-8
@@ -16,14 +18,14 @@ namespace qnworld::xmlprescan {
 struct Limits {
     // Elements on one path from the top, the innermost included (an
     // empty-element tag, or a tag the parser gives up on, counts too).
-    std::int32_t maxDepth = 128;
-    std::int32_t maxAttributes = 64;  // per element
+    std::int32_t maxDepth = sensorfile::limits::kMaxDepth;
+    std::int32_t maxAttributes = sensorfile::limits::kMaxAttributes;  // per element
     // Elements, attributes, text runs, comments, CDATA sections,
     // declarations and other "<!"/"<?" constructs in the whole document:
     // the parser keeps each as a node of some 100 to 240 bytes, so this
     // bounds the parse to about 4 GB; a sample of the position sensor is
     // nine nodes (five elements, four attributes).
-    std::int64_t maxNodes = 16'000'000;
+    std::int64_t maxNodes = sensorfile::limits::kMaxNodes;
 };
 
 enum class Verdict {
