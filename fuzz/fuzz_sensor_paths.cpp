@@ -39,7 +39,7 @@ bool sameContent(const qnworld::sensorfile::Content& a, const qnworld::sensorfil
     for (std::size_t i = 0; i < a.sensors.size(); ++i) {
         const qnworld::sensorfile::Declaration& p = a.sensors[i];
         const qnworld::sensorfile::Declaration& q = b.sensors[i];
-        if (p.id != q.id || p.known != q.known || p.hasResolution != q.hasResolution ||
+        if (p.id != q.id || p.kind != q.kind || p.hasResolution != q.hasResolution ||
             p.resolution != q.resolution || p.hasUnit != q.hasUnit || p.unitText != q.unitText ||
             p.unit != q.unit || p.use != q.use || p.hasSync != q.hasSync ||
             p.syncName != q.syncName || p.syncHours != q.syncHours ||

@@ -36,7 +36,6 @@ struct ContentError {};
 
 bool readSensors(DynamicWorld& world, const QNWideString& fileName, QNSLinebyline* reader,
                  bool keepContent, SensorFileRead& read) {
-    using Outcome = SensorFileRead::Outcome;
     read = SensorFileRead();
     world.sensorsRead = false;
     if (fileName.empty()) {
@@ -55,7 +54,7 @@ bool readSensors(DynamicWorld& world, const QNWideString& fileName, QNSLinebylin
     }
     if (!opened) {
         world.printfLog("Can'r read File %s", narrow.c_str());
-        read.outcome = Outcome::eCannotOpen;
+        read.outcome = SensorFileStatus::eCannotOpen;
         return false;
     }
 
@@ -91,13 +90,13 @@ bool readSensors(DynamicWorld& world, const QNWideString& fileName, QNSLinebylin
     } catch (...) {
         world.printfLog("Error while reading %s file", narrow.c_str());
         world.sensorFilePresent = false;
-        read.outcome = Outcome::eRefused;
+        read.outcome = SensorFileStatus::eRefused;
         if (*read.refusal == '\0') {
             read.refusal = "not enough memory to read it";
         }
         return false;
     }
-    read.outcome = Outcome::eRead;
+    read.outcome = SensorFileStatus::eRead;
     world.sensorsRead = true;
     return true;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "qnworld/plugin/SensorFileReport.h"
 #include "qnworld/qns/QNWide.h"
 #include "sensorfile/SensorFileContent.h"
 
@@ -9,7 +10,7 @@ namespace qnworld {
 
 // What one read of a sensor position file found.
 struct SensorFileRead {
-    enum class Outcome { eNotRead, eCannotOpen, eRefused, eRead } outcome = Outcome::eNotRead;
+    SensorFileStatus outcome = SensorFileStatus::eNotRead;
     const char* refusal = "";              // why, for eRefused
     qnworld::sensorfile::Content content;  // what the file declares, for eRead
 };
@@ -20,5 +21,9 @@ struct SensorFileRead {
 // track is bound.
 bool readSensors(DynamicWorld& world, const QNWideString& fileName, QNSLinebyline* reader,
                  bool keepContent, SensorFileRead& read);
+
+// What `report` says of a file whose content was read: its declarations,
+// their groups, the PPS element and the parse error.
+void describeContent(const sensorfile::Content& content, SensorFileReport& report);
 
 }  // namespace qnworld

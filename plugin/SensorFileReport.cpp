@@ -16,9 +16,9 @@ namespace {
 
 // Count and earliest and latest set time (not -1.0, not NaN) of a group.
 template <class Sample>
-void describeGroup(const qnworld::sensorfile::Group<Sample>& group, SensorReport& report) {
+void describeGroup(const sensorfile::Group<Sample>& group, SensorReport& report) {
     report.samples = static_cast<std::int64_t>(group.samples.size());
-    const qnworld::sensorfile::GroupTiming timing = qnworld::sensorfile::timingOf(group);
+    const sensorfile::GroupTiming timing = sensorfile::timingOf(group);
     report.timesNotFinite = timing.notFinite;
     report.timesOutOfOrder = timing.outOfOrder;
     for (const Sample& s : group.samples) {
@@ -32,11 +32,10 @@ void describeGroup(const qnworld::sensorfile::Group<Sample>& group, SensorReport
     }
 }
 
-SensorReport describe(const qnworld::sensorfile::Declaration& d,
-                      const qnworld::sensorfile::Content& content) {
+SensorReport describe(const sensorfile::Declaration& d, const sensorfile::Content& content) {
     SensorReport r;
     r.id = d.id;
-    r.known = d.known;
+    r.known = d.kind != sensorfile::SensorKind::eUnknown;
     r.use = d.use;
     r.resolution = d.resolution;
     r.unit = d.unitText;
@@ -46,22 +45,30 @@ SensorReport describe(const qnworld::sensorfile::Declaration& d,
     r.syncHours = d.syncHours;
     r.syncMinutes = d.syncMinutes;
     r.syncSeconds = d.syncSeconds;
-    if (d.id == "AngleZ") {
-        describeGroup(content.angles, r);
-    } else if (d.id == "PosXYZ") {
-        describeGroup(content.positions, r);
-    } else if (d.id == "Flag") {
-        describeGroup(content.flags, r);
+    switch (d.kind) {
+        case sensorfile::SensorKind::eAngle:
+            describeGroup(content.angles, r);
+            break;
+        case sensorfile::SensorKind::ePosition:
+            describeGroup(content.positions, r);
+            break;
+        case sensorfile::SensorKind::eFlag:
+            describeGroup(content.flags, r);
+            break;
+        case sensorfile::SensorKind::eUnknown:
+            break;
     }
     return r;
 }
 
-void describeContent(const qnworld::sensorfile::Content& content, SensorFileReport& report) {
+}  // namespace
+
+void describeContent(const sensorfile::Content& content, SensorFileReport& report) {
     report.parseError = content.parseError;
-    for (const qnworld::sensorfile::Declaration& d : content.sensors) {
+    for (const sensorfile::Declaration& d : content.sensors) {
         report.sensors.push_back(describe(d, content));
     }
-    const qnworld::sensorfile::Pps& pps = content.pps;
+    const sensorfile::Pps& pps = content.pps;
     if (pps.present && pps.idIsPps) {
         report.pps.present = true;
         report.pps.use = pps.use;
@@ -72,8 +79,6 @@ void describeContent(const qnworld::sensorfile::Content& content, SensorFileRepo
         report.pps.stop = pps.stop;
     }
 }
-
-}  // namespace
 
 SensorFileStatus sensorFileStatus(const DynamicWorld& world) {
     if (world.sensorFilePresent) return SensorFileStatus::eRead;
@@ -94,22 +99,9 @@ bool readSensorFile(DynamicWorld& world, const QNWideString& fileName, SensorFil
     report = SensorFileReport();
     SensorFileRead read;
     const bool result = readSensors(world, fileName, world.reader, true, read);
-    switch (read.outcome) {
-        case SensorFileRead::Outcome::eNotRead:
-            report.status = SensorFileStatus::eNotRead;
-            return result;
-        case SensorFileRead::Outcome::eCannotOpen:
-            report.status = SensorFileStatus::eCannotOpen;
-            return result;
-        case SensorFileRead::Outcome::eRefused:
-            report.status = SensorFileStatus::eRefused;
-            report.refusal = read.refusal;
-            return result;
-        case SensorFileRead::Outcome::eRead:
-            report.status = SensorFileStatus::eRead;
-            break;
-    }
-    describeContent(read.content, report);
+    report.status = read.outcome;
+    if (read.outcome == SensorFileStatus::eRefused) report.refusal = read.refusal;
+    if (read.outcome == SensorFileStatus::eRead) describeContent(read.content, report);
     return result;
 }
 
@@ -119,17 +111,16 @@ bool checkSensorFile(const QNWideString& fileName, SensorFileReport& report) {
     try {
         const std::string narrow = qnsdll::FileName(fileName).c_str();
         sensorfile::MappedFile file;
-        qnworld::sensorfile::Refusal refusal = qnworld::sensorfile::Refusal::eNone;
-        if (!qnworld::sensorfile::open(narrow.c_str(), file, refusal)) {
+        sensorfile::Refusal refusal = sensorfile::Refusal::eNone;
+        if (!sensorfile::open(narrow.c_str(), file, refusal)) {
             report.status = SensorFileStatus::eCannotOpen;
             return false;
         }
-        qnworld::sensorfile::Content content;
-        if (refusal == qnworld::sensorfile::Refusal::eNone)
-            refusal = qnworld::sensorfile::parse(file, content);
-        if (refusal != qnworld::sensorfile::Refusal::eNone) {
+        sensorfile::Content content;
+        if (refusal == sensorfile::Refusal::eNone) refusal = sensorfile::parse(file, content);
+        if (refusal != sensorfile::Refusal::eNone) {
             report.status = SensorFileStatus::eRefused;
-            report.refusal = qnworld::sensorfile::describe(refusal);
+            report.refusal = sensorfile::describe(refusal);
             return false;
         }
         report.status = SensorFileStatus::eRead;

@@ -35,14 +35,10 @@ const TiXmlElement* findRoot(const TiXmlDocument& document) {
     return first != nullptr ? first->ToElement() : nullptr;
 }
 
-bool isKnownSensor(const std::string& id) {
-    return id == "AngleZ" || id == "PosXYZ" || id == "Flag";
-}
-
 Declaration readDeclaration(const TiXmlElement* element) {
     Declaration d;
     d.id = qnworld::xmlvalue::text(qnworld::xmlvalue::child(element, "sensor_id", "sensor:id"));
-    d.known = isKnownSensor(d.id);
+    d.kind = sensorKind(d.id);
     if (const TiXmlElement* resolution =
             qnworld::xmlvalue::child(element, "sensor_resolution", "sensor:resolution")) {
         d.hasResolution = true;
@@ -139,9 +135,19 @@ struct LastGroups {
              group = group->NextSiblingElement()) {
             const char* id = group->Attribute("id");
             if (id == nullptr) continue;
-            if (std::strcmp(id, "AngleZ") == 0) angle = group;
-            if (std::strcmp(id, "PosXYZ") == 0) position = group;
-            if (std::strcmp(id, "Flag") == 0) flag = group;
+            switch (sensorKind(id, std::strlen(id))) {
+                case SensorKind::eAngle:
+                    angle = group;
+                    break;
+                case SensorKind::ePosition:
+                    position = group;
+                    break;
+                case SensorKind::eFlag:
+                    flag = group;
+                    break;
+                case SensorKind::eUnknown:
+                    break;
+            }
         }
     }
 };
@@ -249,7 +255,7 @@ Refusal readDocument(const TiXmlDocument& document, Content& content, ReadGroups
 // The samples of the data groups, read on the fast path, by group in file
 // order.
 struct Run {
-    qnworld::plainsamples::Kind kind = qnworld::plainsamples::Kind::eOther;
+    SensorKind kind = SensorKind::eUnknown;
     Group<AngleSample> angles;
     Group<PositionSample> positions;
     Group<FlagSample> flags;
@@ -281,7 +287,7 @@ public:
             return stop(Stop::eNotPlain);
         }
         Run run;
-        run.kind = qnworld::plainsamples::kindOf(id, idLength);
+        run.kind = sensorKind(id, idLength);
         qnworld::plainsamples::Sink sink;
         sink.angles = &run.angles;
         sink.positions = &run.positions;
@@ -298,7 +304,7 @@ public:
             case qnworld::plainsamples::Result::eTooManySamples:
                 return stop(Stop::eTooManySamples);
         }
-        if (run.kind != qnworld::plainsamples::Kind::eOther) {
+        if (run.kind != SensorKind::eUnknown) {
             held_ += count;
         }
         skeleton_.append(copied_, content);
@@ -329,7 +335,7 @@ public:
 
     // The samples of the group whose content the marker `marker` replaced,
     // when it is of `kind`; null otherwise.
-    Run* runOf(const TiXmlElement* marker, qnworld::plainsamples::Kind kind) {
+    Run* runOf(const TiXmlElement* marker, SensorKind kind) {
         const char* n = marker != nullptr ? marker->Attribute("n") : nullptr;
         if (n == nullptr) return nullptr;
         const unsigned long index = std::strtoul(n, nullptr, 10);
@@ -358,7 +364,7 @@ private:
 // empty group).
 template <class Sample>
 bool takeRun(const TiXmlElement* group, Group<Sample>& into, Group<Sample> Run::*samples,
-             qnworld::plainsamples::Kind kind, Skeleton& skeleton) {
+             SensorKind kind, Skeleton& skeleton) {
     if (group == nullptr) return true;
     into.found = true;
     const TiXmlElement* marker = group->FirstChildElement();
@@ -430,12 +436,12 @@ Refusal parse(const char* data, std::size_t size, Content& content, MappedFile* 
     const Refusal refusal =
         readDocument(document, content, [&](const TiXmlElement* datas, Content& into) {
             const LastGroups last(datas);
-            plain = takeRun(last.angle, into.angles, &Run::angles,
-                            qnworld::plainsamples::Kind::eAngle, skeleton) &&
-                    takeRun(last.position, into.positions, &Run::positions,
-                            qnworld::plainsamples::Kind::ePosition, skeleton) &&
-                    takeRun(last.flag, into.flags, &Run::flags, qnworld::plainsamples::Kind::eFlag,
-                            skeleton);
+            plain =
+                takeRun(last.angle, into.angles, &Run::angles, SensorKind::eAngle,
+                        skeleton) &&
+                takeRun(last.position, into.positions, &Run::positions,
+                        SensorKind::ePosition, skeleton) &&
+                takeRun(last.flag, into.flags, &Run::flags, SensorKind::eFlag, skeleton);
         });
     if (document.Error()) content.parseError = document.ErrorDesc();
     if (!plain) {

@@ -192,14 +192,6 @@ FlagSample flag(const Sample& s) {
 
 }  // namespace
 
-Kind kindOf(const char* id, std::size_t length) {
-    if (id == nullptr) return Kind::eOther;
-    if (equals(id, length, "AngleZ")) return Kind::eAngle;
-    if (equals(id, length, "PosXYZ")) return Kind::ePosition;
-    if (equals(id, length, "Flag")) return Kind::eFlag;
-    return Kind::eOther;
-}
-
 bool groupId(const char* begin, const char* end, const char*& id, std::size_t& idLength) {
     id = nullptr;
     idLength = 0;
@@ -231,7 +223,7 @@ bool groupId(const char* begin, const char* end, const char*& id, std::size_t& i
 }
 
 Result read(const char* p, const char* end, const char* groupName, std::size_t groupNameLength,
-            Kind kind, const Sink& sink, const char*& after, std::size_t& count) {
+            SensorKind kind, const Sink& sink, const char*& after, std::size_t& count) {
     count = 0;
     Sample s;
     for (;;) {
@@ -245,16 +237,16 @@ Result read(const char* p, const char* end, const char* groupName, std::size_t g
         if (p == nullptr) return Result::eNotPlain;
         if (++count > sink.limit) return Result::eTooManySamples;
         switch (kind) {
-            case Kind::eAngle:
+            case SensorKind::eAngle:
                 sink.angles->samples.push_back(angle(s));
                 break;
-            case Kind::ePosition:
+            case SensorKind::ePosition:
                 sink.positions->samples.push_back(position(s));
                 break;
-            case Kind::eFlag:
+            case SensorKind::eFlag:
                 sink.flags->samples.push_back(flag(s));
                 break;
-            case Kind::eOther:
+            case SensorKind::eUnknown:
                 break;
         }
     }

@@ -24,11 +24,7 @@ using qnworld::sensorfile::AngleSample;
 using qnworld::sensorfile::FlagSample;
 using qnworld::sensorfile::Group;
 using qnworld::sensorfile::PositionSample;
-
-enum class Kind { eAngle, ePosition, eFlag, eOther };
-
-// The kind of the group whose "id" is `id` (eOther for null or any other).
-Kind kindOf(const char* id, std::size_t length);
+using qnworld::sensorfile::SensorKind;
 
 // A group's attributes, from just past its name to just before the '>'
 // that ends its start tag: false when they are not `name="value"` pairs in
@@ -48,9 +44,9 @@ enum class Result { eRead, eNotPlain, eTooManySamples };
 
 // Reads the content that starts at `p` (just past the group's start tag),
 // its end tag included, appending each sample of kind `kind` to the sink's
-// group of that kind (samples of eOther are only counted). On eRead,
+// group of that kind (samples of eUnknown are only counted). On eRead,
 // `after` is the byte past the end tag and `count` the samples read.
 Result read(const char* p, const char* end, const char* groupName, std::size_t groupNameLength,
-            Kind kind, const Sink& sink, const char*& after, std::size_t& count);
+            SensorKind kind, const Sink& sink, const char*& after, std::size_t& count);
 
 }  // namespace qnworld::plainsamples

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "sensorfile/SensorKind.h"
+
 // What a sensor position file declares, as the parse reads it
 // (docs/sensor-position-file.md): a plain value that knows no reader, no
 // track and no time base. Values are kept as the file gives them; units are
@@ -11,8 +13,8 @@ namespace qnworld::sensorfile {
 
 // One "sensor" element, in document order.
 struct Declaration {
-    std::string id;      // text of "sensor_id" (else "sensor:id"); "" without one
-    bool known = false;  // id is exactly "AngleZ", "PosXYZ" or "Flag"
+    std::string id;  // text of "sensor_id" (else "sensor:id"); "" without one
+    SensorKind kind = SensorKind::eUnknown;  // what the id names
     bool hasResolution = false;
     std::string resolution;  // the resolution element's text
     bool hasUnit = false;    // the resolution element has a "unit" attribute
@@ -82,6 +84,18 @@ struct Content {
     // What was parsed before stays in the content and is used: a host that
     // needs the whole file refuses it on this.
     std::string parseError;
+
+    // The group the sensors of `kind` read; `kind` not eUnknown.
+    std::int64_t groupSize(SensorKind kind) const {
+        return static_cast<std::int64_t>(kind == SensorKind::eAngle      ? angles.samples.size()
+                                         : kind == SensorKind::ePosition ? positions.samples.size()
+                                                                         : flags.samples.size());
+    }
+    bool groupFound(SensorKind kind) const {
+        return kind == SensorKind::eAngle      ? angles.found
+               : kind == SensorKind::ePosition ? positions.found
+                                               : flags.found;
+    }
 
     // Samples in the three groups.
     std::int64_t sampleCount() const {

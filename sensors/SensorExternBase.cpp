@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "sensors/SampleStore.h"
 #include "sensors/SensorDataBase.h"
 #include "sensors/SyncDataTime.h"
 
@@ -15,7 +16,9 @@ SensorExternBase::~SensorExternBase() {
 
 void SensorExternBase::freeSamples() {
     search_.reserve(0);
-    if (samples != nullptr) {
+    if (sharedSamples_ != nullptr) {
+        sharedSamples_.reset();
+    } else if (samples != nullptr) {
         for (std::int32_t i = 0; i < sampleCount; ++i) {
             delete samples[i];
         }
@@ -35,6 +38,17 @@ void SensorExternBase::reserveSamples(std::int32_t n) {
     search_.reserve(n);
     samples = room.release();
     sampleCapacity = n;
+}
+
+void SensorExternBase::shareSamples(std::shared_ptr<const qnworld::SampleStore> store) {
+    freeSamples();
+    search_.reserve(store->count());
+    // The host-fixed member is not const; nothing of the track writes
+    // through it.
+    samples = const_cast<SensorDataBase**>(store->samples());
+    sampleCount = store->count();
+    sampleCapacity = store->count();
+    sharedSamples_ = std::move(store);
 }
 
 bool SensorExternBase::appendSample(SensorDataBase* sample) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <typeinfo>
@@ -15,11 +16,23 @@ class QNSLinebyline;
 class SensorDataBase;
 class SyncDataBase;
 
+namespace qnworld {
+class SampleStore;
+}
+
 // A track: one sensor's samples in ascending time, with the sync object that
 // turns the reader's current point into a time in the sensor's time base.
-// Owns its sync object, its sample array and every sample in it.
+// Owns its sync object. Owns its sample array and every sample in it, or,
+// once shareSamples() gave it a store, reads the store's: tracks bound from
+// one parse of a file (one per reader) share their samples read-only. A
+// track made by DynamicInstall or ReadSensors holds samples of its own, so
+// a host that edits them in place changes only its own reader's.
 // Invariant: 0 <= sampleCount <= sampleCapacity; entries below sampleCount
 // are non-null, the others null.
+//
+// Fixed by the host interface: the class name, and the names, types and
+// order of the public data members below (tests/plugin/HostLayoutTest.cpp);
+// what the track keeps for itself follows them.
 class SensorExternBase {
 public:
     SensorExternBase();
@@ -31,8 +44,15 @@ public:
     // sampleCount 0 (and for the lookup's copy of their times). An
     // allocation failure propagates, the track left empty.
     void reserveSamples(std::int32_t n);
-    // Deletes the samples and the array; counts become 0.
+    // Deletes the samples and the array, or lets go of a shared store;
+    // counts become 0.
     void freeSamples();
+    // Frees the samples held so far and reads those of `store` (not null)
+    // from then on: the same array, never written through this track.
+    // Makes room for the lookup's copy of their times, the one thing each
+    // track keeps of its own. An allocation failure propagates, the track
+    // left empty. appendSample() then refuses, as the room is full.
+    void shareSamples(std::shared_ptr<const qnworld::SampleStore> store);
     // Takes ownership of `sample` and stores it at index sampleCount. When
     // the reserved room is full (or `sample` is null) the sample is deleted
     // and the result is false.
@@ -116,6 +136,9 @@ public:
 
 private:
     qnworld::NearestSearch search_;
+    // The store whose samples `samples` points at; null when the track owns
+    // them.
+    std::shared_ptr<const qnworld::SampleStore> sharedSamples_;
 };
 
 inline SensorDataBase* SensorExternBase::locate(double time) {

@@ -42,8 +42,8 @@ TEST(ParseSensorFile, HoldsWhatTheFileDeclares) {
 
     ASSERT_EQ(c.sensors.size(), 3u);
     EXPECT_EQ(c.sensors[0].id, "Compass");
-    EXPECT_FALSE(c.sensors[0].known);
-    EXPECT_TRUE(c.sensors[1].known);
+    EXPECT_EQ(c.sensors[0].kind, qnworld::sensorfile::SensorKind::eUnknown);
+    EXPECT_EQ(c.sensors[1].kind, qnworld::sensorfile::SensorKind::eAngle);
     EXPECT_FALSE(c.sensors[1].use);
     EXPECT_EQ(c.sensors[1].unitText, "Deg");
     EXPECT_EQ(c.sensors[1].unit, 0);

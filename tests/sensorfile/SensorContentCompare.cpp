@@ -11,7 +11,7 @@ bool same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 std::string declarationDifference(const qnworld::sensorfile::Declaration& a,
                                   const qnworld::sensorfile::Declaration& b) {
     if (a.id != b.id) return "id";
-    if (a.known != b.known) return "known";
+    if (a.kind != b.kind) return "kind";
     if (a.hasResolution != b.hasResolution || a.resolution != b.resolution) return "resolution";
     if (a.hasUnit != b.hasUnit || a.unitText != b.unitText || a.unit != b.unit) return "unit";
     if (a.use != b.use) return "use";
