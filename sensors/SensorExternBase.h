@@ -31,7 +31,7 @@ class SampleStore;
 // are non-null, the others null.
 //
 // Fixed by the host interface: the class name, and the names, types and
-// order of the public data members below (tests/plugin/HostLayoutTest.cpp);
+// order of the public data members below (tests/sensors/HostLayoutTest.cpp);
 // what the track keeps for itself follows them.
 class SensorExternBase {
 public:
