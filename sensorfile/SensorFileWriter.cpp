@@ -4,6 +4,7 @@
 
 #include "common/NumberText.h"
 #include "sensorfile/ReaderLimits.h"
+#include "sensorfile/SensorKind.h"
 
 namespace qnworld::sensorfile {
 namespace {
@@ -37,6 +38,12 @@ void appendSensor(std::string& out, const char* id, const char* unit, const char
     out += "\">time</sensor_sync>\n    </sensor>\n";
 }
 
+void appendGroupStart(std::string& out, SensorKind kind) {
+    out += "    <data id=\"";
+    out += sensorId(kind);
+    out += "\">\n";
+}
+
 void appendSync(std::string& out, double time, int decimals) {
     out += "<data_sync value=\"";
     appendNumber(out, time, decimals);
@@ -64,12 +71,12 @@ std::string sensorFileText(const SensorFileContent& c) {
     std::string out;
     out.reserve(c.times.size() * 260 + 2048);
     out += "<?xml version=\"1.0\" ?>\n<qn>\n  <sensors>\n";
-    appendSensor(out, "AngleZ", "rad", "0.000001", c);
-    appendSensor(out, "PosXYZ", "m", "0.001", c);
-    if (flags) appendSensor(out, "Flag", "flag", "1", c);
+    appendSensor(out, sensorId(SensorKind::eAngle), "rad", "0.000001", c);
+    appendSensor(out, sensorId(SensorKind::ePosition), "m", "0.001", c);
+    if (flags) appendSensor(out, sensorId(SensorKind::eFlag), "flag", "1", c);
     if (c.pps) appendPps(out, c);
     out += "  </sensors>\n  <datas>\n";
-    out += "    <data id=\"AngleZ\">\n";
+    appendGroupStart(out, SensorKind::eAngle);
     for (std::size_t i = 0; i < c.times.size(); ++i) {
         out += "      <sample>";
         appendSync(out, c.times[i], c.timeDecimals);
@@ -77,7 +84,8 @@ std::string sensorFileText(const SensorFileContent& c) {
         appendNumber(out, c.angles[i], c.angleDecimals);
         out += "\"/></sample>\n";
     }
-    out += "    </data>\n    <data id=\"PosXYZ\">\n";
+    out += "    </data>\n";
+    appendGroupStart(out, SensorKind::ePosition);
     for (std::size_t i = 0; i < c.times.size(); ++i) {
         out += "      <sample>";
         appendSync(out, c.times[i], c.timeDecimals);
@@ -93,7 +101,7 @@ std::string sensorFileText(const SensorFileContent& c) {
     }
     out += "    </data>\n";
     if (flags) {
-        out += "    <data id=\"Flag\">\n";
+        appendGroupStart(out, SensorKind::eFlag);
         for (std::size_t i = 0; i < c.times.size(); ++i) {
             out += "      <sample>";
             appendSync(out, c.times[i], c.timeDecimals);
