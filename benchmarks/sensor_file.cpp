@@ -37,7 +37,7 @@
 #include "qnworld/plugin/DynamicWorld.h"
 #include "qnworld/qnstandin/ScanIO.h"
 #include "qnworld/qntools/QNConvert.h"
-#include "trajectory/SensorFileWriter.h"
+#include "sensorfile/SensorFileWriter.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ std::filesystem::path sensorPathFor(int hours) {
 // A platform driving a slow curve at 3 m/s, with the clock starting at
 // 00:00:00 and the PPS window over the recording's first minute.
 void writeRecording(const std::filesystem::path& path, int hours) {
-    qnworld::trajectory::SensorFileContent content;
+    qnworld::sensorfile::SensorFileContent content;
     content.windowStart = 0.0;
     content.windowStop = 60.0;
     const long samples = std::lround(hours * 3600.0 * kSampleRate) + 1;
@@ -71,7 +71,7 @@ void writeRecording(const std::filesystem::path& path, int hours) {
         content.positions.emplace_back(3.0 * t, 40.0 * std::sin(t / 200.0), 0.01 * t);
         content.flags.push_back(t <= 60.0 ? 1 : 0);
     }
-    std::ofstream(path, std::ios::binary) << qnworld::trajectory::sensorFileText(content);
+    std::ofstream(path, std::ios::binary) << qnworld::sensorfile::sensorFileText(content);
 }
 
 const std::filesystem::path& recording(int hours) {

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <string>
 
-#include "sensors/ParseSensorFile.h"
+#include "sensorfile/ParseSensorFile.h"
 
 namespace {
 
@@ -50,11 +50,11 @@ std::string sensorFile(const std::string& body, const std::string& samples = "")
 
 void parse(benchmark::State& state, const std::string& bytes) {
     for (auto _ : state) {
-        sensorfile::Content content;
-        const sensorfile::Refusal refusal =
-            sensorfile::parse(bytes.data(), bytes.size(), content, nullptr, nullptr);
-        if (refusal != sensorfile::Refusal::eNone) {
-            state.SkipWithError(sensorfile::describe(refusal));
+        qnworld::sensorfile::Content content;
+        const qnworld::sensorfile::Refusal refusal =
+            qnworld::sensorfile::parse(bytes.data(), bytes.size(), content, nullptr, nullptr);
+        if (refusal != qnworld::sensorfile::Refusal::eNone) {
+            state.SkipWithError(qnworld::sensorfile::describe(refusal));
             return;
         }
         benchmark::DoNotOptimize(content);

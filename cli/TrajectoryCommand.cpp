@@ -7,9 +7,9 @@
 
 #include "cli/ExitCode.h"
 #include "common/AtomicFile.h"
+#include "sensorfile/SensorFileWriter.h"
 #include "trajectory/GridProjection.h"
 #include "trajectory/ImportPlan.h"
-#include "trajectory/SensorFileWriter.h"
 #include "trajectory/TrajectoryImport.h"
 
 namespace qnworld::app {
@@ -40,7 +40,7 @@ std::string clockText(int hours, int minutes, double seconds) {
 
 std::vector<std::string> summaryLines(const TrajectoryArgs& args, const traj::ImportPlan& plan,
                                       const traj::ImportSummary& s) {
-    const traj::SensorFileContent& c = plan.content;
+    const qnworld::sensorfile::SensorFileContent& c = plan.content;
     std::vector<std::string> lines;
     lines.push_back(args.csv + " -> " + args.output);
     std::string sync = c.pps && c.ppsUseTime
@@ -187,7 +187,7 @@ int runTrajectory(const TrajectoryArgs& args, Console& console) {
         console.message(kPrefix + error);
         return eExitDataError;
     }
-    const std::string text = traj::sensorFileText(plan.content);
+    const std::string text = qnworld::sensorfile::sensorFileText(plan.content);
     if (text.size() > kPluginFileLimit) {
         console.message(kPrefix + args.csv + ": the sensor position file would be larger than " +
                         "1 GiB, more than the plug-in reads");

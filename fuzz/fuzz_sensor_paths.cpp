@@ -17,16 +17,16 @@
 #include <utility>
 #include <vector>
 
-#include "sensors/ParseSensorFile.h"
-#include "sensors/XmlPrescan.h"
+#include "sensorfile/ParseSensorFile.h"
+#include "sensorfile/XmlPrescan.h"
 
 namespace {
 
 bool same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 template <class Sample, class Same>
-bool sameGroup(const sensorfile::Group<Sample>& a, const sensorfile::Group<Sample>& b,
-               Same sameSample) {
+bool sameGroup(const qnworld::sensorfile::Group<Sample>& a,
+               const qnworld::sensorfile::Group<Sample>& b, Same sameSample) {
     if (a.found != b.found || a.samples.size() != b.samples.size()) return false;
     for (std::size_t i = 0; i < a.samples.size(); ++i) {
         if (!sameSample(a.samples[i], b.samples[i])) return false;
@@ -34,12 +34,12 @@ bool sameGroup(const sensorfile::Group<Sample>& a, const sensorfile::Group<Sampl
     return true;
 }
 
-bool sameContent(const sensorfile::Content& a, const sensorfile::Content& b) {
+bool sameContent(const qnworld::sensorfile::Content& a, const qnworld::sensorfile::Content& b) {
     if (a.sensors.size() != b.sensors.size()) return false;
     for (std::size_t i = 0; i < a.sensors.size(); ++i) {
-        const sensorfile::Declaration& p = a.sensors[i];
-        const sensorfile::Declaration& q = b.sensors[i];
-        if (p.id != q.id || p.known != q.known || p.hasResolution != q.hasResolution ||
+        const qnworld::sensorfile::Declaration& p = a.sensors[i];
+        const qnworld::sensorfile::Declaration& q = b.sensors[i];
+        if (p.id != q.id || p.kind != q.kind || p.hasResolution != q.hasResolution ||
             p.resolution != q.resolution || p.hasUnit != q.hasUnit || p.unitText != q.unitText ||
             p.unit != q.unit || p.use != q.use || p.hasSync != q.hasSync ||
             p.syncName != q.syncName || p.syncHours != q.syncHours ||
@@ -47,18 +47,20 @@ bool sameContent(const sensorfile::Content& a, const sensorfile::Content& b) {
             return false;
         }
     }
-    const auto angle = [](const sensorfile::AngleSample& p, const sensorfile::AngleSample& q) {
+    const auto angle = [](const qnworld::sensorfile::AngleSample& p,
+                          const qnworld::sensorfile::AngleSample& q) {
         return same(p.time, q.time) && same(p.angle, q.angle) && p.timed == q.timed;
     };
-    const auto position = [](const sensorfile::PositionSample& p,
-                             const sensorfile::PositionSample& q) {
+    const auto position = [](const qnworld::sensorfile::PositionSample& p,
+                             const qnworld::sensorfile::PositionSample& q) {
         return same(p.time, q.time) && same(p.x, q.x) && same(p.y, q.y) && same(p.z, q.z);
     };
-    const auto flag = [](const sensorfile::FlagSample& p, const sensorfile::FlagSample& q) {
+    const auto flag = [](const qnworld::sensorfile::FlagSample& p,
+                         const qnworld::sensorfile::FlagSample& q) {
         return same(p.time, q.time) && p.flag == q.flag;
     };
-    const sensorfile::Pps& p = a.pps;
-    const sensorfile::Pps& q = b.pps;
+    const qnworld::sensorfile::Pps& p = a.pps;
+    const qnworld::sensorfile::Pps& q = b.pps;
     return sameGroup(a.angles, b.angles, angle) && sameGroup(a.positions, b.positions, position) &&
            sameGroup(a.flags, b.flags, flag) && p.present == q.present && p.idIsPps == q.idIsPps &&
            p.use == q.use && p.show == q.show && p.useTime == q.useTime &&
@@ -100,13 +102,13 @@ TreeSize measure(const TiXmlDocument& document) {
 }
 
 void checkGuards(const std::string& bytes) {
-    xmlprescan::Limits limits;
+    qnworld::xmlprescan::Limits limits;
     limits.maxDepth = 6;
     limits.maxAttributes = 3;
     limits.maxNodes = 40;
-    if (xmlprescan::check(bytes, limits) != xmlprescan::Verdict::eTrusted) return;
+    if (qnworld::xmlprescan::check(bytes, limits) != qnworld::xmlprescan::Verdict::eTrusted) return;
     std::string normalised = bytes;
-    xmlprescan::normaliseLineEnds(normalised);
+    qnworld::xmlprescan::normaliseLineEnds(normalised);
     TiXmlDocument document;
     document.Parse(normalised.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     const TreeSize size = measure(document);
@@ -121,12 +123,14 @@ void checkGuards(const std::string& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > (1u << 16)) return 0;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    sensorfile::Content fast;
-    sensorfile::Content whole;
-    const sensorfile::Refusal a =
-        sensorfile::parse(bytes.data(), bytes.size(), fast, nullptr, nullptr);
-    const sensorfile::Refusal b = sensorfile::parseWholeDocument(std::string(bytes), whole);
-    if (a != b || (a == sensorfile::Refusal::eNone && !sameContent(fast, whole))) std::abort();
+    qnworld::sensorfile::Content fast;
+    qnworld::sensorfile::Content whole;
+    const qnworld::sensorfile::Refusal a =
+        qnworld::sensorfile::parse(bytes.data(), bytes.size(), fast, nullptr, nullptr);
+    const qnworld::sensorfile::Refusal b =
+        qnworld::sensorfile::parseWholeDocument(std::string(bytes), whole);
+    if (a != b || (a == qnworld::sensorfile::Refusal::eNone && !sameContent(fast, whole)))
+        std::abort();
     checkGuards(bytes);
     return 0;
 }

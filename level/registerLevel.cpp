@@ -2,21 +2,22 @@
 
 #include <cmath>
 
+#include "common/Angles.h"
+#include "qnworld/common/ScanFields.h"
 #include "qnworld/qnmath/qnmath.h"
 
 namespace qnworld {
 
 namespace {
 
-constexpr double kDegToRad = 0.017453292519943295;
-constexpr double kPi = 3.141592653589793;
 constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kLevelBound = 0.008726646259971648;  // 0.5 deg
 constexpr double kAxisEpsilon = 0.0001;
 
 // The set items: roll, pitch, yaw of set s at kSetItems[s] + 0, 1, 2.
-constexpr int kSetItems[3] = {22020, 22120, 22220};
+constexpr int kSetItems[3] = {headeritem::kInclinationSet0, headeritem::kInclinationSet1,
+                              headeritem::kInclinationSet2};
 
 void rpy(double r, double p, double y, double out[3][3]) {
     QNMath_apply_RPY_transform(r, p, y, out);
@@ -69,7 +70,7 @@ void registerLevel::reset() {
 registerLevel::eErrorCode registerLevel::init(const QNSHeader* header, bool force, double zShift,
                                               int mode) {
     if (header == nullptr) return eNoHeader;
-    const int n = header->GetLong(1, 0);
+    const int n = header->GetLong(headeritem::kInclinationCount, 0);
     if (!force && n < 200) return eUnsupportedDevice;
 
     const bool haveSet2 = header->Find(kSetItems[2]) != nullptr;
@@ -92,7 +93,7 @@ registerLevel::eErrorCode registerLevel::init(const QNSHeader* header, bool forc
     // Written so that a NaN reading fails the check instead of levelling with NaN.
     if (!(std::fabs(r[0]) <= limit && std::fabs(p[0]) <= limit)) return eTiltOutOfRange;
 
-    const double yawOffset = header->GetDouble(22961, 0.0) * kDegToRad;
+    const double yawOffset = header->GetDouble(headeritem::kYawOffset, 0.0) * kDegToRad;
     // Any other reading that is not finite would give a transform of NaN
     // under a success code; it is as unusable as a tilt beyond the limit.
     bool finite = std::isfinite(yawOffset);
@@ -101,7 +102,7 @@ registerLevel::eErrorCode registerLevel::init(const QNSHeader* header, bool forc
     if (!finite) return eTiltOutOfRange;
 
     // A pitch axis at angle a to the roll axis reads p sin a + r cos a.
-    const double axisAngle = header->GetDouble(22960, 90.0) * kDegToRad;
+    const double axisAngle = header->GetDouble(headeritem::kAxisAngle, 90.0) * kDegToRad;
     const double s = std::sin(axisAngle);
     const double t = std::tan(axisAngle);
     const bool correctPitch = std::fabs(s) > kAxisEpsilon && std::fabs(t) > kAxisEpsilon;

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "plugin/ParsedFile.h"
 #include "plugin/TrackEvaluation.h"
 #include "qnworld/plugin/DynamicWorld.h"
 #include "qnworld/qns/QNSLinebyline.h"
@@ -122,7 +123,7 @@ bool DynamicCoordinateHook(QNSLinebyline* reader, QNLineAccess* access, void* co
         world->wayMatrix.World(px, py, pz);
     }
     // Without tracks (no sensor file read) sensorData changes nothing.
-    if (!world->tracks.empty()) trackevaluation::applyTracks(*world, reader, px, py, pz);
+    if (!world->tracks.empty()) qnworld::trackevaluation::applyTracks(*world, reader, px, py, pz);
     *x = px;
     *y = py;
     *z = pz;
@@ -137,21 +138,40 @@ bool DynamicColourHook(QNSLinebyline* reader, void* context, QNrgb* rgb) {
     return true;
 }
 
-}  // namespace
-
-DynamicWorld* DynamicInstall(QNSLinebyline* reader, bool logEnabled) {
-    if (!qualifies(*reader)) return nullptr;
-    if (DynamicWorld* installed = attachedWorld(*reader)) return installed;
-
+// A new world on `reader`, its log open and its header items read, given
+// its sensor position file by `readSensorFile(world, scanName)`, then
+// hooked in.
+template <class ReadSensorFile>
+DynamicWorld* attachWorld(QNSLinebyline* reader, bool logEnabled, ReadSensorFile readSensorFile) {
     const QNWideString name = scanName(*reader);
     auto* world = new DynamicWorld(reader, logEnabled);
     world->openLog(name);
     reader->addObj(world);
     world->InitFromQNSHeader();
-    world->ReadSensors(world->createSensorFileName(name), reader, 0);
+    readSensorFile(*world, name);
 
     reader->lineHook = {world, &DynamicLineHook};
     reader->coordinateHook = {world, &DynamicCoordinateHook};
     reader->colourHook = {world, &DynamicColourHook};
     return world;
+}
+
+}  // namespace
+
+DynamicWorld* DynamicInstall(QNSLinebyline* reader, bool logEnabled) {
+    if (!qualifies(*reader)) return nullptr;
+    if (DynamicWorld* installed = attachedWorld(*reader)) return installed;
+    return attachWorld(reader, logEnabled, [reader](DynamicWorld& world, const QNWideString& name) {
+        world.ReadSensors(world.createSensorFileName(name), reader, 0);
+    });
+}
+
+DynamicWorld* qnworld::installDynamicWorld(QNSLinebyline* reader, bool logEnabled,
+                                           std::shared_ptr<const ParsedSensorFile> parsed) {
+    if (parsed == nullptr || !qualifies(*reader) || attachedWorld(*reader) != nullptr) {
+        return nullptr;
+    }
+    return attachWorld(reader, logEnabled, [&](DynamicWorld& world, const QNWideString&) {
+        bindParsed(world, *parsed, reader);
+    });
 }

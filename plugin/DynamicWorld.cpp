@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "plugin/ReplaceExtension.h"
+#include "qnworld/plugin/FilesBesideScan.h"
 #include "qnworld/qns/QNSLinebyline.h"
 #include "qnworld/qns/ScanFields.h"
 #include "sensors/SensorExternBase.h"
@@ -49,5 +49,5 @@ bool DynamicWorld::InitFromQNSHeader() {
 }
 
 QNWideString DynamicWorld::createSensorFileName(QNWideString scanName) {
-    return qnworld::replaceExtension(std::move(scanName), u".user.qnpos");
+    return qnworld::sensorFileName(std::move(scanName));
 }

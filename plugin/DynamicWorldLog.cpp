@@ -1,8 +1,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "plugin/ReplaceExtension.h"
 #include "qnworld/plugin/DynamicWorld.h"
+#include "qnworld/plugin/FilesBesideScan.h"
 #include "qnworld/qntools/QNConvert.h"
 
 namespace {
@@ -23,7 +23,7 @@ bool exactNarrowPath(const QNWideString& wide, std::string& narrow) {
 }  // namespace
 
 QNWideString DynamicWorld::createLogName(QNWideString scanName) {
-    return qnworld::replaceExtension(std::move(scanName), u".log");
+    return qnworld::logFileName(std::move(scanName));
 }
 
 bool DynamicWorld::openLog(const QNWideString& scanName) {

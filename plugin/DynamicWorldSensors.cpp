@@ -6,6 +6,7 @@
 
 #include "plugin/TrackEvaluation.h"
 #include "qnworld/plugin/DynamicWorld.h"
+#include "sensorfile/SensorKind.h"
 #include "sensors/SensorAngleAbs.h"
 #include "sensors/SensorDataBase.h"
 #include "sensors/SensorDataMatrix.h"
@@ -15,24 +16,18 @@
 #include "sensors/SyncDataBase.h"
 
 void DynamicWorld::sensorData(QNSLinebyline* lineReader, double& x, double& y, double& z) {
-    trackevaluation::applyTracks(*this, lineReader, x, y, z);
+    qnworld::trackevaluation::applyTracks(*this, lineReader, x, y, z);
 }
 
 void DynamicWorld::sensorRGB(QNSLinebyline* lineReader, QNrgb& rgb) {
-    trackevaluation::recolour(*this, lineReader, rgb);
+    qnworld::trackevaluation::recolour(*this, lineReader, rgb);
 }
 
 void DynamicWorld::getSensorData(TiXmlElement* group, const std::string& id,
                                  SensorExternBase* sensor) {
-    enum class Kind { ePosition, eFlag, eAngle };
-    Kind kind;
-    if (id == "PosXYZ") {
-        kind = Kind::ePosition;
-    } else if (id == "Flag") {
-        kind = Kind::eFlag;
-    } else if (id == "AngleZ") {
-        kind = Kind::eAngle;
-    } else {
+    using qnworld::sensorfile::SensorKind;
+    const SensorKind kind = qnworld::sensorfile::sensorKind(id);
+    if (kind == SensorKind::eUnknown) {
         printfLog("Unnown Sensor %s", id.c_str());
         return;
     }
@@ -40,13 +35,14 @@ void DynamicWorld::getSensorData(TiXmlElement* group, const std::string& id,
          element = element->NextSiblingElement()) {
         std::unique_ptr<SensorDataBase> sample;
         switch (kind) {
-            case Kind::ePosition:
+            case SensorKind::ePosition:
                 sample = std::make_unique<SensorPosXYZ>();
                 break;
-            case Kind::eFlag:
+            case SensorKind::eFlag:
                 sample = std::make_unique<SensorFlag>();
                 break;
-            case Kind::eAngle:
+            case SensorKind::eAngle:
+            case SensorKind::eUnknown:
                 sample = std::make_unique<SensorAngleAbs>();
                 break;
         }

@@ -82,7 +82,7 @@ TrackSummary summariseTrack(const DynamicWorld& world) {
         return summary;
     }
     summary.sampleCount = track->sampleCount;
-    const sensorfile::TimingFaults& faults = track->timingFaults;
+    const qnworld::sensorfile::TimingFaults& faults = track->timingFaults;
     summary.clocksNotFinite = faults.clocksNotFinite;
     summary.sampleTimesNotFinite = faults.timesNotFinite;
     summary.sampleTimesOutOfOrder = faults.timesOutOfOrder;
@@ -101,14 +101,15 @@ TrackSummary summariseTrack(const DynamicWorld& world) {
 PointClock::PointClock(const DynamicWorld& world, QNSLinebyline& reader)
     : world_(world), timedTrack_(timedTrack(world)) {
     reader.SkipTo(0, false);
-    firstLineStamp_ = linetiming::currentStamp(reader);
+    firstLineStamp_ = qnworld::linetiming::currentStamp(reader);
 }
 
 PointTiming PointClock::lastPoint(const QNSLinebyline& reader) {
     PointTiming timing;
     if (timedTrack_ == nullptr) {
         if (reader.CurrentLine() != cachedLine_) {
-            const linetiming::LineTiming line = linetiming::of(reader, firstLineStamp_);
+            const qnworld::linetiming::LineTiming line =
+                qnworld::linetiming::of(reader, firstLineStamp_);
             cachedLine_ = reader.CurrentLine();
             lineStart_ = line.lineStart;
             pixelStep_ = line.pixelStep;

@@ -9,14 +9,14 @@
 
 #include "qnworld/plugin/DynamicWorld.h"
 #include "qnworld/qntools/FileName.h"
+#include "sensorfile/ParseSensorFile.h"
 #include "sensors/BindSensorFile.h"
-#include "sensors/ParseSensorFile.h"
 #include "sensors/SensorExternBase.h"
 
 namespace qnworld {
 namespace {
 
-class WorldObserver final : public sensorfile::BindObserver {
+class WorldObserver final : public qnworld::sensorfile::BindObserver {
 public:
     explicit WorldObserver(DynamicWorld& world) : world_(world) {}
     void logLine(const std::string& line) override { world_.printfLog("%s", line.c_str()); }
@@ -36,7 +36,6 @@ struct ContentError {};
 
 bool readSensors(DynamicWorld& world, const QNWideString& fileName, QNSLinebyline* reader,
                  bool keepContent, SensorFileRead& read) {
-    using Outcome = SensorFileRead::Outcome;
     read = SensorFileRead();
     world.sensorsRead = false;
     if (fileName.empty()) {
@@ -44,18 +43,18 @@ bool readSensors(DynamicWorld& world, const QNWideString& fileName, QNSLinebylin
         return true;
     }
     std::string narrow;
-    MappedFile file;
-    sensorfile::Refusal refusal = sensorfile::Refusal::eNone;
+    sensorfile::MappedFile file;
+    qnworld::sensorfile::Refusal refusal = qnworld::sensorfile::Refusal::eNone;
     bool opened = false;
     try {
         narrow = qnsdll::FileName(fileName).c_str();
-        opened = sensorfile::open(narrow.c_str(), file, refusal);
+        opened = qnworld::sensorfile::open(narrow.c_str(), file, refusal);
     } catch (...) {
         opened = false;
     }
     if (!opened) {
         world.printfLog("Can'r read File %s", narrow.c_str());
-        read.outcome = Outcome::eCannotOpen;
+        read.outcome = SensorFileStatus::eCannotOpen;
         return false;
     }
 
@@ -63,21 +62,22 @@ bool readSensors(DynamicWorld& world, const QNWideString& fileName, QNSLinebylin
     try {
         world.sensorFileName = fileName;
         world.printfLog("Read xml File %s", narrow.c_str());
-        if (refusal == sensorfile::Refusal::eNone) {
-            refusal = sensorfile::parse(file, read.content);
+        if (refusal == qnworld::sensorfile::Refusal::eNone) {
+            refusal = qnworld::sensorfile::parse(file, read.content);
         }
-        if (refusal != sensorfile::Refusal::eNone) {
-            read.refusal = sensorfile::describe(refusal);
+        if (refusal != qnworld::sensorfile::Refusal::eNone) {
+            read.refusal = qnworld::sensorfile::describe(refusal);
             throw ContentError();
         }
         WorldObserver observer(world);
-        sensorfile::Binding binding = sensorfile::bind(read.content, reader, observer);
+        qnworld::sensorfile::Binding binding =
+            qnworld::sensorfile::bind(read.content, reader, observer);
         if (binding.track == nullptr) {
             read.refusal = "its sensors would read their samples again too often";
             throw ContentError();
         }
         if (!keepContent) {
-            read.content = sensorfile::Content();
+            read.content = qnworld::sensorfile::Content();
         }
         if (binding.ppsRebased) {
             world.ppsSync = true;
@@ -90,13 +90,13 @@ bool readSensors(DynamicWorld& world, const QNWideString& fileName, QNSLinebylin
     } catch (...) {
         world.printfLog("Error while reading %s file", narrow.c_str());
         world.sensorFilePresent = false;
-        read.outcome = Outcome::eRefused;
+        read.outcome = SensorFileStatus::eRefused;
         if (*read.refusal == '\0') {
             read.refusal = "not enough memory to read it";
         }
         return false;
     }
-    read.outcome = Outcome::eRead;
+    read.outcome = SensorFileStatus::eRead;
     world.sensorsRead = true;
     return true;
 }

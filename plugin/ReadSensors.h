@@ -1,6 +1,7 @@
 #pragma once
+#include "qnworld/plugin/SensorFileReport.h"
 #include "qnworld/qns/QNWide.h"
-#include "sensors/SensorFileContent.h"
+#include "sensorfile/SensorFileContent.h"
 
 class DynamicWorld;
 class QNSLinebyline;
@@ -9,9 +10,9 @@ namespace qnworld {
 
 // What one read of a sensor position file found.
 struct SensorFileRead {
-    enum class Outcome { eNotRead, eCannotOpen, eRefused, eRead } outcome = Outcome::eNotRead;
-    const char* refusal = "";     // why, for eRefused
-    sensorfile::Content content;  // what the file declares, for eRead
+    SensorFileStatus outcome = SensorFileStatus::eNotRead;
+    const char* refusal = "";              // why, for eRefused
+    qnworld::sensorfile::Content content;  // what the file declares, for eRead
 };
 
 // DynamicWorld::ReadSensors' steps: read, parse, bind to `reader`, append
@@ -20,5 +21,9 @@ struct SensorFileRead {
 // track is bound.
 bool readSensors(DynamicWorld& world, const QNWideString& fileName, QNSLinebyline* reader,
                  bool keepContent, SensorFileRead& read);
+
+// What `report` says of a file whose content was read: its declarations,
+// their groups, the PPS element and the parse error.
+void describeContent(const sensorfile::Content& content, SensorFileReport& report);
 
 }  // namespace qnworld

@@ -6,10 +6,10 @@
 #include "plugin/ReadSensors.h"
 #include "qnworld/plugin/DynamicWorld.h"
 #include "qnworld/qntools/FileName.h"
-#include "sensors/MappedFile.h"
-#include "sensors/ParseSensorFile.h"
+#include "sensorfile/MappedFile.h"
+#include "sensorfile/ParseSensorFile.h"
+#include "sensorfile/TimingFaults.h"
 #include "sensors/SensorExternBase.h"
-#include "sensors/TimingFaults.h"
 
 namespace qnworld {
 namespace {
@@ -35,7 +35,7 @@ void describeGroup(const sensorfile::Group<Sample>& group, SensorReport& report)
 SensorReport describe(const sensorfile::Declaration& d, const sensorfile::Content& content) {
     SensorReport r;
     r.id = d.id;
-    r.known = d.known;
+    r.known = d.kind != sensorfile::SensorKind::eUnknown;
     r.use = d.use;
     r.resolution = d.resolution;
     r.unit = d.unitText;
@@ -45,15 +45,23 @@ SensorReport describe(const sensorfile::Declaration& d, const sensorfile::Conten
     r.syncHours = d.syncHours;
     r.syncMinutes = d.syncMinutes;
     r.syncSeconds = d.syncSeconds;
-    if (d.id == "AngleZ") {
-        describeGroup(content.angles, r);
-    } else if (d.id == "PosXYZ") {
-        describeGroup(content.positions, r);
-    } else if (d.id == "Flag") {
-        describeGroup(content.flags, r);
+    switch (d.kind) {
+        case sensorfile::SensorKind::eAngle:
+            describeGroup(content.angles, r);
+            break;
+        case sensorfile::SensorKind::ePosition:
+            describeGroup(content.positions, r);
+            break;
+        case sensorfile::SensorKind::eFlag:
+            describeGroup(content.flags, r);
+            break;
+        case sensorfile::SensorKind::eUnknown:
+            break;
     }
     return r;
 }
+
+}  // namespace
 
 void describeContent(const sensorfile::Content& content, SensorFileReport& report) {
     report.parseError = content.parseError;
@@ -71,8 +79,6 @@ void describeContent(const sensorfile::Content& content, SensorFileReport& repor
         report.pps.stop = pps.stop;
     }
 }
-
-}  // namespace
 
 SensorFileStatus sensorFileStatus(const DynamicWorld& world) {
     if (world.sensorFilePresent) return SensorFileStatus::eRead;
@@ -93,22 +99,9 @@ bool readSensorFile(DynamicWorld& world, const QNWideString& fileName, SensorFil
     report = SensorFileReport();
     SensorFileRead read;
     const bool result = readSensors(world, fileName, world.reader, true, read);
-    switch (read.outcome) {
-        case SensorFileRead::Outcome::eNotRead:
-            report.status = SensorFileStatus::eNotRead;
-            return result;
-        case SensorFileRead::Outcome::eCannotOpen:
-            report.status = SensorFileStatus::eCannotOpen;
-            return result;
-        case SensorFileRead::Outcome::eRefused:
-            report.status = SensorFileStatus::eRefused;
-            report.refusal = read.refusal;
-            return result;
-        case SensorFileRead::Outcome::eRead:
-            report.status = SensorFileStatus::eRead;
-            break;
-    }
-    describeContent(read.content, report);
+    report.status = read.outcome;
+    if (read.outcome == SensorFileStatus::eRefused) report.refusal = read.refusal;
+    if (read.outcome == SensorFileStatus::eRead) describeContent(read.content, report);
     return result;
 }
 
@@ -117,7 +110,7 @@ bool checkSensorFile(const QNWideString& fileName, SensorFileReport& report) {
     if (fileName.empty()) return true;
     try {
         const std::string narrow = qnsdll::FileName(fileName).c_str();
-        MappedFile file;
+        sensorfile::MappedFile file;
         sensorfile::Refusal refusal = sensorfile::Refusal::eNone;
         if (!sensorfile::open(narrow.c_str(), file, refusal)) {
             report.status = SensorFileStatus::eCannotOpen;

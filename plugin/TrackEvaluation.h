@@ -7,7 +7,7 @@
 // DynamicWorld::sensorData and sensorRGB, inline so that the coordinate hook
 // compiles the tracks into every point's path rather than calling
 // sensorData. They allocate nothing and write no log.
-namespace trackevaluation {
+namespace qnworld::trackevaluation {
 
 // Keeps the recorded-sample members of `world` for the track just evaluated.
 inline void recordSample(DynamicWorld& world, const SensorExternBase& track) {
@@ -15,14 +15,14 @@ inline void recordSample(DynamicWorld& world, const SensorExternBase& track) {
     world.sampleIndex = track.currentIndex;
     const std::int32_t index = track.currentIndex;
     if (index < 0 || index >= track.sampleCount || track.samples[index] == nullptr ||
-        (!track.matrixSamples() && track.samples[index]->getType() != eSensorDataMatrix)) {
+        (!track.matrixSamples() && track.samples[index]->getType() != qnworld::eSensorDataMatrix)) {
         return;
     }
     const auto* sample = static_cast<const SensorDataMatrix*>(track.samples[index]);
-    if (sample->posX != kSampleUnset) world.sampleX = sample->posX;
-    if (sample->posY != kSampleUnset) world.sampleY = sample->posY;
-    if (sample->posZ != kSampleUnset) world.sampleZ = sample->posZ;
-    if (sample->angleZ != kSampleUnset) world.sampleAngle = sample->angleZ;
+    if (sample->posX != qnworld::kSampleUnset) world.sampleX = sample->posX;
+    if (sample->posY != qnworld::kSampleUnset) world.sampleY = sample->posY;
+    if (sample->posZ != qnworld::kSampleUnset) world.sampleZ = sample->posZ;
+    if (sample->angleZ != qnworld::kSampleUnset) world.sampleAngle = sample->angleZ;
     sample->transform.GetTRMatrix4x4(world.sampleMatrix);
     world.sampleTime = sample->time;
 }
@@ -45,4 +45,4 @@ inline void recolour(DynamicWorld& world, QNSLinebyline* reader, QNrgb& rgb) {
     }
 }
 
-}  // namespace trackevaluation
+}  // namespace qnworld::trackevaluation

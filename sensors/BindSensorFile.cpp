@@ -4,15 +4,15 @@
 #include <cmath>
 
 #include "qnworld/qns/QNSLinebyline.h"
+#include "sensorfile/TimingFaults.h"
 #include "sensors/SensorAngleAbs.h"
 #include "sensors/SensorDataMatrix.h"
 #include "sensors/SensorExternBase.h"
 #include "sensors/SensorFlag.h"
 #include "sensors/SensorPosXYZ.h"
 #include "sensors/SyncDataTime.h"
-#include "sensors/TimingFaults.h"
 
-namespace sensorfile {
+namespace qnworld::sensorfile {
 namespace {
 
 // Samples merged in all, across every used sensor, may exceed twice the
@@ -46,8 +46,8 @@ void sampleAt(const Group<FlagSample>& group, std::size_t index, std::int32_t, S
     sample.flag = s.flag;
 }
 
-// Calls `use` with each sample of the group, in order, as a sample object
-// that lives for the call only.
+// Calls `use` with each sample of the group, in order, as an object of the
+// sample class `Class` that lives for the call only.
 template <class Class, class Sample, class Use>
 void forEachSample(const Group<Sample>& group, std::int32_t unit, Use use) {
     for (std::size_t i = 0; i < group.samples.size(); ++i) {
@@ -57,55 +57,70 @@ void forEachSample(const Group<Sample>& group, std::int32_t unit, Use use) {
     }
 }
 
+// The same over the group the sensors of `kind` (not eUnknown) read.
 template <class Use>
-void forEachSample(const Content& content, const std::string& id, std::int32_t unit, Use use) {
-    if (id == "AngleZ") {
-        forEachSample<SensorAngleAbs>(content.angles, unit, use);
-    } else if (id == "PosXYZ") {
-        forEachSample<SensorPosXYZ>(content.positions, unit, use);
-    } else {
-        forEachSample<SensorFlag>(content.flags, unit, use);
+void forEachSample(const Content& content, SensorKind kind, std::int32_t unit, Use use) {
+    switch (kind) {
+        case SensorKind::eAngle:
+            forEachSample<SensorAngleAbs>(content.angles, unit, use);
+            break;
+        case SensorKind::ePosition:
+            forEachSample<SensorPosXYZ>(content.positions, unit, use);
+            break;
+        case SensorKind::eFlag:
+        case SensorKind::eUnknown:
+            forEachSample<SensorFlag>(content.flags, unit, use);
+            break;
     }
 }
 
-// Samples of the group the sensor `id` reads; -1 when the file has none.
-std::int64_t groupSize(const Content& content, const std::string& id) {
-    if (id == "AngleZ") {
-        return content.angles.found ? static_cast<std::int64_t>(content.angles.samples.size()) : -1;
+// Samples of the group the sensors of `kind` read; -1 when the file has none.
+std::int64_t groupSize(const Content& content, SensorKind kind) {
+    return content.groupFound(kind) ? content.groupSize(kind) : -1;
+}
+
+GroupTiming groupTiming(const Content& content, SensorKind kind) {
+    switch (kind) {
+        case SensorKind::eAngle:
+            return timingOf(content.angles);
+        case SensorKind::ePosition:
+            return timingOf(content.positions);
+        case SensorKind::eFlag:
+        case SensorKind::eUnknown:
+            break;
     }
-    if (id == "PosXYZ") {
-        return content.positions.found ? static_cast<std::int64_t>(content.positions.samples.size())
-                                       : -1;
+    return timingOf(content.flags);
+}
+
+// Appends each sample of the group to `sensor` as an object of `Class`.
+template <class Class, class Sample>
+void appendEach(SensorExternBase& sensor, const Group<Sample>& group) {
+    for (std::size_t i = 0; i < group.samples.size(); ++i) {
+        auto sample = std::make_unique<Class>();
+        sampleAt(group, i, sensor.unit, *sample);
+        sensor.appendSample(sample.release());
     }
-    return content.flags.found ? static_cast<std::int64_t>(content.flags.samples.size()) : -1;
 }
 
 // The sensor's samples as objects of its class, for the observer.
-void fillSamples(SensorExternBase& sensor, const Content& content, std::int32_t count) {
+void fillSamples(SensorExternBase& sensor, const Content& content, SensorKind kind,
+                 std::int32_t count) {
     sensor.reserveSamples(count);
-    if (sensor.id == "AngleZ") {
-        for (std::size_t i = 0; i < content.angles.samples.size(); ++i) {
-            auto sample = std::make_unique<SensorAngleAbs>();
-            sampleAt(content.angles, i, sensor.unit, *sample);
-            sensor.appendSample(sample.release());
-        }
-    } else if (sensor.id == "PosXYZ") {
-        for (std::size_t i = 0; i < content.positions.samples.size(); ++i) {
-            auto sample = std::make_unique<SensorPosXYZ>();
-            sampleAt(content.positions, i, sensor.unit, *sample);
-            sensor.appendSample(sample.release());
-        }
-    } else {
-        for (std::size_t i = 0; i < content.flags.samples.size(); ++i) {
-            auto sample = std::make_unique<SensorFlag>();
-            sampleAt(content.flags, i, sensor.unit, *sample);
-            sensor.appendSample(sample.release());
-        }
+    switch (kind) {
+        case SensorKind::eAngle:
+            appendEach<SensorAngleAbs>(sensor, content.angles);
+            break;
+        case SensorKind::ePosition:
+            appendEach<SensorPosXYZ>(sensor, content.positions);
+            break;
+        case SensorKind::eFlag:
+        case SensorKind::eUnknown:
+            appendEach<SensorFlag>(sensor, content.flags);
+            break;
     }
 }
 
-std::unique_ptr<SensorExternBase> declaredSensor(const Declaration& d,
-                                                 const QNSLinebyline* reader) {
+std::unique_ptr<SensorExternBase> declaredSensor(const Declaration& d, const QNSHeader* header) {
     auto sensor = std::make_unique<SensorExternBase>();
     sensor->id = d.id;
     sensor->resolution = d.resolution;
@@ -117,17 +132,19 @@ std::unique_ptr<SensorExternBase> declaredSensor(const Declaration& d,
         sensor->syncMinutes = d.syncMinutes;
         sensor->syncSeconds = d.syncSeconds;
         if (d.syncName == "time") {
-            sensor->syncOffset = SyncDataTime::clockOffset(reader->header, d.syncHours,
-                                                           d.syncMinutes, d.syncSeconds);
+            sensor->syncOffset =
+                SyncDataTime::clockOffset(header, d.syncHours, d.syncMinutes, d.syncSeconds);
         }
     }
     return sensor;
 }
 
-GroupTiming groupTiming(const Content& content, const std::string& id) {
-    if (id == "AngleZ") return timingOf(content.angles);
-    if (id == "PosXYZ") return timingOf(content.positions);
-    return timingOf(content.flags);
+// Logs a known declaration; true when its sensor is used.
+bool logDeclaration(const Declaration& d, BindObserver& observer) {
+    observer.logLine("Sensor " + d.id + " found => use = " + (d.use ? "true" : "false"));
+    if (!d.use) return false;
+    if (!d.hasSync) observer.logLine("No sync info for sensor " + d.id);
+    return true;
 }
 
 // Logs and counts the timing faults of a used sensor: its clock, and its
@@ -140,7 +157,7 @@ void checkTiming(const Declaration& d, const Content& content, bool groupCounted
                          ": the seconds of its clock are not a finite number");
     }
     if (groupCounted) return;
-    const GroupTiming timing = groupTiming(content, d.id);
+    const GroupTiming timing = groupTiming(content, d.kind);
     faults.timesNotFinite += timing.notFinite;
     faults.timesOutOfOrder += timing.outOfOrder;
     if (timing.notFinite > 0) {
@@ -155,117 +172,157 @@ void checkTiming(const Declaration& d, const Content& content, bool groupCounted
     }
 }
 
-void markWindow(SensorExternBase& track, const Pps& pps) {
-    for (std::int32_t i = 0; i < track.sampleCount; ++i) {
-        auto* sample = static_cast<SensorDataMatrix*>(track.samples[i]);
-        if (pps.start <= sample->time && sample->time <= pps.stop) {
-            sample->flagState = 1;
-            sample->show = pps.show;
-        } else {
-            sample->flagState = 0;
-        }
-    }
-}
+// The fold's state across the used sensors.
+class Fold {
+public:
+    Fold(const Content& content, BindObserver& observer)
+        : content_(content), observer_(observer), combined_(std::make_unique<SensorExternBase>()) {}
 
-}  // namespace
-
-Binding bind(const Content& content, QNSLinebyline* reader, BindObserver& observer) {
-    Binding binding;
-    auto combined = std::make_unique<SensorExternBase>();
-    std::unique_ptr<SensorExternBase> firstUsed;
-    std::int64_t merged = 0;
-    TimingFaults faults;
-    bool angleCounted = false;
-    bool positionCounted = false;
-    bool flagCounted = false;
-
-    for (const Declaration& d : content.sensors) {
-        if (!d.known) {
-            continue;
-        }
-        observer.logLine("Sensor " + d.id + " found => use = " + (d.use ? "true" : "false"));
-        if (!d.use) {
-            continue;
-        }
-        if (!d.hasSync) {
-            observer.logLine("No sync info for sensor " + d.id);
-        }
-        bool& counted = d.id == "AngleZ"   ? angleCounted
-                        : d.id == "PosXYZ" ? positionCounted
-                                           : flagCounted;
-        checkTiming(d, content, counted, faults, observer);
+    // Folds the used sensor `d` in; false when the merges grow beyond the
+    // allowance (the content is refused).
+    bool add(const Declaration& d, const QNSHeader* header) {
+        bool& counted = groupCounted_[static_cast<int>(d.kind)];
+        checkTiming(d, content_, counted, faults_, observer_);
         counted = true;
-        std::unique_ptr<SensorExternBase> sensor = declaredSensor(d, reader);
-        const std::int64_t count = groupSize(content, d.id);
+        const std::int64_t count = groupSize(content_, d.kind);
         if (count >= 0) {
-            merged += count;
-            if (merged > 2 * content.sampleCount() + kSamplesMergedAllowance) {
-                return Binding();
-            }
+            merged_ += count;
+            if (merged_ > 2 * content_.sampleCount() + kSamplesMergedAllowance) return false;
         }
+        std::unique_ptr<SensorExternBase> sensor = declaredSensor(d, header);
         const auto sampleCount = static_cast<std::int32_t>(std::max<std::int64_t>(count, 0));
         // The samples as objects only for an observer that looks at them;
         // the fold itself takes each sample as it comes.
-        const bool withObjects = count >= 0 && observer.wantsSamples();
-        if (withObjects) {
-            fillSamples(*sensor, content, sampleCount);
-        }
-        observer.sensorRead(*sensor);
-
-        const auto fold = [&](auto&& foldOne) {
+        const bool withObjects = count >= 0 && observer_.wantsSamples();
+        if (withObjects) fillSamples(*sensor, content_, d.kind, sampleCount);
+        observer_.sensorRead(*sensor);
+        const auto each = [&](auto&& use) {
             if (withObjects) {
-                for (std::int32_t i = 0; i < sensor->sampleCount; ++i) foldOne(*sensor->samples[i]);
+                for (std::int32_t i = 0; i < sensor->sampleCount; ++i) use(*sensor->samples[i]);
             } else if (count > 0) {
-                forEachSample(content, d.id, d.unit, foldOne);
+                forEachSample(content_, d.kind, d.unit, use);
             }
         };
-        if (firstUsed == nullptr) {
-            combined->reserveSamples(sampleCount + 1);
-            fold([&](const SensorDataBase& source) {
-                auto sample = std::make_unique<SensorDataMatrix>();
-                sample->merge(source);
-                combined->appendSample(sample.release());
-            });
+        if (firstUsed_ == nullptr) {
+            start(sampleCount, each);
             sensor->freeSamples();
-            firstUsed = std::move(sensor);
-            continue;
+            firstUsed_ = std::move(sensor);
+        } else {
+            mergeInto(d, sampleCount, each);
         }
-        const std::int32_t shared = std::min(sampleCount, combined->sampleCount);
+        return true;
+    }
+
+    // The PPS element's faults, window and time base, then the track.
+    FoldedTrack finish() {
+        const Pps& pps = content_.pps;
+        if (pps.effective() && !(std::isfinite(pps.start) && std::isfinite(pps.stop))) {
+            faults_.ppsBoundsNotFinite = true;
+            observer_.logLine("Warning: the PPS window's start or stop is not a finite number");
+        }
+        if (pps.effective()) markWindow(pps);
+        FoldedTrack folded;
+        folded.timeBase = timeBase();
+        combined_->timingFaults = faults_;
+        combined_->parseError = content_.parseError;
+        folded.track = std::move(combined_);
+        return folded;
+    }
+
+private:
+    // The first used sensor's samples become the combined ones.
+    template <class Each>
+    void start(std::int32_t sampleCount, Each each) {
+        combined_->reserveSamples(sampleCount + 1);
+        each([&](const SensorDataBase& source) {
+            auto sample = std::make_unique<SensorDataMatrix>();
+            sample->merge(source);
+            combined_->appendSample(sample.release());
+        });
+    }
+
+    // A later sensor's samples merge into the combined ones of their index.
+    template <class Each>
+    void mergeInto(const Declaration& d, std::int32_t sampleCount, Each each) {
+        const std::int32_t shared = std::min(sampleCount, combined_->sampleCount);
         std::int32_t i = 0;
-        fold([&](const SensorDataBase& source) {
-            if (i < shared) {
-                static_cast<SensorDataMatrix*>(combined->samples[i])->merge(source);
-            }
+        each([&](const SensorDataBase& source) {
+            if (i < shared) static_cast<SensorDataMatrix*>(combined_->samples[i])->merge(source);
             ++i;
         });
         if (sampleCount > shared) {
-            observer.logLine("Sensor " + d.id + ": " + std::to_string(sampleCount - shared) +
-                             " samples beyond the " + std::to_string(shared) +
-                             " of the combined track dropped");
+            observer_.logLine("Sensor " + d.id + ": " + std::to_string(sampleCount - shared) +
+                              " samples beyond the " + std::to_string(shared) +
+                              " of the combined track dropped");
         }
     }
 
-    const Pps& pps = content.pps;
-    if (pps.effective() && !(std::isfinite(pps.start) && std::isfinite(pps.stop))) {
-        faults.ppsBoundsNotFinite = true;
-        observer.logLine("Warning: the PPS window's start or stop is not a finite number");
+    void markWindow(const Pps& pps) {
+        for (std::int32_t i = 0; i < combined_->sampleCount; ++i) {
+            auto* sample = static_cast<SensorDataMatrix*>(combined_->samples[i]);
+            if (pps.start <= sample->time && sample->time <= pps.stop) {
+                sample->flagState = 1;
+                sample->show = pps.show;
+            } else {
+                sample->flagState = 0;
+            }
+        }
     }
-    if (pps.effective() && pps.useTime) {
-        combined->setSync("time", reader, 0, 0, pps.start, true);
-        binding.syncConfigured = true;
-        binding.ppsRebased = true;
-    } else if (firstUsed != nullptr) {
-        combined->setSync(firstUsed->syncName, reader, firstUsed->syncHours, firstUsed->syncMinutes,
-                          firstUsed->syncSeconds, false);
-        binding.syncConfigured = true;
+
+    TimeBase timeBase() const {
+        TimeBase base;
+        const Pps& pps = content_.pps;
+        if (pps.effective() && pps.useTime) {
+            base.configured = true;
+            base.pps = true;
+            base.syncName = "time";
+            base.seconds = pps.start;
+        } else if (firstUsed_ != nullptr) {
+            base.configured = true;
+            base.syncName = firstUsed_->syncName;
+            base.hours = firstUsed_->syncHours;
+            base.minutes = firstUsed_->syncMinutes;
+            base.seconds = firstUsed_->syncSeconds;
+        }
+        return base;
     }
-    if (pps.effective()) {
-        markWindow(*combined, pps);
+
+    const Content& content_;
+    BindObserver& observer_;
+    std::unique_ptr<SensorExternBase> combined_;
+    std::unique_ptr<SensorExternBase> firstUsed_;
+    std::int64_t merged_ = 0;
+    TimingFaults faults_;
+    // Whether the group of each known kind had its timing counted.
+    bool groupCounted_[3] = {false, false, false};
+};
+
+}  // namespace
+
+FoldedTrack fold(const Content& content, const QNSHeader* header, BindObserver& observer) {
+    Fold fold(content, observer);
+    for (const Declaration& d : content.sensors) {
+        if (d.kind == SensorKind::eUnknown || !logDeclaration(d, observer)) continue;
+        if (!fold.add(d, header)) return FoldedTrack();
     }
-    combined->timingFaults = faults;
-    combined->parseError = content.parseError;
-    binding.track = std::move(combined);
+    return fold.finish();
+}
+
+void giveTimeBase(SensorExternBase& track, const TimeBase& timeBase, QNSLinebyline* reader) {
+    if (!timeBase.configured) return;
+    track.setSync(timeBase.syncName, reader, timeBase.hours, timeBase.minutes, timeBase.seconds,
+                  timeBase.pps);
+}
+
+Binding bind(const Content& content, QNSLinebyline* reader, BindObserver& observer) {
+    FoldedTrack folded = fold(content, reader->header, observer);
+    Binding binding;
+    if (folded.track == nullptr) return binding;
+    giveTimeBase(*folded.track, folded.timeBase, reader);
+    binding.syncConfigured = folded.timeBase.configured;
+    binding.ppsRebased = folded.timeBase.pps;
+    binding.track = std::move(folded.track);
     return binding;
 }
 
-}  // namespace sensorfile
+}  // namespace qnworld::sensorfile

@@ -1,15 +1,19 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 
-#include "sensors/SensorFileContent.h"
+#include "sensorfile/SensorFileContent.h"
 
+class QNSHeader;
 class QNSLinebyline;
 class SensorExternBase;
 
 // Binding a sensor position file's Content to a scan: the one place that
 // builds the combined track, gives it its time base and so moves the reader.
-namespace sensorfile {
+// The two steps apart: the fold needs no reader, so that one fold can serve
+// every reader of the file; the time base is each reader's own.
+namespace qnworld::sensorfile {
 
 // What the binding reports while it works, in file order.
 class BindObserver {
@@ -29,13 +33,41 @@ protected:
     ~BindObserver() = default;
 };
 
-struct Binding {
-    // The combined track; null when the content is refused (its sensors
-    // would read their groups again far more often than the file holds
-    // samples).
+// How the combined track's time base is made, as the file settles it.
+struct TimeBase {
+    // From the first used sensor or from the PPS element: the track's
+    // syncOffset is then the scan's.
+    bool configured = false;
+    // The PPS element re-bases the time (the PPS form of SyncDataTime).
+    bool pps = false;
+    std::string syncName;
+    std::int32_t hours = 0;
+    std::int32_t minutes = 0;
+    double seconds = 0.0;
+};
+
+struct FoldedTrack {
+    // The combined track without sync object; null when the content is
+    // refused (its sensors would read their groups again far more often
+    // than the file holds samples).
     std::unique_ptr<SensorExternBase> track;
-    // The track's time base was configured, from the first used sensor or
-    // from the PPS element: its syncOffset is the scan's.
+    TimeBase timeBase;
+};
+
+// Everything of bind() but the time base, in the same order and with the
+// same log lines; `header` (null: none) gives the observed sensors their
+// syncOffset.
+FoldedTrack fold(const Content& content, const QNSHeader* header, BindObserver& observer);
+
+// Gives `track` the time base `timeBase` describes, made on `reader`, and
+// sets its syncOffset; moves the reader (see SyncDataTime). Nothing for a
+// time base that is not configured.
+void giveTimeBase(SensorExternBase& track, const TimeBase& timeBase, QNSLinebyline* reader);
+
+struct Binding {
+    // The combined track; null when the content is refused.
+    std::unique_ptr<SensorExternBase> track;
+    // The track's time base was configured: its syncOffset is the scan's.
     bool syncConfigured = false;
     // The PPS element re-based the time.
     bool ppsRebased = false;
@@ -64,4 +96,4 @@ struct Binding {
 // SyncDataTime). Allocation failures propagate as exceptions.
 Binding bind(const Content& content, QNSLinebyline* reader, BindObserver& observer);
 
-}  // namespace sensorfile
+}  // namespace qnworld::sensorfile

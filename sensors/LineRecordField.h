@@ -8,7 +8,7 @@
 // the host's byte order. A field that
 // does not lie wholly inside the record the access holds (or an access
 // without record) reads as 0.
-namespace linefield {
+namespace qnworld::linefield {
 
 inline std::uint32_t readU32(const QNLineAccess* access, int offset) {
     if (access == nullptr || access->lineRecord == nullptr || offset < 0 ||
@@ -24,4 +24,4 @@ inline std::int32_t readI32(const QNLineAccess* access, int offset) {
     return static_cast<std::int32_t>(readU32(access, offset));
 }
 
-}  // namespace linefield
+}  // namespace qnworld::linefield

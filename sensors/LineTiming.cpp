@@ -4,15 +4,16 @@
 #include "qnworld/qns/ScanFields.h"
 #include "sensors/LineRecordField.h"
 
-namespace linetiming {
+namespace qnworld::linetiming {
 double stampSeconds(std::uint32_t later, std::uint32_t first) {
     return static_cast<std::uint32_t>(later - first) / 1000.0;
 }
 
 LineTiming of(const QNSLinebyline& reader, std::uint32_t firstLineStamp) {
-    const std::uint32_t stamp = linefield::readU32(reader.lineAccess, qnworld::record::kTimeStamp);
+    const std::uint32_t stamp =
+        qnworld::linefield::readU32(reader.lineAccess, qnworld::record::kTimeStamp);
     const std::uint32_t next =
-        linefield::readU32(reader.nextLineAccess, qnworld::record::kTimeStamp);
+        qnworld::linefield::readU32(reader.nextLineAccess, qnworld::record::kTimeStamp);
     LineTiming timing;
     timing.lineStart = stampSeconds(stamp, firstLineStamp);
     timing.pixelStep = (stampSeconds(next, firstLineStamp) - timing.lineStart) / reader.Pixel();
@@ -20,7 +21,7 @@ LineTiming of(const QNSLinebyline& reader, std::uint32_t firstLineStamp) {
 }
 
 std::uint32_t currentStamp(const QNSLinebyline& reader) {
-    return linefield::readU32(reader.lineAccess, qnworld::record::kTimeStamp);
+    return qnworld::linefield::readU32(reader.lineAccess, qnworld::record::kTimeStamp);
 }
 
-}  // namespace linetiming
+}  // namespace qnworld::linetiming

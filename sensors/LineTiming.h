@@ -10,7 +10,7 @@ class QNSLinebyline;
 //   lineStart = (current line's stamp - first line's stamp) / 1000 and
 //   pixelStep = ((next line's stamp - first line's stamp) / 1000
 //               - lineStart) / Pixel.
-namespace linetiming {
+namespace qnworld::linetiming {
 
 struct LineTiming {
     double lineStart = -1.0;
@@ -26,4 +26,4 @@ LineTiming of(const QNSLinebyline& reader, std::uint32_t firstLineStamp);
 // The stamp of the line the reader stands on; 0 without a record.
 std::uint32_t currentStamp(const QNSLinebyline& reader);
 
-}  // namespace linetiming
+}  // namespace qnworld::linetiming

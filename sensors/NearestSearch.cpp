@@ -4,7 +4,7 @@
 
 #include "sensors/SensorDataMatrix.h"
 
-namespace nearestsample {
+namespace qnworld::nearestsample {
 
 std::int32_t bisect(const SensorDataBase* const* samples, double time, std::int32_t last,
                     std::int32_t first) {
@@ -21,7 +21,9 @@ bool walkable(const double* times, std::int32_t count) {
     return true;
 }
 
-}  // namespace nearestsample
+}  // namespace qnworld::nearestsample
+
+namespace qnworld {
 
 void NearestSearch::reserve(std::int32_t n) {
     reset();
@@ -53,15 +55,17 @@ std::int32_t NearestSearch::findAfresh(const SensorDataBase* const* samples, std
             }
             matrices_ = matrices_ && typeid(*samples[i]) == typeid(SensorDataMatrix);
         }
-        walkable_ = flat && nearestsample::walkable(times_.get(), count);
+        walkable_ = flat && qnworld::nearestsample::walkable(times_.get(), count);
     }
     lastTime_ = time;
     if (flat) {
         const double* times = times_.get();
-        lastIndex_ = nearestsample::bisectBy([times](std::int32_t i) { return times[i]; }, time,
-                                             count - 1, 0);
+        lastIndex_ = qnworld::nearestsample::bisectBy([times](std::int32_t i) { return times[i]; },
+                                                      time, count - 1, 0);
     } else {
-        lastIndex_ = nearestsample::bisect(samples, time, count - 1, 0);
+        lastIndex_ = qnworld::nearestsample::bisect(samples, time, count - 1, 0);
     }
     return lastIndex_;
 }
+
+}  // namespace qnworld

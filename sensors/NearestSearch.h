@@ -7,7 +7,7 @@
 
 // The nearest-sample search of a track, over its array of samples: the
 // bisection that defines the result, and a faster way to the same index.
-namespace nearestsample {
+namespace qnworld::nearestsample {
 
 // The defining search over the times timeAt(0) .. timeAt(last):
 // SensorExternBase::findNearest(time, last, first), whose header states how
@@ -101,7 +101,9 @@ inline std::int32_t walk(const double* times, std::int32_t count, double time, s
     return rightFarther ? k : -1;
 }
 
-}  // namespace nearestsample
+}  // namespace qnworld::nearestsample
+
+namespace qnworld {
 
 // One track's lookups: bisect(samples, time, count - 1, 0) for every array
 // and every time, found by walk() from the last result where the sample
@@ -139,7 +141,7 @@ public:
             }
             if (walkable_) {
                 const std::int32_t index =
-                    nearestsample::walk(times_.get(), count, time, lastIndex_, kMaxWalk);
+                    qnworld::nearestsample::walk(times_.get(), count, time, lastIndex_, kMaxWalk);
                 if (index >= 0) {
                     lastTime_ = time;
                     lastIndex_ = index;
@@ -172,3 +174,5 @@ private:
     double lastTime_ = 0.0;
     std::int32_t lastIndex_ = 0;
 };
+
+}  // namespace qnworld

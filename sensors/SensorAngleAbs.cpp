@@ -2,24 +2,29 @@
 
 #include <cmath>
 
+#include "common/Angles.h"
+#include "sensorfile/SensorUnitNames.h"
+#include "sensorfile/XmlValues.h"
 #include "sensors/SensorTypes.h"
-#include "sensors/XmlValues.h"
 
-std::int32_t SensorAngleAbs::getType() const { return eSensorAngleAbs; }
+std::int32_t SensorAngleAbs::getType() const { return qnworld::eSensorAngleAbs; }
 
 bool SensorAngleAbs::applyToPoint(double& x, double& y, double& z) {
     transform.World(x, y, z);
     return true;
 }
 
-double SensorAngleAbs::radians() const { return unit == eUnitDegree ? angle * kDegToRad : angle; }
+double SensorAngleAbs::radians() const {
+    return unit == qnworld::sensorfile::eUnitDegree ? angle * qnworld::kDegToRad : angle;
+}
 
 bool SensorAngleAbs::readXml(const TiXmlElement* element, std::int32_t unitCode, std::int32_t) {
-    if (!readTime(xmlvalue::child(element, "data_sync", "data:sync"))) {
+    if (!readTime(qnworld::xmlvalue::child(element, "data_sync", "data:sync"))) {
         return false;
     }
     double read = angle;
-    xmlvalue::queryDouble(xmlvalue::child(element, "data_angle", "data:angle"), "value", read);
+    qnworld::xmlvalue::queryDouble(qnworld::xmlvalue::child(element, "data_angle", "data:angle"),
+                                   "value", read);
     setAngle(read, unitCode);
     return true;
 }

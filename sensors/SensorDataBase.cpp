@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "sensors/XmlValues.h"
+#include "sensorfile/XmlValues.h"
 
 bool SensorDataBase::applyToPoint(double&, double&, double&) { return true; }
 
@@ -15,7 +15,7 @@ bool SensorDataBase::readTime(const TiXmlElement* syncElement) {
     if (syncElement == nullptr) {
         return false;
     }
-    xmlvalue::queryDouble(syncElement, "value", time);
+    qnworld::xmlvalue::queryDouble(syncElement, "value", time);
     return true;
 }
 
@@ -34,6 +34,8 @@ std::uint8_t scaledChannel(std::uint8_t channel, double scale) {
 
 }  // namespace
 
+namespace qnworld {
+
 void scaleColour(QNrgb& colour, double redScale, double greenScale, double blueScale) {
     colour.red = scaledChannel(colour.red, redScale);
     colour.green = scaledChannel(colour.green, greenScale);
@@ -50,3 +52,5 @@ float toFloat(double value) {
     }
     return static_cast<float>(value);
 }
+
+}  // namespace qnworld

@@ -48,6 +48,8 @@ protected:
     bool readTime(const TiXmlElement* syncElement);
 };
 
+namespace qnworld {
+
 // Multiplies each channel by its scale, truncating toward zero; results of
 // 255 and more give 255, results below 0 (or NaN) give 0.
 void scaleColour(QNrgb& colour, double redScale, double greenScale, double blueScale);
@@ -55,3 +57,5 @@ void scaleColour(QNrgb& colour, double redScale, double greenScale, double blueS
 // `value` in single precision; values beyond float's range become +-inf
 // rather than undefined, NaN stays NaN.
 float toFloat(double value);
+
+}  // namespace qnworld

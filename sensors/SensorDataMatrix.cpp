@@ -1,30 +1,32 @@
 #include "sensors/SensorDataMatrix.h"
 
+#include "common/Angles.h"
+#include "sensorfile/SensorUnitNames.h"
+#include "sensorfile/XmlValues.h"
 #include "sensors/SensorAngleAbs.h"
 #include "sensors/SensorFlag.h"
 #include "sensors/SensorPosXYZ.h"
-#include "sensors/XmlValues.h"
 
-std::int32_t SensorDataMatrix::getType() const { return eSensorDataMatrix; }
+std::int32_t SensorDataMatrix::getType() const { return qnworld::eSensorDataMatrix; }
 
 bool SensorDataMatrix::readXml(const TiXmlElement* element, std::int32_t unit, std::int32_t kind) {
-    if (!readTime(xmlvalue::child(element, "data:sync"))) {
+    if (!readTime(qnworld::xmlvalue::child(element, "data:sync"))) {
         return false;
     }
     double a = 0.0;
     double b = 0.0;
     double c = 0.0;
-    if (kind == eSensorAngleAbs) {
-        xmlvalue::queryDouble(xmlvalue::child(element, "data:angle"), "value", a);
-        if (unit == eUnitDegree) {
-            a *= kDegToRad;
+    if (kind == qnworld::eSensorAngleAbs) {
+        qnworld::xmlvalue::queryDouble(qnworld::xmlvalue::child(element, "data:angle"), "value", a);
+        if (unit == qnworld::sensorfile::eUnitDegree) {
+            a *= qnworld::kDegToRad;
         }
         transform.SetRotate(0, 0, 1, a);
-    } else if (kind == eSensorPosXYZ) {
-        xmlvalue::queryDouble(xmlvalue::child(element, "data:x"), "value", a);
-        xmlvalue::queryDouble(xmlvalue::child(element, "data:y"), "value", b);
-        xmlvalue::queryDouble(xmlvalue::child(element, "data:z"), "value", c);
-        const double divisor = positionDivisor(unit);
+    } else if (kind == qnworld::eSensorPosXYZ) {
+        qnworld::xmlvalue::queryDouble(qnworld::xmlvalue::child(element, "data:x"), "value", a);
+        qnworld::xmlvalue::queryDouble(qnworld::xmlvalue::child(element, "data:y"), "value", b);
+        qnworld::xmlvalue::queryDouble(qnworld::xmlvalue::child(element, "data:z"), "value", c);
+        const double divisor = qnworld::sensorfile::positionDivisor(unit);
         transform.x = a / divisor;
         transform.y = b / divisor;
         transform.z = c / divisor;
@@ -40,17 +42,17 @@ bool SensorDataMatrix::merge(const SensorDataBase& source) {
         return false;
     }
     switch (source.getType()) {
-        case eSensorAngleAbs: {
+        case qnworld::eSensorAngleAbs: {
             const auto& angleSample = static_cast<const SensorAngleAbs&>(source);
-            angleZ = toFloat(angleSample.angle);
+            angleZ = qnworld::toFloat(angleSample.angle);
             transform.SetRotate(0, 0, 1, angleSample.radians());
             break;
         }
-        case eSensorPosXYZ: {
+        case qnworld::eSensorPosXYZ: {
             const auto& position = static_cast<const SensorPosXYZ&>(source);
-            posX = toFloat(position.x);
-            posY = toFloat(position.y);
-            posZ = toFloat(position.z);
+            posX = qnworld::toFloat(position.x);
+            posY = qnworld::toFloat(position.y);
+            posZ = qnworld::toFloat(position.z);
             double kept[16];
             transform.GetTRMatrix4x4(kept);
             transform.x = position.x;
@@ -65,7 +67,7 @@ bool SensorDataMatrix::merge(const SensorDataBase& source) {
             transform.SetTRMatrix4x4(kept);
             break;
         }
-        case eSensorFlag:
+        case qnworld::eSensorFlag:
             flagState = static_cast<const SensorFlag&>(source).flag;
             break;
         default:

@@ -20,7 +20,7 @@ public:
     // the three scales (scaleColour).
     bool applyToColour(QNrgb& colour) override {
         if (show && flagState == 1) {
-            scaleColour(colour, redScale, greenScale, blueScale);
+            qnworld::scaleColour(colour, redScale, greenScale, blueScale);
         }
         return true;
     }
@@ -48,8 +48,8 @@ public:
     double greenScale = 0.0;
     double blueScale = 0.0;
     // Last values merged, single precision; kSampleUnset until then.
-    float posX = kSampleUnset;
-    float posY = kSampleUnset;
-    float posZ = kSampleUnset;
-    float angleZ = kSampleUnset;
+    float posX = qnworld::kSampleUnset;
+    float posY = qnworld::kSampleUnset;
+    float posZ = qnworld::kSampleUnset;
+    float angleZ = qnworld::kSampleUnset;
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "sensors/SampleStore.h"
 #include "sensors/SensorDataBase.h"
 #include "sensors/SyncDataTime.h"
 
@@ -15,7 +16,9 @@ SensorExternBase::~SensorExternBase() {
 
 void SensorExternBase::freeSamples() {
     search_.reserve(0);
-    if (samples != nullptr) {
+    if (sharedSamples_ != nullptr) {
+        sharedSamples_.reset();
+    } else if (samples != nullptr) {
         for (std::int32_t i = 0; i < sampleCount; ++i) {
             delete samples[i];
         }
@@ -37,6 +40,17 @@ void SensorExternBase::reserveSamples(std::int32_t n) {
     sampleCapacity = n;
 }
 
+void SensorExternBase::shareSamples(std::shared_ptr<const qnworld::SampleStore> store) {
+    freeSamples();
+    search_.reserve(store->count());
+    // The host-fixed member is not const; nothing of the track writes
+    // through it.
+    samples = const_cast<SensorDataBase**>(store->samples());
+    sampleCount = store->count();
+    sampleCapacity = store->count();
+    sharedSamples_ = std::move(store);
+}
+
 bool SensorExternBase::appendSample(SensorDataBase* sample) {
     if (sample == nullptr || sampleCount >= sampleCapacity) {
         delete sample;
@@ -49,7 +63,7 @@ bool SensorExternBase::appendSample(SensorDataBase* sample) {
 
 std::int32_t SensorExternBase::findNearest(double time, std::int32_t last,
                                            std::int32_t first) const {
-    return nearestsample::bisect(samples, time, last, first);
+    return qnworld::nearestsample::bisect(samples, time, last, first);
 }
 
 void SensorExternBase::samplesChanged() { search_.reset(); }

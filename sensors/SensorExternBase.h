@@ -1,25 +1,38 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
 #include "qnworld/qns/QNrgb.h"
+#include "sensorfile/TimingFaults.h"
 #include "sensors/NearestSearch.h"
 #include "sensors/SensorDataMatrix.h"
 #include "sensors/SyncDataTime.h"
-#include "sensors/TimingFaults.h"
 
 class QNSLinebyline;
 class SensorDataBase;
 class SyncDataBase;
 
+namespace qnworld {
+class SampleStore;
+}
+
 // A track: one sensor's samples in ascending time, with the sync object that
 // turns the reader's current point into a time in the sensor's time base.
-// Owns its sync object, its sample array and every sample in it.
+// Owns its sync object. Owns its sample array and every sample in it, or,
+// once shareSamples() gave it a store, reads the store's: tracks bound from
+// one parse of a file (one per reader) share their samples read-only. A
+// track made by DynamicInstall or ReadSensors holds samples of its own, so
+// a host that edits them in place changes only its own reader's.
 // Invariant: 0 <= sampleCount <= sampleCapacity; entries below sampleCount
 // are non-null, the others null.
+//
+// Fixed by the host interface: the class name, and the names, types and
+// order of the public data members below (tests/sensors/HostLayoutTest.cpp);
+// what the track keeps for itself follows them.
 class SensorExternBase {
 public:
     SensorExternBase();
@@ -31,8 +44,15 @@ public:
     // sampleCount 0 (and for the lookup's copy of their times). An
     // allocation failure propagates, the track left empty.
     void reserveSamples(std::int32_t n);
-    // Deletes the samples and the array; counts become 0.
+    // Deletes the samples and the array, or lets go of a shared store;
+    // counts become 0.
     void freeSamples();
+    // Frees the samples held so far and reads those of `store` (not null)
+    // from then on: the same array, never written through this track.
+    // Makes room for the lookup's copy of their times, the one thing each
+    // track keeps of its own. An allocation failure propagates, the track
+    // left empty. appendSample() then refuses, as the room is full.
+    void shareSamples(std::shared_ptr<const qnworld::SampleStore> store);
     // Takes ownership of `sample` and stores it at index sampleCount. When
     // the reserved room is full (or `sample` is null) the sample is deleted
     // and the result is false.
@@ -107,7 +127,7 @@ public:
     double currentTime = 0.0;
     // Of a combined track: the timing faults of the file it was bound from
     // (none for any other track).
-    sensorfile::TimingFaults timingFaults;
+    qnworld::sensorfile::TimingFaults timingFaults;
     // Of a combined track: the XML parser's description of where the file
     // it was bound from stops being well formed, empty when the file is well
     // formed to its end. Unset for any other track. Kept so that whether
@@ -115,7 +135,10 @@ public:
     std::optional<std::string> parseError;
 
 private:
-    NearestSearch search_;
+    qnworld::NearestSearch search_;
+    // The store whose samples `samples` points at; null when the track owns
+    // them.
+    std::shared_ptr<const qnworld::SampleStore> sharedSamples_;
 };
 
 inline SensorDataBase* SensorExternBase::locate(double time) {

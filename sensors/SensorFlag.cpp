@@ -1,21 +1,22 @@
 #include "sensors/SensorFlag.h"
 
+#include "sensorfile/XmlValues.h"
 #include "sensors/SensorTypes.h"
-#include "sensors/XmlValues.h"
 
-std::int32_t SensorFlag::getType() const { return eSensorFlag; }
+std::int32_t SensorFlag::getType() const { return qnworld::eSensorFlag; }
 
 bool SensorFlag::applyToColour(QNrgb& colour) {
     if (flag == 1) {
-        scaleColour(colour, redScale, greenScale, blueScale);
+        qnworld::scaleColour(colour, redScale, greenScale, blueScale);
     }
     return true;
 }
 
 bool SensorFlag::readXml(const TiXmlElement* element, std::int32_t, std::int32_t) {
-    if (!readTime(xmlvalue::child(element, "data_sync", "data:sync"))) {
+    if (!readTime(qnworld::xmlvalue::child(element, "data_sync", "data:sync"))) {
         return false;
     }
-    xmlvalue::queryInt(xmlvalue::child(element, "data_flag", "data:flag"), "value", flag);
+    qnworld::xmlvalue::queryInt(qnworld::xmlvalue::child(element, "data_flag", "data:flag"),
+                                "value", flag);
     return true;
 }

@@ -1,9 +1,10 @@
 #include "sensors/SensorPosXYZ.h"
 
+#include "sensorfile/SensorUnitNames.h"
+#include "sensorfile/XmlValues.h"
 #include "sensors/SensorTypes.h"
-#include "sensors/XmlValues.h"
 
-std::int32_t SensorPosXYZ::getType() const { return eSensorPosXYZ; }
+std::int32_t SensorPosXYZ::getType() const { return qnworld::eSensorPosXYZ; }
 
 bool SensorPosXYZ::applyToPoint(double& px, double& py, double& pz) {
     px += x;
@@ -13,21 +14,24 @@ bool SensorPosXYZ::applyToPoint(double& px, double& py, double& pz) {
 }
 
 bool SensorPosXYZ::readXml(const TiXmlElement* element, std::int32_t unit, std::int32_t) {
-    if (!readTime(xmlvalue::child(element, "data_sync", "data:sync"))) {
+    if (!readTime(qnworld::xmlvalue::child(element, "data_sync", "data:sync"))) {
         return false;
     }
     double xRead = x;
     double yRead = y;
     double zRead = z;
-    xmlvalue::queryDouble(xmlvalue::child(element, "data_x", "data:x"), "value", xRead);
-    xmlvalue::queryDouble(xmlvalue::child(element, "data_y", "data:y"), "value", yRead);
-    xmlvalue::queryDouble(xmlvalue::child(element, "data_z", "data:z"), "value", zRead);
+    qnworld::xmlvalue::queryDouble(qnworld::xmlvalue::child(element, "data_x", "data:x"), "value",
+                                   xRead);
+    qnworld::xmlvalue::queryDouble(qnworld::xmlvalue::child(element, "data_y", "data:y"), "value",
+                                   yRead);
+    qnworld::xmlvalue::queryDouble(qnworld::xmlvalue::child(element, "data_z", "data:z"), "value",
+                                   zRead);
     setPosition(xRead, yRead, zRead, unit);
     return true;
 }
 
 void SensorPosXYZ::setPosition(double xRead, double yRead, double zRead, std::int32_t unit) {
-    const double divisor = positionDivisor(unit);
+    const double divisor = qnworld::sensorfile::positionDivisor(unit);
     x = xRead / divisor;
     y = yRead / divisor;
     z = zRead / divisor;

@@ -37,7 +37,7 @@ double SyncDataTime::clockOffset(const QNSHeader* header, std::int32_t hours, st
 SyncDataTime::SyncDataTime(QNSLinebyline* reader, std::int32_t hours, std::int32_t minutes,
                            double seconds, bool pps) {
     std::int32_t line = reader->SkipTo(0, false);
-    firstLineStamp = linetiming::currentStamp(*reader);
+    firstLineStamp = qnworld::linetiming::currentStamp(*reader);
 
     if (!pps) {
         timeOffset = clockOffset(reader->header, hours, minutes, seconds);
@@ -54,17 +54,18 @@ SyncDataTime::SyncDataTime(QNSLinebyline* reader, std::int32_t hours, std::int32
     std::int32_t counter = 0;
     while (line != -1) {
         if (modeHasPpsCount(mode)) {
-            counter = linefield::readI32(reader->lineAccess, qnworld::record::kPpsCount);
+            counter = qnworld::linefield::readI32(reader->lineAccess, qnworld::record::kPpsCount);
         } else if (modeHasPpsCountExt(mode)) {
-            counter = linefield::readI32(reader->lineAccess, qnworld::record::kPpsCountExt);
+            counter =
+                qnworld::linefield::readI32(reader->lineAccess, qnworld::record::kPpsCountExt);
         }
         if (first) {
             reference = counter;
             first = false;
         } else if (counter != reference) {
             const std::uint32_t stamp =
-                linefield::readU32(reader->lineAccess, qnworld::record::kTimeStamp);
-            timeOffset = seconds - linetiming::stampSeconds(stamp, firstLineStamp);
+                qnworld::linefield::readU32(reader->lineAccess, qnworld::record::kTimeStamp);
+            timeOffset = seconds - qnworld::linetiming::stampSeconds(stamp, firstLineStamp);
             return;
         }
         line = reader->advanceLines(1);
@@ -75,7 +76,7 @@ SyncDataTime::SyncDataTime(QNSLinebyline* reader, std::int32_t hours, std::int32
 }
 
 void SyncDataTime::cacheLine(const QNSLinebyline& reader, std::int32_t line) {
-    const linetiming::LineTiming timing = linetiming::of(reader, firstLineStamp);
+    const qnworld::linetiming::LineTiming timing = qnworld::linetiming::of(reader, firstLineStamp);
     lineStartTime = timing.lineStart;
     cachedLine = line;
     pixelStep = timing.pixelStep;

@@ -10,16 +10,16 @@
 #include "qnworld/qns/ScanFields.h"
 #include "qnworld/qnstandin/ScanData.h"
 #include "qnworld/qnstandin/ScanIO.h"
+#include "sensorfile/SensorFileWriter.h"
 #include "simulator/GroundTruth.h"
 #include "simulator/OutputFolder.h"
 #include "simulator/Random.h"
 #include "simulator/Scene.h"
-#include "trajectory/SensorFileWriter.h"
 
 namespace qnsim {
 
-using qnworld::trajectory::SensorFileContent;
-using qnworld::trajectory::sensorFileText;
+using qnworld::sensorfile::SensorFileContent;
+using qnworld::sensorfile::sensorFileText;
 
 namespace {
 

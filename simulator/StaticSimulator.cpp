@@ -9,17 +9,17 @@
 #include "qnworld/qns/ScanFields.h"
 #include "qnworld/qnstandin/ScanData.h"
 #include "qnworld/qnstandin/ScanIO.h"
+#include "sensorfile/SensorFileWriter.h"
 #include "simulator/Inclinometer.h"
 #include "simulator/OutputFolder.h"
 #include "simulator/StaticTruth.h"
-#include "trajectory/SensorFileWriter.h"
 
 namespace qnsim {
 namespace {
 
 using qnworld::kPi;
-using qnworld::trajectory::SensorFileContent;
-using qnworld::trajectory::sensorFileText;
+using qnworld::sensorfile::SensorFileContent;
+using qnworld::sensorfile::sensorFileText;
 constexpr double kDeg = qnworld::kDegToRad;
 constexpr std::uint32_t kLineMilliseconds = 10;
 constexpr std::uint32_t kFirstStamp = 1000;

@@ -127,7 +127,8 @@ bool chooseUnits(const ImportChoices& c, ImportOptions& o, std::string& error) {
 }
 
 // The sensor clock and the PPS window of the file to write.
-bool chooseSync(const ImportChoices& c, SensorFileContent& content, std::string& error) {
+bool chooseSync(const ImportChoices& c, sensorfile::SensorFileContent& content,
+                std::string& error) {
     if (!parseClock(c.clock, content.hours, content.minutes, content.seconds)) {
         error = "--clock " + c.clock +
                 ": expected HH:MM:SS or HH:MM:SS.s (00:00:00 to "

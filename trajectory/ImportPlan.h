@@ -31,7 +31,7 @@ struct ImportChoices {
 struct ImportPlan {
     ImportOptions import;
     std::unique_ptr<GridProjection> projection;
-    SensorFileContent content;
+    sensorfile::SensorFileContent content;
 };
 
 // The plan the choices give, checked together. The delimiter, units, heading

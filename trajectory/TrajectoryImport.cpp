@@ -6,16 +6,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/Angles.h"
+
 namespace qnworld::trajectory {
 namespace {
 
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 constexpr double kHalfPi = 1.5707963267948966;
 constexpr std::size_t kMaxFileBytes = std::size_t{2} << 30;
-// The plug-in's node limit (docs/sensor-position-file.md), and a generous
-// bound for the nodes of the declarations before the samples.
-constexpr std::int64_t kPluginNodeLimit = 16'000'000;
-constexpr std::int64_t kDeclarationNodes = 64;
 
 std::string lowerAscii(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -141,14 +138,14 @@ bool resolve(Role& role, const std::vector<std::string>* header, const std::stri
 class TableReader {
 public:
     TableReader(const std::string& path, const ImportOptions& options, GridProjection* projection,
-                SensorFileContent& content, ImportSummary& summary)
+                sensorfile::SensorFileContent& content, ImportSummary& summary)
         : path_(path),
           options_(options),
           projection_(projection),
           content_(content),
           summary_(summary),
           lengthDivisor_(lengthScale(options.lengthUnit)),
-          angleFactor_(options.angleUnit == AngleUnit::eDegree ? kRadiansPerDegree : 1.0) {}
+          angleFactor_(options.angleUnit == AngleUnit::eDegree ? qnworld::kDegToRad : 1.0) {}
 
     bool read(const std::string& bytes, std::string& error) {
         DelimitedLines lines(bytes, options_.delimiter);
@@ -296,7 +293,7 @@ private:
     const std::string& path_;
     const ImportOptions& options_;
     GridProjection* projection_;
-    SensorFileContent& content_;
+    sensorfile::SensorFileContent& content_;
     ImportSummary& summary_;
     const double lengthDivisor_;
     const double angleFactor_;
@@ -308,12 +305,10 @@ private:
 
 }  // namespace
 
-std::size_t maxSamples(bool withFlags) {
-    return static_cast<std::size_t>((kPluginNodeLimit - kDeclarationNodes) / (withFlags ? 11 : 8));
-}
+std::size_t maxSamples(bool withFlags) { return sensorfile::maxSamples(withFlags); }
 
 bool importTrajectory(const std::string& path, const ImportOptions& options,
-                      GridProjection* projection, SensorFileContent& content,
+                      GridProjection* projection, sensorfile::SensorFileContent& content,
                       ImportSummary& summary, std::string& error) {
     if (options.north == North::eTrue && !projection) {
         error = "headings from true north need a projection to give the grid convergence";
@@ -326,7 +321,7 @@ bool importTrajectory(const std::string& path, const ImportOptions& options,
     content.positions.clear();
     content.flags.clear();
     content.timeDecimals = content.angleDecimals = content.positionDecimals =
-        SensorFileContent::kShortest;
+        sensorfile::SensorFileContent::kShortest;
     summary = ImportSummary{};
     if (!TableReader(path, options, projection, content, summary).read(bytes, error)) return false;
     summary.samples = content.times.size();

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "sensorfile/SensorFileWriter.h"
 #include "trajectory/DelimitedText.h"
 #include "trajectory/GridProjection.h"
-#include "trajectory/SensorFileWriter.h"
 
 namespace qnworld::trajectory {
 
@@ -46,9 +46,9 @@ struct ImportSummary {
     double minConvergence = 0.0, maxConvergence = 0.0;  // radians, when applied
 };
 
-// The most samples a file may give: the plug-in reads at most 16 million XML
-// nodes from one sensor position file, and one sample of the three sensors
-// takes 11 of them (8 without flags).
+// The most samples a file may give: as many as the sensor position file
+// written from them may hold for the plug-in's reader (sensorfile::
+// maxSamples, from the reader's own limits).
 std::size_t maxSamples(bool withFlags);
 
 // Reads the trajectory in the delimited text file `path`, one sample per
@@ -71,7 +71,7 @@ std::size_t maxSamples(bool withFlags);
 // repeated, a latitude or longitude out of range, a position PROJ cannot
 // transform, no samples, too many samples, a file that cannot be read.
 bool importTrajectory(const std::string& path, const ImportOptions& options,
-                      GridProjection* projection, SensorFileContent& content,
+                      GridProjection* projection, sensorfile::SensorFileContent& content,
                       ImportSummary& summary, std::string& error);
 
 }  // namespace qnworld::trajectory

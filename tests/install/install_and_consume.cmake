@@ -23,7 +23,7 @@ run(${CXX} -std=c++17 -fsyntax-only -I${PREFIX}/include ${header_units})
 # The tool is a host like any other: what it includes of the plug-in and the
 # stand-in host is installed. Its own headers (its shell and commands, the
 # georeferencing run engine, the cloud formats, with its trajectory import
-# and CRS lookup), the simulator's (for simulate and demo) and the shared
+# and CRS lookup), the sensor file writer, the simulator's (for simulate and demo) and the shared
 # helpers' are not the plug-in's.
 set(tool_sources "")
 foreach(folder cli georef cloud)
@@ -35,7 +35,7 @@ foreach(source IN LISTS tool_sources)
   file(STRINGS ${source} includes REGEX "^#include \"")
   foreach(line IN LISTS includes)
     string(REGEX REPLACE "^#include \"([^\"]+)\".*$" "\\1" header "${line}")
-    if(header MATCHES "^(cli|georef|cloud|simulator|common|trajectory|crs)/")
+    if(header MATCHES "^(cli|georef|cloud|simulator|common|trajectory|crs|sensorfile)/")
       continue()
     endif()
     if(NOT EXISTS ${PREFIX}/include/${header})

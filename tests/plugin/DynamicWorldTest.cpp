@@ -2,6 +2,7 @@
 
 #include "PluginScan.h"
 #include "qnworld/plugin/DynamicWorld.h"
+#include "qnworld/plugin/FilesBesideScan.h"
 #include "qnworld/plugin/QNWorld.h"
 #include "qnworld/qntools/QNConvert.h"
 #include "sensors/SensorDataBase.h"
@@ -78,12 +79,23 @@ TEST(DynamicWorldNames, SuffixReplacesTheExtensionOfTheLastPathComponent) {
         {u"", u".user.qnpos", u".log"},
         {u"D:\\sc\u00e4ns\\l\u00e4uf.qns", u"D:\\sc\u00e4ns\\l\u00e4uf.user.qnpos",
          u"D:\\sc\u00e4ns\\l\u00e4uf.log"},
+        // A last component that starts with its dot is all extension; a
+        // dot in a folder's name is none, whichever separator follows it.
+        {u"dir/.qns", u"dir/.user.qnpos", u"dir/.log"},
+        {u"a.b/run1", u"a.b/run1.user.qnpos", u"a.b/run1.log"},
+        {u"a.b\\run1", u"a.b\\run1.user.qnpos", u"a.b\\run1.log"},
     };
     NamedWorld world;
     for (const Case& c : cases) {
         const std::string shown = qnsdll::QNConvert::UTF16_to_UTF8(c.scan);
         EXPECT_EQ(world.createSensorFileName(c.scan), c.sensorFile) << shown;
         EXPECT_EQ(world.createLogName(c.scan), c.log) << shown;
+        // The exported rule a host names the same files by, in both forms.
+        EXPECT_EQ(qnworld::sensorFileName(c.scan), c.sensorFile) << shown;
+        EXPECT_EQ(qnworld::logFileName(c.scan), c.log) << shown;
+        EXPECT_EQ(qnworld::sensorFileName(shown), qnsdll::QNConvert::UTF16_to_UTF8(c.sensorFile))
+            << shown;
+        EXPECT_EQ(qnworld::logFileName(shown), qnsdll::QNConvert::UTF16_to_UTF8(c.log)) << shown;
     }
 }
 

@@ -184,12 +184,12 @@ TEST(NearestSearch, WalkFromAnyStartGivesFindNearestOrDeclines) {
     for (const Case& c : cases) {
         SensorExternBase track;
         fill(track, c.times);
-        ASSERT_TRUE(nearestsample::walkable(c.times.data(), track.sampleCount)) << c.name;
+        ASSERT_TRUE(qnworld::nearestsample::walkable(c.times.data(), track.sampleCount)) << c.name;
         for (double t : queriesFor(c.times, random)) {
             const std::int32_t want = track.findNearest(t, track.sampleCount - 1, 0);
             for (std::int32_t start = 0; start < track.sampleCount; ++start) {
                 const std::int32_t got =
-                    nearestsample::walk(c.times.data(), track.sampleCount, t, start, 1000);
+                    qnworld::nearestsample::walk(c.times.data(), track.sampleCount, t, start, 1000);
                 if (got >= 0) {
                     EXPECT_EQ(got, want) << c.name << ": time " << t << " from " << start;
                 }
@@ -201,7 +201,7 @@ TEST(NearestSearch, WalkFromAnyStartGivesFindNearestOrDeclines) {
 TEST(NearestSearch, WalkAnswersWhereTheNearestIsUniqueAndCloseEnough) {
     const double times[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     const auto walk = [&](double t, std::int32_t start, std::int32_t maxSteps) {
-        return nearestsample::walk(times, 10, t, start, maxSteps);
+        return qnworld::nearestsample::walk(times, 10, t, start, maxSteps);
     };
     EXPECT_EQ(walk(6.2, 2, 10), 6);
     EXPECT_EQ(walk(6.2, 9, 10), 6);
@@ -223,9 +223,9 @@ TEST(NearestSearch, WalkableNeedsFiniteTimesThatNeverFall) {
         {{0, kNaN, 2}, false}, {{0, 1, kInf}, false},   {{-kInf, 0}, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(
-            nearestsample::walkable(c.times.data(), static_cast<std::int32_t>(c.times.size())),
-            c.walkable)
+        EXPECT_EQ(qnworld::nearestsample::walkable(c.times.data(),
+                                                   static_cast<std::int32_t>(c.times.size())),
+                  c.walkable)
             << show(c.times);
     }
 }

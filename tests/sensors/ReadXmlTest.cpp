@@ -4,11 +4,11 @@
 #include <cmath>
 #include <string>
 
+#include "sensorfile/XmlValues.h"
 #include "sensors/SensorAngleAbs.h"
 #include "sensors/SensorDataMatrix.h"
 #include "sensors/SensorFlag.h"
 #include "sensors/SensorPosXYZ.h"
-#include "sensors/XmlValues.h"
 
 namespace {
 
@@ -45,17 +45,6 @@ TEST(ReadXml, NumberRulesOfAttributes) {
         EXPECT_EQ(flag.time, c.time) << (c.value ? c.value : "(missing)");
         EXPECT_EQ(flag.flag, c.flag) << (c.value ? c.value : "(missing)");
     }
-}
-
-TEST(ReadXml, TextNumbersFollowTheAtoiAndAtofPrefixRules) {
-    EXPECT_EQ(xmlvalue::textToInt("  12abc"), 12);
-    EXPECT_EQ(xmlvalue::textToInt("true"), 0);
-    EXPECT_EQ(xmlvalue::textToInt(""), 0);
-    EXPECT_EQ(xmlvalue::textToInt(nullptr), 0);
-    EXPECT_EQ(xmlvalue::textToInt("-99999999999"), INT32_MIN);
-    EXPECT_EQ(xmlvalue::textToDouble(" 1.5s"), 1.5);
-    EXPECT_EQ(xmlvalue::textToDouble("1,5"), 1.0);
-    EXPECT_EQ(xmlvalue::textToDouble("x1"), 0.0);
 }
 
 TEST(ReadXml, WithoutTimeElementNothingIsRead) {

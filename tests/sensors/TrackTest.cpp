@@ -458,7 +458,7 @@ TEST(Colour, FlagColouring) {
 
 TEST(Colour, ScalesTruncateAndSaturate) {
     QNrgb rgb{200, 101, 9};
-    scaleColour(rgb, 2.0, 0.5, -1.0);
+    qnworld::scaleColour(rgb, 2.0, 0.5, -1.0);
     EXPECT_EQ(rgb.red, 255);
     EXPECT_EQ(rgb.green, 50);
     EXPECT_EQ(rgb.blue, 0);
