@@ -25,6 +25,7 @@
 #include "crs/CoordinateSystem.h"
 #include "georef/GeorefRun.h"
 #include "georef/SummaryReport.h"
+#include "qnworld/plugin/Georeferencing.h"
 
 namespace qnworld::app {
 
@@ -55,7 +56,7 @@ public:
     JobSink(ScanJob& job, bool sensorTime) : job_(job), sensorTime_(sensorTime) {}
     bool begin(std::uint64_t maxPoints, std::string& error) override {
         if (sensorTime_) {
-            if (job_.summary.syncKind == "none") {
+            if (job_.summary.sync == SyncKind::eNone) {
                 error = job_.scan +
                         ": --time sensor needs a synchronised sensor track, and the scan has none";
                 return false;

@@ -67,7 +67,7 @@ void addTunnelFlags(CLI::App& command, qnsim::SimulationOptions& options, CLI::O
         .add_option_function<std::string>(
             "--sync",
             [&options](const std::string& kind) {
-                options.sync = kind == "pps" ? qnsim::SyncKind::Pps : qnsim::SyncKind::Clock;
+                options.sync = kind == "pps" ? qnworld::SyncKind::ePps : qnworld::SyncKind::eClock;
             },
             "Synchronisation of sensor and scan: clock or pps")
         ->check(CLI::IsMember({"clock", "pps"}))

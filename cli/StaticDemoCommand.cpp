@@ -55,11 +55,11 @@ bool checkFloor(const qnsim::StaticTruth& truth, const LevelResult& level,
 void summariseLevelled(const std::string& cloud, const std::vector<WorldPoint>& points,
                        georef::GeorefSummary& summary) {
     summary.output = cloud;
-    summary.bounds = georef::Bounds{};
+    summary.tally.bounds = georef::Bounds{};
     for (const WorldPoint& p : points) {
-        summary.bounds.x.add(p.x);
-        summary.bounds.y.add(p.y);
-        summary.bounds.z.add(p.z);
+        summary.tally.bounds.x.add(p.x);
+        summary.tally.bounds.y.add(p.y);
+        summary.tally.bounds.z.add(p.z);
     }
 }
 

@@ -36,7 +36,7 @@ void summariseSensors(const DynamicWorld& world, const TrackSummary& track,
         summary.sensorFile = qnsdll::QNConvert::UTF16_to_UTF8(world.sensorFileName);
     summary.samples = static_cast<std::uint64_t>(track.sampleCount);
     if (track.sync != SyncKind::eNone) {
-        summary.syncKind = track.sync == SyncKind::ePps ? "pps" : "clock";
+        summary.sync = track.sync;
         summary.syncOffset = track.syncOffset;
         if (track.sampleCount > 0) {
             summary.sampleTime.add(track.firstSampleTime);
@@ -111,7 +111,6 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
     }
     WorldLineReader lines(*reader, *world, options.strict, summary.sampleTime);
     LineOutput output(sink, progress, summary.lines);
-    LineTally tally;
     SplitScan split;
     split.path = scanPath;
     split.options = &options;
@@ -121,11 +120,10 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
     split.sampleTime = summary.sampleTime;
     split.sensorFile = sensorFilePath(*world, *reader, options.strict);
     const int workers = options.threads > 1 ? splitWorkers(split, fileBytes(split.sensorFile)) : 0;
-    const bool read = workers > 0
-                          ? readSplit(split, workers, lines, output, tally, error)
-                          : readInOrder(lines, 0, summary.lines, scanPath, output, tally, error);
+    const bool read =
+        workers > 0 ? readSplit(split, workers, lines, output, summary.tally, error)
+                    : readInOrder(lines, 0, summary.lines, scanPath, output, summary.tally, error);
     if (!read) return false;
-    tally.copyTo(summary);
     return checkCloud(summary, options.strict, warnings, error);
 }
 

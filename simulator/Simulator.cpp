@@ -18,6 +18,7 @@
 
 namespace qnsim {
 
+using qnworld::SyncKind;
 using qnworld::trajectory::SensorFileContent;
 using qnworld::trajectory::sensorFileText;
 
@@ -53,7 +54,7 @@ std::uint32_t lineMilliseconds(int line, double lineRate) {
 // The options with the implications of the fault applied.
 SimulationOptions effectiveOptions(const SimulationOptions& requested) {
     SimulationOptions o = requested;
-    if (o.fault == Fault::PpsEdgeLate) o.sync = SyncKind::Pps;
+    if (o.fault == Fault::PpsEdgeLate) o.sync = SyncKind::ePps;
     if (o.fault == Fault::EncoderFactor) o.encoder = true;
     return o;
 }
@@ -78,6 +79,8 @@ bool checkOptions(const SimulationOptions& o, std::string& error) {
         return fail("range noise must be in [0, 1] m");
     if (!validMode(o.acquisitionMode))
         return fail("acquisition mode must be 14, 16, 114-116 or 214-216");
+    if (o.sync != SyncKind::eClock && o.sync != SyncKind::ePps)
+        return fail("sync must be clock or pps");
     return true;
 }
 
@@ -162,7 +165,7 @@ qnstandin::ScanData scanShell(const SimulationOptions& o) {
     scan.header.SetLong(item::kScanHours, kHeaderClock[0]);
     scan.header.SetLong(item::kScanMinutes, kHeaderClock[1]);
     scan.header.SetLong(item::kScanSeconds, kHeaderClock[2]);
-    if (o.sync == SyncKind::Pps) scan.header.SetLong(item::kPpsSync, 1);
+    if (o.sync == SyncKind::ePps) scan.header.SetLong(item::kPpsSync, 1);
     if (o.encoder) {
         scan.header.SetLong(item::kEncoderEnabled, 1);
         scan.header.SetLong(item::kEncoderDivisor, kEncoderDivisor);
@@ -230,11 +233,11 @@ SensorFileContent sensorFileHead(const SimulationOptions& o, double windowStart)
     SensorFileContent sensors;
     const double sceneClock = kHeaderClock[0] * 3600.0 + kHeaderClock[1] * 60.0 + kHeaderClock[2];
     const double sensorClock =
-        sceneClock - o.clockOffset - (o.sync == SyncKind::Pps ? kPpsClockError : 0.0);
+        sceneClock - o.clockOffset - (o.sync == SyncKind::ePps ? kPpsClockError : 0.0);
     sensors.hours = static_cast<int>(std::floor(sensorClock / 3600.0));
     sensors.minutes = static_cast<int>(std::floor((sensorClock - sensors.hours * 3600.0) / 60.0));
     sensors.seconds = sensorClock - sensors.hours * 3600.0 - sensors.minutes * 60.0;
-    sensors.ppsUseTime = o.sync == SyncKind::Pps;
+    sensors.ppsUseTime = o.sync == SyncKind::ePps;
     sensors.windowStart = windowStart;
     sensors.windowStop = windowStart + kFlagDuration;
     return sensors;
@@ -347,7 +350,7 @@ bool checkSimulationOptions(const SimulationOptions& requested, std::string& err
     // Line times only grow, so a pulse falls within the scan when the last
     // line reaches the first whole second after the first line.
     const double firstPulse = std::floor(o.clockOffset + lineTime(0)) + 1.0;
-    if (o.sync == SyncKind::Pps && o.clockOffset + lineTime(o.lines - 1) < firstPulse - 1e-9) {
+    if (o.sync == SyncKind::ePps && o.clockOffset + lineTime(o.lines - 1) < firstPulse - 1e-9) {
         error =
             "bad simulation option: the scan ends before the first PPS pulse (make it longer than "
             "1 s)";
@@ -383,7 +386,17 @@ bool parseFault(const std::string& text, Fault& fault) {
     return false;
 }
 
-const char* syncName(SyncKind sync) { return sync == SyncKind::Pps ? "pps" : "clock"; }
+const char* syncName(SyncKind sync) {
+    switch (sync) {
+        case SyncKind::eClock:
+            return "clock";
+        case SyncKind::ePps:
+            return "pps";
+        case SyncKind::eNone:
+            break;
+    }
+    return "none";
+}
 
 bool simulate(const SimulationOptions& requested, const std::string& outDir, SimulatedFiles& files,
               std::string& error, const std::string& name) {

@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <string>
 
-namespace qnsim {
+#include "qnworld/plugin/Georeferencing.h"
 
-enum class SyncKind { Clock, Pps };
+namespace qnsim {
 
 // A fault built into the simulated files; each one makes a correct
 // georeferencing miss the accuracy tolerance.
@@ -22,7 +22,9 @@ struct SimulationOptions {
     double speed = 3.0;         // m/s
     double lineRate = 100.0;    // profiles per second, at most 1000 (millisecond stamps)
     double sampleRate = 100.0;  // sensor samples per second
-    SyncKind sync = SyncKind::Clock;
+    // The sensor file's clock, or the scan's PPS pulses; a simulated scan is
+    // always synchronised, so eNone is refused.
+    qnworld::SyncKind sync = qnworld::SyncKind::eClock;
     double clockOffset = 12.5;  // s: sensor time = scan time + clockOffset
     bool encoder = false;       // encoder distance (items 23000/23100/23101 + count in records)
     double rangeNoise = 0.0;    // metres, 1 sigma
@@ -61,9 +63,10 @@ bool checkSimulationOptions(const SimulationOptions& options, std::string& error
 
 // Names used on command lines and in the truth file: "none",
 // "sensor-clock-offset", "heading-sign-flipped", "pps-edge-late",
-// "encoder-factor"; "clock", "pps".
+// "encoder-factor"; "clock", "pps" (and "none" for a sync kind that is
+// neither).
 const char* faultName(Fault fault);
 bool parseFault(const std::string& text, Fault& fault);
-const char* syncName(SyncKind sync);
+const char* syncName(qnworld::SyncKind sync);
 
 }  // namespace qnsim

@@ -31,9 +31,9 @@ public:
     static void SetUpTestSuite() {
         SimulatedScanSuite::SetUpTestSuite();
         qnsim::SimulationOptions options = SplitGeoref::options();
-        options.sync = qnsim::SyncKind::Pps;
+        options.sync = qnworld::SyncKind::ePps;
         pps_ = testsupport::simulateScan(dir_ / "pps", options).scan;
-        options.sync = qnsim::SyncKind::Clock;
+        options.sync = qnworld::SyncKind::eClock;
         options.fault = qnsim::Fault::HeadingSignFlipped;
         fault_ = testsupport::simulateScan(dir_ / "fault", options).scan;
         options.fault = qnsim::Fault::None;
