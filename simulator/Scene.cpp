@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "common/Angles.h"
+
 namespace qnsim {
 namespace {
 
@@ -313,13 +315,14 @@ double Scene::distance(const Eigen::Vector3d& p) const {
 
 namespace qnsim {
 
-constexpr double kPi = 3.14159265358979323846;
+using qnworld::kDegToRad;
+using qnworld::kPi;
 
 Scene makeDefaultScene(double startS, double endS) {
     (void)startS;
     Scene scene;
     scene.origin = {2500.0, 1500.0, 121.8};
-    scene.heading = 25.0 * kPi / 180.0;
+    scene.heading = 25.0 * kDegToRad;
     scene.tunnelRadius = 3.0;
     scene.floorDepth = 1.8;
     const double firstLength = 30.0, radius = 40.0, angle = kPi / 3.0;

@@ -17,10 +17,10 @@
 namespace qnsim {
 namespace {
 
+using qnworld::kDegToRad;
 using qnworld::kPi;
 using qnworld::trajectory::SensorFileContent;
 using qnworld::trajectory::sensorFileText;
-constexpr double kDeg = qnworld::kDegToRad;
 constexpr std::uint32_t kLineMilliseconds = 10;
 constexpr std::uint32_t kFirstStamp = 1000;
 constexpr int kHeaderClock[3] = {9, 40, 0};  // scanner clock at the first line
@@ -64,8 +64,8 @@ bool writeAll(const std::string& base, const qnstandin::ScanData& scan, const st
 
 Inclinometer inclinometerOf(const StaticOptions& o) {
     Inclinometer sensor;
-    sensor.tilt = tiltAbout(o.tiltAzimuthDeg * kDeg, o.tiltDeg * kDeg);
-    sensor.noise = o.tiltNoiseDeg * kDeg;
+    sensor.tilt = tiltAbout(o.tiltAzimuthDeg * kDegToRad, o.tiltDeg * kDegToRad);
+    sensor.noise = o.tiltNoiseDeg * kDegToRad;
     sensor.axisAngleDeg = o.axisAngleDeg;
     sensor.yawOffsetDeg = o.yawOffsetDeg;
     return sensor;
@@ -82,7 +82,7 @@ void addInclinationItems(const StaticOptions& o, Random& random, QNSHeader& head
         for (int k = 0; k < 3; ++k) {
             // The header holds the negated reading in degrees.
             const bool keepSign = o.fault == StaticFault::TiltSign && k < 2;
-            header.SetDouble(kFirstSetItem[s] + k, (keepSign ? 1.0 : -1.0) * angles[k] / kDeg);
+            header.SetDouble(kFirstSetItem[s] + k, (keepSign ? 1.0 : -1.0) * angles[k] / kDegToRad);
         }
     }
     header.SetDouble(qnworld::headeritem::kAxisAngle, o.axisAngleDeg);
@@ -207,11 +207,11 @@ nlohmann::json truthJson(const StaticOptions& o, const StaticScene& room,
     StaticTruth truth;
     truth.scene = room;
     truth.tilt = sensor.tilt;
-    truth.tiltAngle = o.tiltDeg * kDeg;
-    truth.tiltAzimuth = o.tiltAzimuthDeg * kDeg;
+    truth.tiltAngle = o.tiltDeg * kDegToRad;
+    truth.tiltAzimuth = o.tiltAzimuthDeg * kDegToRad;
     truth.inclinometerNoise = sensor.noise;
-    truth.axisAngle = o.axisAngleDeg * kDeg;
-    truth.yawOffset = o.yawOffsetDeg * kDeg;
+    truth.axisAngle = o.axisAngleDeg * kDegToRad;
+    truth.yawOffset = o.yawOffsetDeg * kDegToRad;
     truth.sets = o.thirdSet ? 3 : 2;
     truth.rangeNoise = o.rangeNoise;
     const QNrgb floor = surfaceColour(RoomSurface::Floor);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "SimulatorTestSupport.h"
+#include "common/Angles.h"
 #include "qnworld/level/registerLevel.h"
 #include "qnworld/qns/QNSLinebyline.h"
 #include "qnworld/qnstandin/ScanIO.h"
@@ -15,7 +16,7 @@
 namespace qnsim {
 namespace {
 
-constexpr double kDeg = 0.017453292519943295;
+constexpr double kDeg = qnworld::kDegToRad;
 
 StaticOptions small() {
     StaticOptions o;
