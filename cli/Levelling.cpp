@@ -19,7 +19,7 @@ namespace item = qnworld::headeritem;
 
 nlohmann::json matrixRows(const std::array<double, 16>& m) {
     nlohmann::json rows = nlohmann::json::array();
-    for (int i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < 4; ++i)
         rows.push_back({m[4 * i], m[4 * i + 1], m[4 * i + 2], m[4 * i + 3]});
     return rows;
 }
@@ -153,7 +153,7 @@ std::string levelText(const LevelResult& result) {
     }
     text += "transform, scanner to level (p' = M p):\n";
     const std::array<double, 16> m = levelMatrix(result);
-    for (int i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < 4; ++i) {
         std::snprintf(line, sizeof line, "  %13.9f %13.9f %13.9f %13.9f\n", m[4 * i], m[4 * i + 1],
                       m[4 * i + 2], m[4 * i + 3]);
         text += line;
