@@ -140,7 +140,7 @@ void processJob(ScanJob& job, const GeorefArgs& args, const georef::GeorefOption
     // The plug-in opens its log for writing, which would wait forever on a
     // FIFO: such a name is not handed to it.
     const std::string log = std::filesystem::path(job.scan).replace_extension(".log").string();
-    if (options.log && fileKind(log) == FileKind::Special) {
+    if (options.log && fileKind(log) == FileKind::eSpecial) {
         options.log = false;
         warnings.push_back(job.scan + ": cannot write the plug-in's log " + log +
                            ": not a regular file; going on without it");

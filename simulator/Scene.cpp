@@ -248,18 +248,18 @@ bool Scene::targetHit(std::size_t index, const Eigen::Vector3d& from, const Eige
 double Scene::castRay(double s, double alpha, SurfaceKind* kind) const {
     const int index = pieceAt(s);
     double radius = tunnelRadius;
-    SurfaceKind hit = SurfaceKind::Wall;
+    SurfaceKind hit = SurfaceKind::eWall;
     for (std::size_t i = 0; i < ribs.size(); ++i) {
         if (ribPiece_[i] == index && s >= ribs[i].s0 && s <= ribs[i].s1) {
             radius = tunnelRadius - ribs[i].depth;
-            hit = SurfaceKind::Rib;
+            hit = SurfaceKind::eRib;
         }
     }
     const double sine = std::sin(alpha), cosine = std::cos(alpha);
     double range = radius;
     if (radius * sine < -floorDepth) {
         range = floorDepth / -sine;
-        hit = SurfaceKind::Floor;
+        hit = SurfaceKind::eFloor;
     }
     for (std::size_t i = 0; i < targets.size(); ++i) {
         const Target& target = targets[i];
@@ -270,7 +270,7 @@ double Scene::castRay(double s, double alpha, SurfaceKind* kind) const {
         double t = 0.0;
         if (targetHit(i, at.position, dir, t) && t < range) {
             range = t;
-            hit = SurfaceKind::Target;
+            hit = SurfaceKind::eTarget;
         }
     }
     if (kind) *kind = hit;

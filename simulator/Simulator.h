@@ -9,11 +9,11 @@ namespace qnsim {
 // A fault built into the simulated files; each one makes a correct
 // georeferencing miss the accuracy tolerance.
 enum class Fault {
-    None,
-    SensorClockOffset,   // the samples' times are 0.1 s later than the declared clock says
-    HeadingSignFlipped,  // AngleZ samples written with the wrong sign
-    PpsEdgeLate,         // the PPS counter in the records steps one line late (implies PPS sync)
-    EncoderFactor        // header item 23101 is 1 % too large (implies the encoder)
+    eNone,
+    eSensorClockOffset,   // the samples' times are 0.1 s later than the declared clock says
+    eHeadingSignFlipped,  // AngleZ samples written with the wrong sign
+    ePpsEdgeLate,         // the PPS counter in the records steps one line late (implies PPS sync)
+    eEncoderFactor        // header item 23101 is 1 % too large (implies the encoder)
 };
 
 struct SimulationOptions {
@@ -29,7 +29,7 @@ struct SimulationOptions {
     bool encoder = false;       // encoder distance (items 23000/23100/23101 + count in records)
     double rangeNoise = 0.0;    // metres, 1 sigma
     std::uint64_t seed = 1;
-    Fault fault = Fault::None;
+    Fault fault = Fault::eNone;
     // Additions to the agreed interface.
     // Acquisition mode of the records: 14 or 16 (scanner type 16, PPS count
     // at record offset 8) or 114-116 / 214-216 (scanner type = mode, header

@@ -33,13 +33,13 @@ constexpr double kSetHead[3] = {0.0, kPi, 0.0};  // head angle of each set
 
 QNrgb surfaceColour(RoomSurface surface) {
     switch (surface) {
-        case RoomSurface::Wall:
+        case RoomSurface::eWall:
             return {205, 200, 190};
-        case RoomSurface::Floor:
+        case RoomSurface::eFloor:
             return {120, 95, 70};
-        case RoomSurface::Ceiling:
+        case RoomSurface::eCeiling:
             return {235, 235, 230};
-        case RoomSurface::Furniture:
+        case RoomSurface::eFurniture:
             return {90, 110, 140};
     }
     return {128, 128, 128};
@@ -81,22 +81,22 @@ void addInclinationItems(const StaticOptions& o, Random& random, QNSHeader& head
         const Eigen::Vector3d angles = sensor.reading(kSetHead[s], random);
         for (int k = 0; k < 3; ++k) {
             // The header holds the negated reading in degrees.
-            const bool keepSign = o.fault == StaticFault::TiltSign && k < 2;
+            const bool keepSign = o.fault == StaticFault::eTiltSign && k < 2;
             header.SetDouble(kFirstSetItem[s] + k, (keepSign ? 1.0 : -1.0) * angles[k] / kDegToRad);
         }
     }
     header.SetDouble(qnworld::headeritem::kAxisAngle, o.axisAngleDeg);
     header.SetDouble(qnworld::headeritem::kYawOffset,
-                     o.fault == StaticFault::YawOffsetSign ? -o.yawOffsetDeg : o.yawOffsetDeg);
+                     o.fault == StaticFault::eYawOffsetSign ? -o.yawOffsetDeg : o.yawOffsetDeg);
 }
 
 const char* staticFaultName(StaticFault fault) {
     switch (fault) {
-        case StaticFault::None:
+        case StaticFault::eNone:
             return "none";
-        case StaticFault::YawOffsetSign:
+        case StaticFault::eYawOffsetSign:
             return "yaw-offset";
-        case StaticFault::TiltSign:
+        case StaticFault::eTiltSign:
             return "tilt-sign";
     }
     return "none";
@@ -164,7 +164,7 @@ void fillLines(const StaticOptions& o, const StaticScene& room, const Inclinomet
             sensor.tilt * Eigen::AngleAxisd(headAngle(o, k), Eigen::Vector3d::UnitZ());
         for (int j = 0; j < pixels; ++j) {
             const double a = scan.model.startAngle + j * scan.model.angleStep;
-            RoomSurface surface = RoomSurface::Wall;
+            RoomSurface surface = RoomSurface::eWall;
             double range =
                 room.castRay(toLevel * Eigen::Vector3d(0.0, std::cos(a), std::sin(a)), surface);
             if (o.rangeNoise > 0.0) range += o.rangeNoise * random.normal();
@@ -214,7 +214,7 @@ nlohmann::json truthJson(const StaticOptions& o, const StaticScene& room,
     truth.yawOffset = o.yawOffsetDeg * kDegToRad;
     truth.sets = o.thirdSet ? 3 : 2;
     truth.rangeNoise = o.rangeNoise;
-    const QNrgb floor = surfaceColour(RoomSurface::Floor);
+    const QNrgb floor = surfaceColour(RoomSurface::eFloor);
     truth.floorColour = {floor.red, floor.green, floor.blue};
     nlohmann::json json = truth.toJson();
     json["format"] = "qnsim-static-truth";

@@ -84,8 +84,8 @@ TEST(Georeference, CorrectProcessingReproducesTheScene) {
 }
 
 TEST(Georeference, EveryFaultMissesTheTolerance) {
-    const Fault faults[] = {Fault::SensorClockOffset, Fault::HeadingSignFlipped, Fault::PpsEdgeLate,
-                            Fault::EncoderFactor};
+    const Fault faults[] = {Fault::eSensorClockOffset, Fault::eHeadingSignFlipped,
+                            Fault::ePpsEdgeLate, Fault::eEncoderFactor};
     for (Fault fault : faults) {
         SimulationOptions o = wholePath();
         o.fault = fault;

@@ -52,12 +52,12 @@ TEST(SimulatorFiles, ScanAndSensorFileAreReadByTheHostAndThePlugin) {
         Fault fault;
     };
     const Case cases[] = {
-        {"clock", SyncKind::eClock, false, 16, Fault::None},
-        {"pps", SyncKind::ePps, false, 16, Fault::None},
-        {"pps-ext", SyncKind::ePps, false, 115, Fault::None},
-        {"encoder", SyncKind::eClock, true, 16, Fault::None},
-        {"late-edge-implies-pps", SyncKind::eClock, false, 16, Fault::PpsEdgeLate},
-        {"factor-implies-encoder", SyncKind::eClock, false, 214, Fault::EncoderFactor}};
+        {"clock", SyncKind::eClock, false, 16, Fault::eNone},
+        {"pps", SyncKind::ePps, false, 16, Fault::eNone},
+        {"pps-ext", SyncKind::ePps, false, 115, Fault::eNone},
+        {"encoder", SyncKind::eClock, true, 16, Fault::eNone},
+        {"late-edge-implies-pps", SyncKind::eClock, false, 16, Fault::ePpsEdgeLate},
+        {"factor-implies-encoder", SyncKind::eClock, false, 214, Fault::eEncoderFactor}};
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
         SimulationOptions o = small();
@@ -81,9 +81,9 @@ TEST(SimulatorFiles, ScanAndSensorFileAreReadByTheHostAndThePlugin) {
         ASSERT_EQ(world->tracks.size(), 1u);
         // 3 s of scan plus 2 s of margin at 50 Hz, both ends included.
         EXPECT_EQ(world->tracks[0]->sampleCount, 251);
-        const bool pps = test.sync == SyncKind::ePps || test.fault == Fault::PpsEdgeLate;
+        const bool pps = test.sync == SyncKind::ePps || test.fault == Fault::ePpsEdgeLate;
         EXPECT_EQ(world->ppsSync, pps);
-        EXPECT_EQ(world->useEncoderDistance, test.encoder || test.fault == Fault::EncoderFactor);
+        EXPECT_EQ(world->useEncoderDistance, test.encoder || test.fault == Fault::eEncoderFactor);
         reader.reset();  // closes the log
         const std::string log =
             testsupport::readFile(files.scan.substr(0, files.scan.size() - 4) + ".log");
@@ -257,13 +257,13 @@ TEST(SimulatorFiles, RunsIntoOneFolderAtOnceLeaveOneWholeSet) {
 }
 
 TEST(SimulatorFiles, FaultNamesRoundTrip) {
-    for (Fault f : {Fault::None, Fault::SensorClockOffset, Fault::HeadingSignFlipped,
-                    Fault::PpsEdgeLate, Fault::EncoderFactor}) {
-        Fault parsed = Fault::None;
+    for (Fault f : {Fault::eNone, Fault::eSensorClockOffset, Fault::eHeadingSignFlipped,
+                    Fault::ePpsEdgeLate, Fault::eEncoderFactor}) {
+        Fault parsed = Fault::eNone;
         EXPECT_TRUE(parseFault(faultName(f), parsed));
         EXPECT_EQ(parsed, f);
     }
-    Fault parsed = Fault::None;
+    Fault parsed = Fault::eNone;
     EXPECT_FALSE(parseFault("Heading-Sign-Flipped", parsed));
 }
 
