@@ -56,12 +56,12 @@ public:
     JobSink(ScanJob& job, bool sensorTime) : job_(job), sensorTime_(sensorTime) {}
     bool begin(std::uint64_t maxPoints, std::string& error) override {
         if (sensorTime_) {
-            if (job_.summary.sync == SyncKind::eNone) {
+            if (job_.summary.track.sync == SyncKind::eNone) {
                 error = job_.scan +
                         ": --time sensor needs a synchronised sensor track, and the scan has none";
                 return false;
             }
-            job_.cloud.lasTimeOffset = job_.summary.syncOffset;
+            job_.cloud.lasTimeOffset = job_.summary.track.syncOffset;
         }
         cloud_.emplace(job_.output, job_.cloud);
         return cloud_->open(maxPoints, error);

@@ -21,11 +21,13 @@ struct GeorefSummary {
     // left out and why, their times and bounds. The run's readers count
     // into it directly.
     LineTally tally;
-    std::string sensorFile;     // UTF-8; empty when none was read
-    std::uint64_t samples = 0;  // combined sensor samples
-    SyncKind sync = SyncKind::eNone;
-    double syncOffset = 0.0;  // sensor time minus scan time
-    Interval sampleTime;      // first and last sample, sensor time base
+    std::string sensorFile;  // UTF-8; empty when none was read
+    // The combined track as the plug-in summarises it (summariseTrack): its
+    // samples, how its time base was synchronised and the offset.
+    TrackSummary track;
+    // First and last sample, sensor time base; empty unless the track is
+    // synchronised and has samples.
+    Interval sampleTime;
     // The gap limit the run had (infinite: none); the points it left out
     // are tally.pointsBeyondMaxGap.
     double maxGap = std::numeric_limits<double>::infinity();

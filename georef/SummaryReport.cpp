@@ -45,9 +45,9 @@ std::vector<std::string> summaryLines(const GeorefSummary& s) {
                                " beyond the gap limit of " + fixed(s.maxGap, 4) + " s") +
                     ")");
     lines.push_back("  sensor file " + (s.sensorFile.empty() ? std::string("none") : s.sensorFile) +
-                    ", " + std::to_string(s.samples) + " samples");
-    lines.push_back(std::string("  sync ") + syncKindName(s.sync) + ", offset " +
-                    fixed(s.syncOffset, 3) + " s");
+                    ", " + std::to_string(s.track.sampleCount) + " samples");
+    lines.push_back(std::string("  sync ") + syncKindName(s.track.sync) + ", offset " +
+                    fixed(s.track.syncOffset, 3) + " s");
     lines.push_back("  scan time " + interval(s.tally.scanTime, 3) + " s, sample time " +
                     interval(s.sampleTime, 3) + " s");
     lines.push_back("  points before first sample " +
@@ -73,8 +73,8 @@ nlohmann::json summaryJson(const GeorefSummary& s) {
         j["pointsBeyondMaxGap"] = s.tally.pointsBeyondMaxGap;
     }
     j["sensorFile"] = s.sensorFile.empty() ? nlohmann::json(nullptr) : nlohmann::json(s.sensorFile);
-    j["samples"] = s.samples;
-    j["sync"] = {{"kind", syncKindName(s.sync)}, {"offset", number(s.syncOffset)}};
+    j["samples"] = s.track.sampleCount;
+    j["sync"] = {{"kind", syncKindName(s.track.sync)}, {"offset", number(s.track.syncOffset)}};
     j["scanTime"] = pair(s.tally.scanTime);
     j["sampleTime"] = pair(s.sampleTime);
     j["pointsBeforeFirstSample"] = s.tally.pointsBeforeFirstSample;
