@@ -290,8 +290,7 @@ bool makeJobs(const GeorefArgs& args, const cloud::CloudOptions& cloud, std::vec
             !cloud::makeLasCrsRecords(
                 *cloud.crs, cloud.lasVersion == cloud::CloudOptions::LasVersion::eV12 ? 2 : 4,
                 records, why)) {
-            // NOLINTNEXTLINE(performance-inefficient-string-concatenation): built once, on the
-            // way out of the loop.
+            // NOLINTNEXTLINE(performance-inefficient-string-concatenation): once, leaving the loop
             console.message(kPrefix + "--crs " + args.crs + ": " + why);
             return false;
         }
