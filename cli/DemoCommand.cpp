@@ -108,7 +108,7 @@ int runDemo(const DemoArgs& args, Console& console) {
     for (const std::string& line : georef::summaryLines(summary)) console.message(line);
 
     const std::string preview = (fs::path(args.outDir) / "preview.png").string();
-    if (!qnsim::writePreview(preview, sink.sample(), summary.points, truth,
+    if (!qnsim::writePreview(preview, sink.sample(), summary.tally.points, truth,
                              fs::path(files.scan).filename().string(), error))
         return fail(console, error);
 

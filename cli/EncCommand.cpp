@@ -27,7 +27,7 @@ std::string encoderFileName(const QNScanPart& part, const std::string& suffix) {
     return name.c_str();
 }
 
-bool fileExists(const std::string& path) { return fileKind(path) != FileKind::Absent; }
+bool fileExists(const std::string& path) { return fileKind(path) != FileKind::eAbsent; }
 
 }  // namespace
 
@@ -68,10 +68,10 @@ int runEnc(const EncArgs& args, Console& console) {
     const bool exported = MakeEncFile(reader.get(), args.suffix);
     bool allWritten = exported;
     for (const Target& target : targets) {
-        if (target.before == FileKind::Special) {
+        if (target.before == FileKind::eSpecial) {
             allWritten = false;
             console.message(kPrefix + target.path + ": not a regular file; left alone");
-        } else if (target.before != FileKind::Absent) {
+        } else if (target.before != FileKind::eAbsent) {
             console.out() << "left " << target.path << " (exists)\n";
         } else if (fileExists(target.path)) {
             console.out() << "wrote " << target.path << '\n';

@@ -25,6 +25,7 @@
 #include "crs/CoordinateSystem.h"
 #include "georef/GeorefRun.h"
 #include "georef/SummaryReport.h"
+#include "qnworld/plugin/Georeferencing.h"
 
 namespace qnworld::app {
 
@@ -55,12 +56,12 @@ public:
     JobSink(ScanJob& job, bool sensorTime) : job_(job), sensorTime_(sensorTime) {}
     bool begin(std::uint64_t maxPoints, std::string& error) override {
         if (sensorTime_) {
-            if (job_.summary.syncKind == "none") {
+            if (job_.summary.track.sync == SyncKind::eNone) {
                 error = job_.scan +
                         ": --time sensor needs a synchronised sensor track, and the scan has none";
                 return false;
             }
-            job_.cloud.lasTimeOffset = job_.summary.syncOffset;
+            job_.cloud.lasTimeOffset = job_.summary.track.syncOffset;
         }
         cloud_.emplace(job_.output, job_.cloud);
         return cloud_->open(maxPoints, error);
@@ -139,7 +140,7 @@ void processJob(ScanJob& job, const GeorefArgs& args, const georef::GeorefOption
     // The plug-in opens its log for writing, which would wait forever on a
     // FIFO: such a name is not handed to it.
     const std::string log = std::filesystem::path(job.scan).replace_extension(".log").string();
-    if (options.log && fileKind(log) == FileKind::Special) {
+    if (options.log && fileKind(log) == FileKind::eSpecial) {
         options.log = false;
         warnings.push_back(job.scan + ": cannot write the plug-in's log " + log +
                            ": not a regular file; going on without it");
@@ -289,6 +290,7 @@ bool makeJobs(const GeorefArgs& args, const cloud::CloudOptions& cloud, std::vec
             !cloud::makeLasCrsRecords(
                 *cloud.crs, cloud.lasVersion == cloud::CloudOptions::LasVersion::eV12 ? 2 : 4,
                 records, why)) {
+            // NOLINTNEXTLINE(performance-inefficient-string-concatenation): once, leaving the loop
             console.message(kPrefix + "--crs " + args.crs + ": " + why);
             return false;
         }

@@ -13,6 +13,7 @@
 #include "cloud/CloudKind.h"
 #include "common/NumberText.h"
 #include "georef/SensorFileCheck.h"
+#include "georef/SyncKindName.h"
 #include "georef/TimingFaultLines.h"
 #include "qnworld/plugin/DynamicWorld.h"
 #include "qnworld/plugin/Georeferencing.h"
@@ -114,9 +115,7 @@ nlohmann::json ppsJson(const PpsReport& p) {
 
 nlohmann::json combinedJson(const TrackSummary& combined) {
     return {{"samples", combined.sampleCount},
-            {"sync", combined.sync == SyncKind::ePps     ? "pps"
-                     : combined.sync == SyncKind::eClock ? "clock"
-                                                         : "none"},
+            {"sync", georef::syncKindName(combined.sync)},
             {"offset", combined.syncOffset}};
 }
 

@@ -9,16 +9,17 @@
 #include "common/NumberText.h"
 #include "georef/OpenScan.h"
 #include "qnworld/qns/QNSLinebyline.h"
+#include "qnworld/qns/ScanFields.h"
 
 namespace qnworld::app {
 
 namespace {
 
-constexpr double kDegreesPerRadian = 1.0 / qnworld::kDegToRad;
+namespace item = qnworld::headeritem;
 
 nlohmann::json matrixRows(const std::array<double, 16>& m) {
     nlohmann::json rows = nlohmann::json::array();
-    for (int i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < 4; ++i)
         rows.push_back({m[4 * i], m[4 * i + 1], m[4 * i + 2], m[4 * i + 3]});
     return rows;
 }
@@ -30,29 +31,33 @@ std::string degrees(double value) { return shortestText(value) + " deg"; }
 // pitch of every set against the tilt limit it holds set 0 to, every set
 // value and the yaw offset for being finite, then the axis angle.
 std::string headerFault(const QNSHeader& header) {
-    const int itemOne = header.GetLong(1, 0);
+    const int itemOne = header.GetLong(item::kInclinationCount, 0);
     const double limit = qnworld::levelTiltLimit(itemOne);
-    const bool haveSet2 = header.Find(22220) != nullptr;
+    const bool haveSet2 = header.Find(item::kInclinationSet2) != nullptr;
     static const char* const kComponents[3] = {"roll", "pitch", "yaw"};
+    static const std::int32_t kSets[3] = {item::kInclinationSet0, item::kInclinationSet1,
+                                          item::kInclinationSet2};
     for (int set = 0; set < (haveSet2 ? 3 : 2); ++set) {
         for (int k = 0; k < 3; ++k) {
-            const int item = 22020 + 100 * set + k;
-            const double value = header.GetDouble(item, 0.0);
+            const std::int32_t id = kSets[set] + k;
+            const double value = header.GetDouble(id, 0.0);
             const std::string name = std::string(kComponents[k]) + " of set " +
-                                     std::to_string(set) + " (item " + std::to_string(item) + ")";
+                                     std::to_string(set) + " (item " + std::to_string(id) + ")";
             if (!std::isfinite(value)) return name + " is not a finite number";
             if (k < 2 && !(std::fabs(value * qnworld::kDegToRad) <= limit))
                 return name + " is " + degrees(value) + ", beyond the tilt limit of " +
-                       degrees(limit * kDegreesPerRadian) +
+                       degrees(limit * qnworld::kRadToDeg) +
                        " for item 1 = " + std::to_string(itemOne);
         }
     }
-    if (!std::isfinite(header.GetDouble(22961, 0.0)))
-        return "the yaw offset (item 22961) is not a finite number";
+    if (!std::isfinite(header.GetDouble(item::kYawOffset, 0.0)))
+        return "the yaw offset (item " + std::to_string(item::kYawOffset) +
+               ") is not a finite number";
     // init would leave every pitch uncorrected, as for axes at 0 or 180 deg,
     // when the sensor's axes may be far from right angles.
-    if (!std::isfinite(header.GetDouble(22960, 90.0)))
-        return "the angle between the sensor's axes (item 22960) is not a finite number";
+    if (!std::isfinite(header.GetDouble(item::kAxisAngle, 90.0)))
+        return "the angle between the sensor's axes (item " + std::to_string(item::kAxisAngle) +
+               ") is not a finite number";
     return {};
 }
 
@@ -138,8 +143,8 @@ std::string levelText(const LevelResult& result) {
     if (!result.computed()) return text;
     char line[256];
     std::snprintf(line, sizeof line, "roll %.6f deg, pitch %.6f deg, yaw %.6f deg\n",
-                  level.roll * kDegreesPerRadian, level.pitch * kDegreesPerRadian,
-                  level.yaw * kDegreesPerRadian);
+                  level.roll * qnworld::kRadToDeg, level.pitch * qnworld::kRadToDeg,
+                  level.yaw * qnworld::kRadToDeg);
     text += line;
     if (result.mode == 0 || result.mode == 2) {
         std::snprintf(line, sizeof line, "mean axis %.9f %.9f %.9f\n", level.meanAxis.x,
@@ -148,7 +153,7 @@ std::string levelText(const LevelResult& result) {
     }
     text += "transform, scanner to level (p' = M p):\n";
     const std::array<double, 16> m = levelMatrix(result);
-    for (int i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < 4; ++i) {
         std::snprintf(line, sizeof line, "  %13.9f %13.9f %13.9f %13.9f\n", m[4 * i], m[4 * i + 1],
                       m[4 * i + 2], m[4 * i + 3]);
         text += line;
@@ -164,9 +169,9 @@ nlohmann::json levelJson(const LevelResult& result, const std::string& scan) {
                         {"code", static_cast<int>(result.code)},
                         {"meaning", levelMeaning(result)}};
     if (result.computed()) {
-        j["rollDeg"] = level.roll * kDegreesPerRadian;
-        j["pitchDeg"] = level.pitch * kDegreesPerRadian;
-        j["yawDeg"] = level.yaw * kDegreesPerRadian;
+        j["rollDeg"] = level.roll * qnworld::kRadToDeg;
+        j["pitchDeg"] = level.pitch * qnworld::kRadToDeg;
+        j["yawDeg"] = level.yaw * qnworld::kRadToDeg;
         if (result.mode == 0 || result.mode == 2)
             j["meanAxis"] = {level.meanAxis.x, level.meanAxis.y, level.meanAxis.z};
         j["matrix"] = matrixRows(levelMatrix(result));
@@ -185,9 +190,9 @@ std::string matrixFileText(const LevelResult& result, const std::string& scan, b
                                   {"matrix", matrixRows(m)},
                                   {"mode", result.mode},
                                   {"zShift", result.zShift},
-                                  {"rollDeg", level.roll * kDegreesPerRadian},
-                                  {"pitchDeg", level.pitch * kDegreesPerRadian},
-                                  {"yawDeg", level.yaw * kDegreesPerRadian}};
+                                  {"rollDeg", level.roll * qnworld::kRadToDeg},
+                                  {"pitchDeg", level.pitch * qnworld::kRadToDeg},
+                                  {"yawDeg", level.yaw * qnworld::kRadToDeg}};
         return jsonText(j, 2) + "\n";
     }
     std::string text;

@@ -28,15 +28,15 @@ CLI::Validator seedNumber() {
 
 // The faults a tunnel run and a static scan take, by name.
 const std::map<std::string, qnsim::Fault> kFaults{
-    {"none", qnsim::Fault::None},
-    {"clock-offset", qnsim::Fault::SensorClockOffset},
-    {"heading-sign", qnsim::Fault::HeadingSignFlipped},
-    {"pps-late", qnsim::Fault::PpsEdgeLate},
-    {"encoder-factor", qnsim::Fault::EncoderFactor}};
+    {"none", qnsim::Fault::eNone},
+    {"clock-offset", qnsim::Fault::eSensorClockOffset},
+    {"heading-sign", qnsim::Fault::eHeadingSignFlipped},
+    {"pps-late", qnsim::Fault::ePpsEdgeLate},
+    {"encoder-factor", qnsim::Fault::eEncoderFactor}};
 const std::map<std::string, qnsim::StaticFault> kStaticFaults{
-    {"none", qnsim::StaticFault::None},
-    {"yaw-offset", qnsim::StaticFault::YawOffsetSign},
-    {"tilt-sign", qnsim::StaticFault::TiltSign}};
+    {"none", qnsim::StaticFault::eNone},
+    {"yaw-offset", qnsim::StaticFault::eYawOffsetSign},
+    {"tilt-sign", qnsim::StaticFault::eTiltSign}};
 
 // The options of the tunnel run, and those both kinds take (--lines,
 // --points, --range-noise, --seed), bound to the tunnel's.
@@ -67,7 +67,7 @@ void addTunnelFlags(CLI::App& command, qnsim::SimulationOptions& options, CLI::O
         .add_option_function<std::string>(
             "--sync",
             [&options](const std::string& kind) {
-                options.sync = kind == "pps" ? qnsim::SyncKind::Pps : qnsim::SyncKind::Clock;
+                options.sync = kind == "pps" ? qnworld::SyncKind::ePps : qnworld::SyncKind::eClock;
             },
             "Synchronisation of sensor and scan: clock or pps")
         ->check(CLI::IsMember({"clock", "pps"}))
@@ -98,10 +98,10 @@ CLI::Option* addFaultOption(CLI::App& command, qnsim::SimulationOptions& options
             "--fault",
             [&options, &staticScan](const std::string& name) {
                 const auto tunnel = kFaults.find(name);
-                options.fault = tunnel != kFaults.end() ? tunnel->second : qnsim::Fault::None;
+                options.fault = tunnel != kFaults.end() ? tunnel->second : qnsim::Fault::eNone;
                 const auto still = kStaticFaults.find(name);
                 staticScan.options.fault =
-                    still != kStaticFaults.end() ? still->second : qnsim::StaticFault::None;
+                    still != kStaticFaults.end() ? still->second : qnsim::StaticFault::eNone;
             },
             "Inject a fault to check the accuracy check: none, clock-offset, heading-sign, "
             "pps-late, encoder-factor; static scan: yaw-offset, tilt-sign")

@@ -20,7 +20,6 @@ namespace qnworld::app {
 namespace {
 
 const std::string kPrefix = "qnworld demo: ";
-constexpr double kDegreesPerRadian = 1.0 / qnworld::kDegToRad;
 
 int fail(Console& console, const std::string& error) {
     console.message(kPrefix + error);
@@ -39,8 +38,8 @@ bool checkFloor(const qnsim::StaticTruth& truth, const LevelResult& level,
     char tilt[256], flat[256];
     std::snprintf(tilt, sizeof tilt,
                   "tilt: true %.4f deg, left after levelling %.4f deg (bound %.4f deg)\n",
-                  truth.tiltAngle * kDegreesPerRadian, levellingError * kDegreesPerRadian,
-                  qnsim::levellingErrorBound(truth) * kDegreesPerRadian);
+                  truth.tiltAngle * qnworld::kRadToDeg, levellingError * qnworld::kRadToDeg,
+                  qnsim::levellingErrorBound(truth) * qnworld::kRadToDeg);
     std::snprintf(flat, sizeof flat,
                   "floor: %zu points, RMS %.3f mm, max %.3f mm off z = %.3f m, tolerance %.3f mm: "
                   "%s\n",
@@ -55,11 +54,11 @@ bool checkFloor(const qnsim::StaticTruth& truth, const LevelResult& level,
 void summariseLevelled(const std::string& cloud, const std::vector<WorldPoint>& points,
                        georef::GeorefSummary& summary) {
     summary.output = cloud;
-    summary.bounds = georef::Bounds{};
+    summary.tally.bounds = georef::Bounds{};
     for (const WorldPoint& p : points) {
-        summary.bounds.x.add(p.x);
-        summary.bounds.y.add(p.y);
-        summary.bounds.z.add(p.z);
+        summary.tally.bounds.x.add(p.x);
+        summary.tally.bounds.y.add(p.y);
+        summary.tally.bounds.z.add(p.z);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "cli/TrajectoryCommand.h"
 
 #include "cli/ExitCode.h"
+#include "common/Angles.h"
 #include "common/AtomicFile.h"
 #include "sensorfile/SensorFileWriter.h"
 #include "trajectory/GridProjection.h"
@@ -62,11 +63,10 @@ std::vector<std::string> summaryLines(const TrajectoryArgs& args, const traj::Im
     const traj::ImportOptions& o = plan.import;
     std::string heading = std::string("  heading ") +
                           (o.headingKind == traj::HeadingKind::eAzimuth ? "azimuth" : "yaw");
-    constexpr double kDegreesPerRadian = 57.29577951308232;
     if (s.convergenceApplied)
         heading += " from true north, turned to grid north by the convergence " +
-                   fixed(s.minConvergence * kDegreesPerRadian, 4) + " .. " +
-                   fixed(s.maxConvergence * kDegreesPerRadian, 4) + " deg";
+                   fixed(s.minConvergence * kRadToDeg, 4) + " .. " +
+                   fixed(s.maxConvergence * kRadToDeg, 4) + " deg";
     else
         heading += " from grid north, as given";
     lines.push_back(heading);

@@ -58,7 +58,8 @@ bool makeLasCrsRecords(const crs::CoordinateSystem& crs, int minorVersion, LasCr
     if (crs.verticalEpsg > 0 && crs.verticalEpsg <= std::numeric_limits<std::uint16_t>::max())
         keys.emplace_back(kGeoVerticalCsKey, static_cast<std::uint16_t>(crs.verticalEpsg));
     le::Buffer b;
-    for (const std::uint16_t v : {1, 1, 0}) b.u16(v);  // directory version 1.1.0
+    constexpr std::uint16_t kDirectoryVersion[] = {1, 1, 0};  // 1.1.0
+    for (const std::uint16_t v : kDirectoryVersion) b.u16(v);
     b.u16(static_cast<std::uint16_t>(keys.size()));
     for (const auto& [key, value] : keys) {
         b.u16(key);

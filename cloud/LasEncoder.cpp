@@ -127,7 +127,7 @@ public:
             return false;
         }
         if (options_.crs && !makeLasCrsRecords(*options_.crs, layout_.minor, crsRecords_, error)) {
-            error = file.target() + ": " + error;
+            error.insert(0, file.target() + ": ");
             return false;
         }
         std::vector<std::uint8_t> room(layout_.headerSize, 0);
@@ -229,7 +229,7 @@ private:
         Run& run = runs_.back();
         const double v[3] = {p.x, p.y, p.z};
         bool aside = false;
-        for (int a = 0; a < 3; ++a) {
+        for (std::size_t a = 0; a < 3; ++a) {
             const double quotient = (v[a] - run.guess[a]) / kScale;
             std::int32_t stored = 0;
             if (std::fabs(quotient) < 2147483647.0) {
@@ -245,7 +245,7 @@ private:
             le::store32(record + 4 * a, static_cast<std::uint32_t>(stored));
         }
         if (aside && !exact_.add({added_, {v[0], v[1], v[2]}}, error)) {
-            error = file.target() + ": " + error;
+            error.insert(0, file.target() + ": ");
             return false;
         }
         return true;
@@ -260,7 +260,8 @@ private:
         le::storeF64(record + layout_.time,
                      options_.lasTimeOffset == 0.0 ? p.time : p.time + options_.lasTimeOffset);
         const std::uint8_t rgb[3] = {p.r, p.g, p.b};
-        for (int i = 0; i < 3; ++i) le::store16(record + layout_.rgb + 2 * i, wideColour(rgb[i]));
+        for (std::size_t i = 0; i < 3; ++i)
+            le::store16(record + layout_.rgb + 2 * i, wideColour(rgb[i]));
     }
 
     // Offset in whole metres at or below the smallest value, so that every
@@ -295,7 +296,7 @@ private:
             a.max = std::numeric_limits<std::int32_t>::min();
         }
         if (!exact_.rewind(error)) {
-            error = file.target() + ": " + error;
+            error.insert(0, file.target() + ": ");
             return false;
         }
         for (std::size_t r = 0; r < runs_.size(); ++r) {
@@ -334,7 +335,7 @@ private:
                 std::uint8_t* record = patchBlock_.data() + i * length;
                 const LasExactPoints::Entry* exact = exact_.current();
                 const bool anew = exact != nullptr && exact->index == done + i;
-                for (int a = 0; a < 3; ++a) {
+                for (std::size_t a = 0; a < 3; ++a) {
                     const std::int32_t q =
                         anew
                             ? quantise(exact->xyz[a], axes[a])
@@ -345,7 +346,7 @@ private:
                     axes[a].max = std::max(axes[a].max, q);
                 }
                 if (anew && !exact_.next(error)) {
-                    error = file.target() + ": " + error;
+                    error.insert(0, file.target() + ": ");
                     return false;
                 }
             }
@@ -359,7 +360,7 @@ private:
     bool skipExact(std::uint64_t last, const StagedFile& file, std::string& error) {
         while (exact_.current() != nullptr && exact_.current()->index < last) {
             if (!exact_.next(error)) {
-                error = file.target() + ": " + error;
+                error.insert(0, file.target() + ": ");
                 return false;
             }
         }

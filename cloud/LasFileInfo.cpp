@@ -129,7 +129,8 @@ public:
     // One CRS record (WKT or GeoTIFF keys) into `info`; others are skipped.
     bool record(const char* userId, std::uint16_t recordId, std::uint64_t at, std::uint64_t length,
                 CloudFileInfo& info) {
-        if (std::strncmp(userId, kLasProjectionUser, 16) != 0) return true;
+        // The 16-byte field holds the name and NULs after it.
+        if (std::memcmp(userId, kLasProjectionUser, sizeof kLasProjectionUser) != 0) return true;
         if (recordId != kLasWktRecord && recordId != kLasGeoKeyRecord) return true;
         if (length > kLongestCrsRecord)
             return fail("CRS record " + std::to_string(recordId) + " of " + std::to_string(length) +
@@ -198,7 +199,7 @@ bool readPublicHeader(LasFile& las, CloudFileInfo& info, LasExtent& extent, int&
     if (info.recordLength > format.size)
         info.schema.push_back(
             {"extra bytes", std::to_string(info.recordLength - format.size) + " bytes"});
-    for (int axis = 0; axis < 3; ++axis) {
+    for (std::size_t axis = 0; axis < 3; ++axis) {
         info.max[axis] = le::loadF64(h.data() + 179 + 16 * axis);
         info.min[axis] = le::loadF64(h.data() + 187 + 16 * axis);
     }

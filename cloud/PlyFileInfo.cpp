@@ -208,7 +208,7 @@ public:
             const std::string name(1, "xyz"[axis]);
             for (std::size_t i = 0; i < vertex->properties.size(); ++i) {
                 if (vertex->properties[i].name == name && vertex->properties[i].countSize == 0)
-                    axes_[axis] = static_cast<int>(i);
+                    axes_[axis] = i;
             }
         }
         for (int axis = 0; axis < 3; ++axis) {
@@ -239,11 +239,11 @@ private:
         const std::size_t record = vertex->recordSize();
         info_.recordLength = static_cast<std::uint32_t>(record);
         if (!fits("vertices", vertex->count, record, offset)) return false;
-        if (axes_[0] < 0 || axes_[1] < 0 || axes_[2] < 0 || record == 0) return true;
+        if (!haveAxes() || record == 0) return true;
         std::size_t at[3];
         for (int axis = 0; axis < 3; ++axis) {
             at[axis] = 0;
-            for (int i = 0; i < axes_[axis]; ++i) at[axis] += vertex->properties[i].size;
+            for (std::size_t i = 0; i < axes_[axis]; ++i) at[axis] += vertex->properties[i].size;
         }
         const bool big = info_.encoding == "binary_big_endian";
         const std::size_t perChunk = std::max<std::size_t>(1, kChunk / record);
@@ -345,21 +345,27 @@ private:
                 continue;
             }
             for (int axis = 0; axis < 3; ++axis) {
-                if (axes_[axis] == static_cast<int>(i)) value[axis] = number;
+                if (axes_[axis] == i) value[axis] = number;
             }
         }
         if (word != w.size()) return bad();
-        if (axes_[0] >= 0 && axes_[1] >= 0 && axes_[2] >= 0) add(value);
+        if (haveAxes()) add(value);
         return true;
     }
 
+    bool haveAxes() const {
+        return axes_[0] != kNoProperty && axes_[1] != kNoProperty && axes_[2] != kNoProperty;
+    }
+
+    static constexpr std::size_t kNoProperty = std::numeric_limits<std::size_t>::max();
     const std::string& path_;
     CloudFileInfo& info_;
     std::string& error_;
     InputFile file_;
     std::uint64_t dataStart_ = 0;
     std::vector<Element> elements_;
-    int axes_[3] = {-1, -1, -1};
+    // The vertex properties that hold x, y and z, kNoProperty for none.
+    std::size_t axes_[3] = {kNoProperty, kNoProperty, kNoProperty};
 };
 
 }  // namespace

@@ -368,6 +368,7 @@ bool commitTogether(std::vector<StagedFile>& files, std::string& error) {
     for (const StagedFile& file : files) folders.insert(folderOf(file.target()));
     // In name order, so that two sets over the same folders cannot deadlock.
     std::vector<std::unique_ptr<FolderLock>> locks;
+    locks.reserve(folders.size());
     for (const std::string& folder : folders) locks.push_back(std::make_unique<FolderLock>(folder));
 
     // What stood under each name, linked under a temporary's name.

@@ -11,10 +11,10 @@ namespace qnworld {
 
 FileKind fileKind(const std::string& path) {
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) return FileKind::Absent;
-    if (S_ISREG(status.st_mode)) return FileKind::Regular;
-    if (S_ISDIR(status.st_mode)) return FileKind::Directory;
-    return FileKind::Special;
+    if (::stat(path.c_str(), &status) != 0) return FileKind::eAbsent;
+    if (S_ISREG(status.st_mode)) return FileKind::eRegular;
+    if (S_ISDIR(status.st_mode)) return FileKind::eDirectory;
+    return FileKind::eSpecial;
 }
 
 InputFile::~InputFile() {
@@ -25,7 +25,7 @@ bool InputFile::open(const std::string& path, std::string& reason) {
     if (fd_ >= 0) ::close(fd_);
     size_ = 0;
     // A socket cannot be opened at all; say what it is rather than why.
-    if (fileKind(path) == FileKind::Special) {
+    if (fileKind(path) == FileKind::eSpecial) {
         fd_ = -1;
         reason = "not a regular file";
         return false;

@@ -6,7 +6,7 @@
 namespace qnworld {
 
 // What stands under a path, links followed.
-enum class FileKind { Absent, Regular, Directory, Special };  // Special: FIFO, socket, device
+enum class FileKind { eAbsent, eRegular, eDirectory, eSpecial };  // eSpecial: FIFO, socket, device
 FileKind fileKind(const std::string& path);
 
 // A file opened for reading only when it is a regular file (or a link to

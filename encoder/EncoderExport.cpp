@@ -99,7 +99,7 @@ bool WreiteEnc2File(QNSLinebyline* reader, int partIndex, const std::string& suf
 
     // Opening a FIFO or a device to probe it could wait forever or act on
     // the device: such a name is neither an encoder file nor replaced.
-    if (qnworld::fileKind(target.c_str()) == qnworld::FileKind::Special) return false;
+    if (qnworld::fileKind(target.c_str()) == qnworld::FileKind::eSpecial) return false;
     {
         ScopedFile probe(target, "r");
         if (probe.open()) return true;

@@ -12,39 +12,40 @@ std::string seconds(double value) { return shortestText(value) + " s"; }
 
 bool checkCloud(const GeorefSummary& s, const StrictOptions& options,
                 std::vector<std::string>& warnings, std::string& error) {
-    if (s.pointsBeyondMaxGap > 0) {
-        warnings.push_back(s.scan + ": " + std::to_string(s.pointsBeyondMaxGap) +
+    if (s.tally.pointsBeyondMaxGap > 0) {
+        warnings.push_back(s.scan + ": " + std::to_string(s.tally.pointsBeyondMaxGap) +
                            " points farther than " + seconds(options.maxGap) +
                            " from a sensor sample left out");
     }
-    if (s.points == 0) {
+    if (s.tally.points == 0) {
         const std::uint64_t claimed =
             static_cast<std::uint64_t>(s.lines) * static_cast<std::uint64_t>(s.pointsPerLine);
         error = s.scan + ": scan has no point with a range";
-        if (s.lines > 0 && s.linesWithoutRanges == static_cast<std::uint64_t>(s.lines)) {
+        if (s.lines > 0 && s.tally.linesWithoutRanges == static_cast<std::uint64_t>(s.lines)) {
             error = s.scan + ": scan holds no ranges (it claims " + std::to_string(s.lines) +
                     " lines of " + std::to_string(s.pointsPerLine) + " points)";
-        } else if (s.pointsWithNonFiniteRange == claimed) {
+        } else if (s.tally.pointsWithNonFiniteRange == claimed) {
             error = s.scan + ": scan has no usable point: every range of its " +
                     std::to_string(claimed) + " points is not a finite number";
-        } else if (s.pointsWithoutRange == claimed) {
+        } else if (s.tally.pointsWithoutRange == claimed) {
             error += " (it claims " + std::to_string(s.lines) + " lines of " +
                      std::to_string(s.pointsPerLine) + " points)";
         } else {
-            error = s.scan + ": scan has no usable point: " + std::to_string(s.pointsWithoutRange) +
-                    " without range, " + std::to_string(s.pointsRejected) +
+            error = s.scan +
+                    ": scan has no usable point: " + std::to_string(s.tally.pointsWithoutRange) +
+                    " without range, " + std::to_string(s.tally.pointsRejected) +
                     " without finite coordinates";
             if (!std::isinf(options.maxGap))
-                error += ", " + std::to_string(s.pointsBeyondMaxGap) + " farther than " +
+                error += ", " + std::to_string(s.tally.pointsBeyondMaxGap) + " farther than " +
                          seconds(options.maxGap) + " from a sensor sample";
         }
         return false;
     }
-    const std::uint64_t outside = s.pointsBeforeFirstSample + s.pointsAfterLastSample;
+    const std::uint64_t outside = s.tally.pointsBeforeFirstSample + s.tally.pointsAfterLastSample;
     if (outside == 0) return true;
     const std::string counts =
-        std::to_string(s.pointsBeforeFirstSample) + " points before the first and " +
-        std::to_string(s.pointsAfterLastSample) + " after the last sensor sample";
+        std::to_string(s.tally.pointsBeforeFirstSample) + " points before the first and " +
+        std::to_string(s.tally.pointsAfterLastSample) + " after the last sensor sample";
     if (options.failOutside) {
         error = s.scan + ": " + counts + " (--fail-outside)";
         return false;

@@ -30,18 +30,14 @@ std::uint64_t fileBytes(const std::string& path) {
     return ec ? 0 : static_cast<std::uint64_t>(size);
 }
 
-void summariseSensors(const DynamicWorld& world, const TrackSummary& track,
-                      GeorefSummary& summary) {
+void summariseSensors(const DynamicWorld& world, GeorefSummary& summary) {
     if (world.sensorFilePresent)
         summary.sensorFile = qnsdll::QNConvert::UTF16_to_UTF8(world.sensorFileName);
-    summary.samples = static_cast<std::uint64_t>(track.sampleCount);
-    if (track.sync != SyncKind::eNone) {
-        summary.syncKind = track.sync == SyncKind::ePps ? "pps" : "clock";
-        summary.syncOffset = track.syncOffset;
-        if (track.sampleCount > 0) {
-            summary.sampleTime.add(track.firstSampleTime);
-            summary.sampleTime.add(track.lastSampleTime);
-        }
+    summary.track = summariseTrack(world);
+    const TrackSummary& track = summary.track;
+    if (track.sync != SyncKind::eNone && track.sampleCount > 0) {
+        summary.sampleTime.add(track.firstSampleTime);
+        summary.sampleTime.add(track.lastSampleTime);
     }
 }
 
@@ -101,8 +97,7 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
                            (why.empty() ? std::string() : ": " + why) + "; going on without it");
     }
     if (!settleSensorFile(*world, *reader, scanPath, options.strict, warnings, error)) return false;
-    const TrackSummary track = summariseTrack(*world);
-    summariseSensors(*world, track, summary);
+    summariseSensors(*world, summary);
 
     if (!sink.begin(static_cast<std::uint64_t>(summary.lines) *
                         static_cast<std::uint64_t>(summary.pointsPerLine),
@@ -111,7 +106,6 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
     }
     WorldLineReader lines(*reader, *world, options.strict, summary.sampleTime);
     LineOutput output(sink, progress, summary.lines);
-    LineTally tally;
     SplitScan split;
     split.path = scanPath;
     split.options = &options;
@@ -121,11 +115,10 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
     split.sampleTime = summary.sampleTime;
     split.sensorFile = sensorFilePath(*world, *reader, options.strict);
     const int workers = options.threads > 1 ? splitWorkers(split, fileBytes(split.sensorFile)) : 0;
-    const bool read = workers > 0
-                          ? readSplit(split, workers, lines, output, tally, error)
-                          : readInOrder(lines, 0, summary.lines, scanPath, output, tally, error);
+    const bool read =
+        workers > 0 ? readSplit(split, workers, lines, output, summary.tally, error)
+                    : readInOrder(lines, 0, summary.lines, scanPath, output, summary.tally, error);
     if (!read) return false;
-    tally.copyTo(summary);
     return checkCloud(summary, options.strict, warnings, error);
 }
 

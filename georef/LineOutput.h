@@ -12,9 +12,11 @@ namespace qnworld::georef {
 // calls, as they are done in line order.
 class LineOutput {
 public:
+    // `lines` > 0: the run's line count.
     LineOutput(PointSink& sink, const LineProgress& progress, std::int32_t lines)
         : sink_(sink), progress_(progress), lines_(lines) {}
-    // The points of line `line`; false with `error` when the sink refuses.
+    // The points of line `line`, 0 <= line < lines; false with `error` when
+    // the sink refuses.
     bool take(std::int32_t line, const WorldPoint* points, std::size_t count, std::string& error);
 
 private:

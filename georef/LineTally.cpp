@@ -25,18 +25,4 @@ void LineTally::merge(const LineTally& later) {
     bounds.z.merge(later.bounds.z);
 }
 
-void LineTally::copyTo(GeorefSummary& summary) const {
-    summary.points = points;
-    summary.pointsWithoutRange = pointsWithoutRange;
-    summary.pointsWithNonFiniteRange = pointsWithNonFiniteRange;
-    summary.linesWithoutRanges = linesWithoutRanges;
-    summary.pointsRejected = pointsRejected;
-    summary.pointsBeforeFirstSample = pointsBeforeFirstSample;
-    summary.pointsAfterLastSample = pointsAfterLastSample;
-    summary.pointsBeyondMaxGap = pointsBeyondMaxGap;
-    summary.largestSampleGap = largestSampleGap;
-    summary.scanTime = scanTime;
-    summary.bounds = bounds;
-}
-
 }  // namespace qnworld::georef

@@ -2,32 +2,31 @@
 #include <cstdint>
 #include <limits>
 
-#include "georef/GeorefSummary.h"
 #include "georef/Interval.h"
 
 namespace qnworld::georef {
 
-// What reading lines adds to a run's summary. The tallies of consecutive
-// runs of lines, merged in line order, are the tally of all their lines,
-// field for field, as if one reader had read them.
+// What reading lines finds, the part of a run's summary that the line
+// readers count. The tallies of consecutive runs of lines, merged in line
+// order, are the tally of all their lines, field for field, as if one reader
+// had read them.
 struct LineTally {
-    std::uint64_t points = 0;
-    std::uint64_t pointsWithoutRange = 0;
-    std::uint64_t pointsWithNonFiniteRange = 0;
-    std::uint64_t linesWithoutRanges = 0;
-    std::uint64_t pointsRejected = 0;
+    std::uint64_t points = 0;                    // written to the cloud
+    std::uint64_t pointsWithoutRange = 0;        // no return: left out
+    std::uint64_t pointsWithNonFiniteRange = 0;  // of those, a NaN or infinite range
+    std::uint64_t linesWithoutRanges = 0;        // lines that hold no ranges at all
+    std::uint64_t pointsRejected = 0;            // the reader gave no coordinates, or not finite
     std::uint64_t pointsBeforeFirstSample = 0;
     std::uint64_t pointsAfterLastSample = 0;
-    std::uint64_t pointsBeyondMaxGap = 0;
-    // Largest finite gap; NaN while none was seen.
+    std::uint64_t pointsBeyondMaxGap = 0;  // farther from their sample than the gap limit
+    // Largest finite |point time - time of the sample that moved it|; NaN
+    // while no sample moved any point.
     double largestSampleGap = std::numeric_limits<double>::quiet_NaN();
-    Interval scanTime;
+    Interval scanTime;  // of the written points, scan time base
     Bounds bounds;
 
     // `later`'s lines come after this tally's.
     void merge(const LineTally& later);
-    // Sets the summary's fields that reading lines gives.
-    void copyTo(GeorefSummary& summary) const;
     // Counts a point's gap to the sample that moved it into
     // largestSampleGap, where it is finite.
     void addSampleGap(double gap);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/NumberText.h"
+#include "georef/SyncKindName.h"
 
 namespace qnworld::georef {
 
@@ -34,24 +35,27 @@ nlohmann::json pair(const Interval& range) {
 std::vector<std::string> summaryLines(const GeorefSummary& s) {
     std::vector<std::string> lines;
     lines.push_back(s.scan + " -> " + (s.output.empty() ? std::string("(not written)") : s.output));
-    lines.push_back(
-        "  points " + std::to_string(s.points) + " of " + std::to_string(s.lines) + " lines x " +
-        std::to_string(s.pointsPerLine) + " (" + std::to_string(s.pointsWithoutRange) +
-        " without range, " + std::to_string(s.pointsRejected) + " rejected" +
-        (std::isinf(s.maxGap) ? std::string()
-                              : ", " + std::to_string(s.pointsBeyondMaxGap) +
-                                    " beyond the gap limit of " + fixed(s.maxGap, 4) + " s") +
-        ")");
+    lines.push_back("  points " + std::to_string(s.tally.points) + " of " +
+                    std::to_string(s.lines) + " lines x " + std::to_string(s.pointsPerLine) + " (" +
+                    std::to_string(s.tally.pointsWithoutRange) + " without range, " +
+                    std::to_string(s.tally.pointsRejected) + " rejected" +
+                    (std::isinf(s.maxGap)
+                         ? std::string()
+                         : ", " + std::to_string(s.tally.pointsBeyondMaxGap) +
+                               " beyond the gap limit of " + fixed(s.maxGap, 4) + " s") +
+                    ")");
     lines.push_back("  sensor file " + (s.sensorFile.empty() ? std::string("none") : s.sensorFile) +
-                    ", " + std::to_string(s.samples) + " samples");
-    lines.push_back("  sync " + s.syncKind + ", offset " + fixed(s.syncOffset, 3) + " s");
-    lines.push_back("  scan time " + interval(s.scanTime, 3) + " s, sample time " +
+                    ", " + std::to_string(s.track.sampleCount) + " samples");
+    lines.push_back(std::string("  sync ") + syncKindName(s.track.sync) + ", offset " +
+                    fixed(s.track.syncOffset, 3) + " s");
+    lines.push_back("  scan time " + interval(s.tally.scanTime, 3) + " s, sample time " +
                     interval(s.sampleTime, 3) + " s");
-    lines.push_back("  points before first sample " + std::to_string(s.pointsBeforeFirstSample) +
-                    ", after last sample " + std::to_string(s.pointsAfterLastSample) +
-                    ", largest point-sample gap " + fixed(s.largestSampleGap, 4) + " s");
-    lines.push_back("  bounds x " + interval(s.bounds.x, 3) + ", y " + interval(s.bounds.y, 3) +
-                    ", z " + interval(s.bounds.z, 3) + " m");
+    lines.push_back("  points before first sample " +
+                    std::to_string(s.tally.pointsBeforeFirstSample) + ", after last sample " +
+                    std::to_string(s.tally.pointsAfterLastSample) + ", largest point-sample gap " +
+                    fixed(s.tally.largestSampleGap, 4) + " s");
+    lines.push_back("  bounds x " + interval(s.tally.bounds.x, 3) + ", y " +
+                    interval(s.tally.bounds.y, 3) + ", z " + interval(s.tally.bounds.z, 3) + " m");
     return lines;
 }
 
@@ -61,27 +65,30 @@ nlohmann::json summaryJson(const GeorefSummary& s) {
     j["output"] = s.output.empty() ? nlohmann::json(nullptr) : nlohmann::json(s.output);
     j["lines"] = s.lines;
     j["pointsPerLine"] = s.pointsPerLine;
-    j["points"] = s.points;
-    j["pointsWithoutRange"] = s.pointsWithoutRange;
-    j["pointsRejected"] = s.pointsRejected;
+    j["points"] = s.tally.points;
+    j["pointsWithoutRange"] = s.tally.pointsWithoutRange;
+    j["pointsRejected"] = s.tally.pointsRejected;
     if (!std::isinf(s.maxGap)) {
         j["maxGap"] = s.maxGap;
-        j["pointsBeyondMaxGap"] = s.pointsBeyondMaxGap;
+        j["pointsBeyondMaxGap"] = s.tally.pointsBeyondMaxGap;
     }
     j["sensorFile"] = s.sensorFile.empty() ? nlohmann::json(nullptr) : nlohmann::json(s.sensorFile);
-    j["samples"] = s.samples;
-    j["sync"] = {{"kind", s.syncKind}, {"offset", number(s.syncOffset)}};
-    j["scanTime"] = pair(s.scanTime);
+    j["samples"] = s.track.sampleCount;
+    j["sync"] = {{"kind", syncKindName(s.track.sync)}, {"offset", number(s.track.syncOffset)}};
+    j["scanTime"] = pair(s.tally.scanTime);
     j["sampleTime"] = pair(s.sampleTime);
-    j["pointsBeforeFirstSample"] = s.pointsBeforeFirstSample;
-    j["pointsAfterLastSample"] = s.pointsAfterLastSample;
-    j["largestSampleGap"] = number(s.largestSampleGap);
-    if (s.bounds.x.empty()) {
+    j["pointsBeforeFirstSample"] = s.tally.pointsBeforeFirstSample;
+    j["pointsAfterLastSample"] = s.tally.pointsAfterLastSample;
+    j["largestSampleGap"] = number(s.tally.largestSampleGap);
+    if (s.tally.bounds.x.empty()) {
         j["bounds"] = nullptr;
     } else {
-        j["bounds"] = {
-            {"min", {number(s.bounds.x.min), number(s.bounds.y.min), number(s.bounds.z.min)}},
-            {"max", {number(s.bounds.x.max), number(s.bounds.y.max), number(s.bounds.z.max)}}};
+        j["bounds"] = {{"min",
+                        {number(s.tally.bounds.x.min), number(s.tally.bounds.y.min),
+                         number(s.tally.bounds.z.min)}},
+                       {"max",
+                        {number(s.tally.bounds.x.max), number(s.tally.bounds.y.max),
+                         number(s.tally.bounds.z.max)}}};
     }
     return j;
 }

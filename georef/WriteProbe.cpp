@@ -14,9 +14,9 @@ constexpr std::size_t kTrialBytes = 1 << 16;
 
 std::string whyNotWritable(const std::string& path) {
     switch (fileKind(path)) {
-        case FileKind::Directory:
+        case FileKind::eDirectory:
             return "it is a folder";
-        case FileKind::Special:
+        case FileKind::eSpecial:
             return "not a regular file";
         default:
             break;

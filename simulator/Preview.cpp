@@ -30,7 +30,8 @@ Rgb heightColour(double t) {
     const int i = std::min(2, static_cast<int>(x));
     const double f = x - i;
     const auto mix = [&](int c) {
-        return static_cast<unsigned char>(stops[i][c] + (stops[i + 1][c] - stops[i][c]) * f + 0.5);
+        return static_cast<unsigned char>(
+            std::lround(stops[i][c] + (stops[i + 1][c] - stops[i][c]) * f));
     };
     return {mix(0), mix(1), mix(2)};
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "common/Angles.h"
+
 namespace qnsim {
 namespace {
 
@@ -246,18 +248,18 @@ bool Scene::targetHit(std::size_t index, const Eigen::Vector3d& from, const Eige
 double Scene::castRay(double s, double alpha, SurfaceKind* kind) const {
     const int index = pieceAt(s);
     double radius = tunnelRadius;
-    SurfaceKind hit = SurfaceKind::Wall;
+    SurfaceKind hit = SurfaceKind::eWall;
     for (std::size_t i = 0; i < ribs.size(); ++i) {
         if (ribPiece_[i] == index && s >= ribs[i].s0 && s <= ribs[i].s1) {
             radius = tunnelRadius - ribs[i].depth;
-            hit = SurfaceKind::Rib;
+            hit = SurfaceKind::eRib;
         }
     }
     const double sine = std::sin(alpha), cosine = std::cos(alpha);
     double range = radius;
     if (radius * sine < -floorDepth) {
         range = floorDepth / -sine;
-        hit = SurfaceKind::Floor;
+        hit = SurfaceKind::eFloor;
     }
     for (std::size_t i = 0; i < targets.size(); ++i) {
         const Target& target = targets[i];
@@ -268,7 +270,7 @@ double Scene::castRay(double s, double alpha, SurfaceKind* kind) const {
         double t = 0.0;
         if (targetHit(i, at.position, dir, t) && t < range) {
             range = t;
-            hit = SurfaceKind::Target;
+            hit = SurfaceKind::eTarget;
         }
     }
     if (kind) *kind = hit;
@@ -313,13 +315,14 @@ double Scene::distance(const Eigen::Vector3d& p) const {
 
 namespace qnsim {
 
-constexpr double kPi = 3.14159265358979323846;
+using qnworld::kDegToRad;
+using qnworld::kPi;
 
 Scene makeDefaultScene(double startS, double endS) {
     (void)startS;
     Scene scene;
     scene.origin = {2500.0, 1500.0, 121.8};
-    scene.heading = 25.0 * kPi / 180.0;
+    scene.heading = 25.0 * kDegToRad;
     scene.tunnelRadius = 3.0;
     scene.floorDepth = 1.8;
     const double firstLength = 30.0, radius = 40.0, angle = kPi / 3.0;

@@ -48,7 +48,7 @@ struct ScenePose {
 };
 
 // What a ray hit.
-enum class SurfaceKind { Wall, Floor, Rib, Target };
+enum class SurfaceKind { eWall, eFloor, eRib, eTarget };
 
 class Scene {
 public:

@@ -18,6 +18,7 @@
 
 namespace qnsim {
 
+using qnworld::SyncKind;
 using qnworld::sensorfile::SensorFileContent;
 using qnworld::sensorfile::sensorFileText;
 
@@ -53,8 +54,8 @@ std::uint32_t lineMilliseconds(int line, double lineRate) {
 // The options with the implications of the fault applied.
 SimulationOptions effectiveOptions(const SimulationOptions& requested) {
     SimulationOptions o = requested;
-    if (o.fault == Fault::PpsEdgeLate) o.sync = SyncKind::Pps;
-    if (o.fault == Fault::EncoderFactor) o.encoder = true;
+    if (o.fault == Fault::ePpsEdgeLate) o.sync = SyncKind::ePps;
+    if (o.fault == Fault::eEncoderFactor) o.encoder = true;
     return o;
 }
 
@@ -78,6 +79,8 @@ bool checkOptions(const SimulationOptions& o, std::string& error) {
         return fail("range noise must be in [0, 1] m");
     if (!validMode(o.acquisitionMode))
         return fail("acquisition mode must be 14, 16, 114-116 or 214-216");
+    if (o.sync != SyncKind::eClock && o.sync != SyncKind::ePps)
+        return fail("sync must be clock or pps");
     return true;
 }
 
@@ -85,13 +88,13 @@ bool checkOptions(const SimulationOptions& o, std::string& error) {
 // green and blue 0 marks a flagged point.
 QNrgb surfaceColour(SurfaceKind kind) {
     switch (kind) {
-        case SurfaceKind::Wall:
+        case SurfaceKind::eWall:
             return {170, 168, 160};
-        case SurfaceKind::Floor:
+        case SurfaceKind::eFloor:
             return {110, 105, 100};
-        case SurfaceKind::Rib:
+        case SurfaceKind::eRib:
             return {200, 185, 140};
-        case SurfaceKind::Target:
+        case SurfaceKind::eTarget:
             return {245, 245, 245};
     }
     return {128, 128, 128};
@@ -139,7 +142,7 @@ PpsCounts ppsCounts(const SimulationOptions& o, const std::vector<double>& lineT
         }
         pps.count[static_cast<std::size_t>(k)] = count;
     }
-    if (o.fault == Fault::PpsEdgeLate)
+    if (o.fault == Fault::ePpsEdgeLate)
         for (int k = lines - 1; k > 0; --k)
             pps.count[static_cast<std::size_t>(k)] = pps.count[static_cast<std::size_t>(k) - 1];
     return pps;
@@ -162,12 +165,12 @@ qnstandin::ScanData scanShell(const SimulationOptions& o) {
     scan.header.SetLong(item::kScanHours, kHeaderClock[0]);
     scan.header.SetLong(item::kScanMinutes, kHeaderClock[1]);
     scan.header.SetLong(item::kScanSeconds, kHeaderClock[2]);
-    if (o.sync == SyncKind::Pps) scan.header.SetLong(item::kPpsSync, 1);
+    if (o.sync == SyncKind::ePps) scan.header.SetLong(item::kPpsSync, 1);
     if (o.encoder) {
         scan.header.SetLong(item::kEncoderEnabled, 1);
         scan.header.SetLong(item::kEncoderDivisor, kEncoderDivisor);
         scan.header.SetDouble(item::kEncoderFactor,
-                              kEncoderFactor * (o.fault == Fault::EncoderFactor ? 1.01 : 1.0));
+                              kEncoderFactor * (o.fault == Fault::eEncoderFactor ? 1.01 : 1.0));
     }
     scan.allocate(true, true);
     return scan;
@@ -204,7 +207,7 @@ void castLine(const SimulationOptions& o, const std::vector<double>& lineTime, c
     for (int j = 0; j < pixels; ++j) {
         const double t = lineTime[kk] + j * step;
         const double alpha = scan.model.startAngle + j * scan.model.angleStep;
-        SurfaceKind kind = SurfaceKind::Wall;
+        SurfaceKind kind = SurfaceKind::eWall;
         double range = scene.castRay(arclength(o, t), alpha, &kind);
         if (o.rangeNoise > 0.0) range += o.rangeNoise * random.normal();
         const std::size_t index =
@@ -230,11 +233,11 @@ SensorFileContent sensorFileHead(const SimulationOptions& o, double windowStart)
     SensorFileContent sensors;
     const double sceneClock = kHeaderClock[0] * 3600.0 + kHeaderClock[1] * 60.0 + kHeaderClock[2];
     const double sensorClock =
-        sceneClock - o.clockOffset - (o.sync == SyncKind::Pps ? kPpsClockError : 0.0);
+        sceneClock - o.clockOffset - (o.sync == SyncKind::ePps ? kPpsClockError : 0.0);
     sensors.hours = static_cast<int>(std::floor(sensorClock / 3600.0));
     sensors.minutes = static_cast<int>(std::floor((sensorClock - sensors.hours * 3600.0) / 60.0));
     sensors.seconds = sensorClock - sensors.hours * 3600.0 - sensors.minutes * 60.0;
-    sensors.ppsUseTime = o.sync == SyncKind::Pps;
+    sensors.ppsUseTime = o.sync == SyncKind::ePps;
     sensors.windowStart = windowStart;
     sensors.windowStop = windowStart + kFlagDuration;
     return sensors;
@@ -247,7 +250,7 @@ void addSamples(const SimulationOptions& o, const Scene& scene, double duration,
                 SensorFileContent& sensors, std::vector<TrajectoryPose>& trajectory) {
     const long sampleCount =
         static_cast<long>(std::floor((duration + 2.0 * kSampleMargin) * o.sampleRate)) + 1;
-    const double timeError = o.fault == Fault::SensorClockOffset ? 0.1 : 0.0;
+    const double timeError = o.fault == Fault::eSensorClockOffset ? 0.1 : 0.0;
     for (long i = 0; i < sampleCount; ++i) {
         const double t = -kSampleMargin + static_cast<double>(i) / o.sampleRate;
         const ScenePose pose = scene.pose(arclength(o, t));
@@ -256,7 +259,7 @@ void addSamples(const SimulationOptions& o, const Scene& scene, double duration,
         const double sensorTime = o.clockOffset + t + timeError;
         // The plug-in's z rotation by a has rows (cos a, sin a), (-sin a, cos a):
         // the heading is -a.
-        const double angle = o.fault == Fault::HeadingSignFlipped ? pose.heading : -pose.heading;
+        const double angle = o.fault == Fault::eHeadingSignFlipped ? pose.heading : -pose.heading;
         Eigen::Vector3d position = pose.position;
         if (o.encoder) {
             // The encoder distance stands in the scanner's x: the sample's
@@ -347,7 +350,7 @@ bool checkSimulationOptions(const SimulationOptions& requested, std::string& err
     // Line times only grow, so a pulse falls within the scan when the last
     // line reaches the first whole second after the first line.
     const double firstPulse = std::floor(o.clockOffset + lineTime(0)) + 1.0;
-    if (o.sync == SyncKind::Pps && o.clockOffset + lineTime(o.lines - 1) < firstPulse - 1e-9) {
+    if (o.sync == SyncKind::ePps && o.clockOffset + lineTime(o.lines - 1) < firstPulse - 1e-9) {
         error =
             "bad simulation option: the scan ends before the first PPS pulse (make it longer than "
             "1 s)";
@@ -358,23 +361,23 @@ bool checkSimulationOptions(const SimulationOptions& requested, std::string& err
 
 const char* faultName(Fault fault) {
     switch (fault) {
-        case Fault::None:
+        case Fault::eNone:
             return "none";
-        case Fault::SensorClockOffset:
+        case Fault::eSensorClockOffset:
             return "sensor-clock-offset";
-        case Fault::HeadingSignFlipped:
+        case Fault::eHeadingSignFlipped:
             return "heading-sign-flipped";
-        case Fault::PpsEdgeLate:
+        case Fault::ePpsEdgeLate:
             return "pps-edge-late";
-        case Fault::EncoderFactor:
+        case Fault::eEncoderFactor:
             return "encoder-factor";
     }
     return "none";
 }
 
 bool parseFault(const std::string& text, Fault& fault) {
-    for (Fault f : {Fault::None, Fault::SensorClockOffset, Fault::HeadingSignFlipped,
-                    Fault::PpsEdgeLate, Fault::EncoderFactor}) {
+    for (Fault f : {Fault::eNone, Fault::eSensorClockOffset, Fault::eHeadingSignFlipped,
+                    Fault::ePpsEdgeLate, Fault::eEncoderFactor}) {
         if (text == faultName(f)) {
             fault = f;
             return true;
@@ -383,7 +386,17 @@ bool parseFault(const std::string& text, Fault& fault) {
     return false;
 }
 
-const char* syncName(SyncKind sync) { return sync == SyncKind::Pps ? "pps" : "clock"; }
+const char* syncName(SyncKind sync) {
+    switch (sync) {
+        case SyncKind::eClock:
+            return "clock";
+        case SyncKind::ePps:
+            return "pps";
+        case SyncKind::eNone:
+            break;
+    }
+    return "none";
+}
 
 bool simulate(const SimulationOptions& requested, const std::string& outDir, SimulatedFiles& files,
               std::string& error, const std::string& name) {

@@ -2,18 +2,18 @@
 #include <cstdint>
 #include <string>
 
-namespace qnsim {
+#include "qnworld/plugin/Georeferencing.h"
 
-enum class SyncKind { Clock, Pps };
+namespace qnsim {
 
 // A fault built into the simulated files; each one makes a correct
 // georeferencing miss the accuracy tolerance.
 enum class Fault {
-    None,
-    SensorClockOffset,   // the samples' times are 0.1 s later than the declared clock says
-    HeadingSignFlipped,  // AngleZ samples written with the wrong sign
-    PpsEdgeLate,         // the PPS counter in the records steps one line late (implies PPS sync)
-    EncoderFactor        // header item 23101 is 1 % too large (implies the encoder)
+    eNone,
+    eSensorClockOffset,   // the samples' times are 0.1 s later than the declared clock says
+    eHeadingSignFlipped,  // AngleZ samples written with the wrong sign
+    ePpsEdgeLate,         // the PPS counter in the records steps one line late (implies PPS sync)
+    eEncoderFactor        // header item 23101 is 1 % too large (implies the encoder)
 };
 
 struct SimulationOptions {
@@ -22,12 +22,14 @@ struct SimulationOptions {
     double speed = 3.0;         // m/s
     double lineRate = 100.0;    // profiles per second, at most 1000 (millisecond stamps)
     double sampleRate = 100.0;  // sensor samples per second
-    SyncKind sync = SyncKind::Clock;
+    // The sensor file's clock, or the scan's PPS pulses; a simulated scan is
+    // always synchronised, so eNone is refused.
+    qnworld::SyncKind sync = qnworld::SyncKind::eClock;
     double clockOffset = 12.5;  // s: sensor time = scan time + clockOffset
     bool encoder = false;       // encoder distance (items 23000/23100/23101 + count in records)
     double rangeNoise = 0.0;    // metres, 1 sigma
     std::uint64_t seed = 1;
-    Fault fault = Fault::None;
+    Fault fault = Fault::eNone;
     // Additions to the agreed interface.
     // Acquisition mode of the records: 14 or 16 (scanner type 16, PPS count
     // at record offset 8) or 114-116 / 214-216 (scanner type = mode, header
@@ -61,9 +63,10 @@ bool checkSimulationOptions(const SimulationOptions& options, std::string& error
 
 // Names used on command lines and in the truth file: "none",
 // "sensor-clock-offset", "heading-sign-flipped", "pps-edge-late",
-// "encoder-factor"; "clock", "pps".
+// "encoder-factor"; "clock", "pps" (and "none" for a sync kind that is
+// neither).
 const char* faultName(Fault fault);
 bool parseFault(const std::string& text, Fault& fault);
-const char* syncName(SyncKind sync);
+const char* syncName(qnworld::SyncKind sync);
 
 }  // namespace qnsim

@@ -55,12 +55,12 @@ double StaticScene::castRay(const Eigen::Vector3d& direction, RoomSurface& surfa
         const double t = ((d[k] > 0.0 ? size[k] : 0.0) - instrument[k]) / d[k];
         if (t < best) best = t, axis = k;
     }
-    surface = axis != 2     ? RoomSurface::Wall
-              : d.z() < 0.0 ? RoomSurface::Floor
-                            : RoomSurface::Ceiling;
+    surface = axis != 2     ? RoomSurface::eWall
+              : d.z() < 0.0 ? RoomSurface::eFloor
+                            : RoomSurface::eCeiling;
     for (const RoomBox& box : boxes) {
         const double t = entry(box, instrument, d);
-        if (t < best) best = t, surface = RoomSurface::Furniture;
+        if (t < best) best = t, surface = RoomSurface::eFurniture;
     }
     return best;
 }

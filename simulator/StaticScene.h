@@ -19,7 +19,7 @@ struct RoomBox {
     Eigen::Vector3d min, max;  // room frame
 };
 
-enum class RoomSurface { Wall, Floor, Ceiling, Furniture };
+enum class RoomSurface { eWall, eFloor, eCeiling, eFurniture };
 
 struct StaticScene {
     double length = 9.0, width = 6.5, height = 3.2;

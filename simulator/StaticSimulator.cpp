@@ -17,10 +17,10 @@
 namespace qnsim {
 namespace {
 
+using qnworld::kDegToRad;
 using qnworld::kPi;
 using qnworld::sensorfile::SensorFileContent;
 using qnworld::sensorfile::sensorFileText;
-constexpr double kDeg = qnworld::kDegToRad;
 constexpr std::uint32_t kLineMilliseconds = 10;
 constexpr std::uint32_t kFirstStamp = 1000;
 constexpr int kHeaderClock[3] = {9, 40, 0};  // scanner clock at the first line
@@ -33,13 +33,13 @@ constexpr double kSetHead[3] = {0.0, kPi, 0.0};  // head angle of each set
 
 QNrgb surfaceColour(RoomSurface surface) {
     switch (surface) {
-        case RoomSurface::Wall:
+        case RoomSurface::eWall:
             return {205, 200, 190};
-        case RoomSurface::Floor:
+        case RoomSurface::eFloor:
             return {120, 95, 70};
-        case RoomSurface::Ceiling:
+        case RoomSurface::eCeiling:
             return {235, 235, 230};
-        case RoomSurface::Furniture:
+        case RoomSurface::eFurniture:
             return {90, 110, 140};
     }
     return {128, 128, 128};
@@ -64,8 +64,8 @@ bool writeAll(const std::string& base, const qnstandin::ScanData& scan, const st
 
 Inclinometer inclinometerOf(const StaticOptions& o) {
     Inclinometer sensor;
-    sensor.tilt = tiltAbout(o.tiltAzimuthDeg * kDeg, o.tiltDeg * kDeg);
-    sensor.noise = o.tiltNoiseDeg * kDeg;
+    sensor.tilt = tiltAbout(o.tiltAzimuthDeg * kDegToRad, o.tiltDeg * kDegToRad);
+    sensor.noise = o.tiltNoiseDeg * kDegToRad;
     sensor.axisAngleDeg = o.axisAngleDeg;
     sensor.yawOffsetDeg = o.yawOffsetDeg;
     return sensor;
@@ -81,22 +81,22 @@ void addInclinationItems(const StaticOptions& o, Random& random, QNSHeader& head
         const Eigen::Vector3d angles = sensor.reading(kSetHead[s], random);
         for (int k = 0; k < 3; ++k) {
             // The header holds the negated reading in degrees.
-            const bool keepSign = o.fault == StaticFault::TiltSign && k < 2;
-            header.SetDouble(kFirstSetItem[s] + k, (keepSign ? 1.0 : -1.0) * angles[k] / kDeg);
+            const bool keepSign = o.fault == StaticFault::eTiltSign && k < 2;
+            header.SetDouble(kFirstSetItem[s] + k, (keepSign ? 1.0 : -1.0) * angles[k] / kDegToRad);
         }
     }
     header.SetDouble(qnworld::headeritem::kAxisAngle, o.axisAngleDeg);
     header.SetDouble(qnworld::headeritem::kYawOffset,
-                     o.fault == StaticFault::YawOffsetSign ? -o.yawOffsetDeg : o.yawOffsetDeg);
+                     o.fault == StaticFault::eYawOffsetSign ? -o.yawOffsetDeg : o.yawOffsetDeg);
 }
 
 const char* staticFaultName(StaticFault fault) {
     switch (fault) {
-        case StaticFault::None:
+        case StaticFault::eNone:
             return "none";
-        case StaticFault::YawOffsetSign:
+        case StaticFault::eYawOffsetSign:
             return "yaw-offset";
-        case StaticFault::TiltSign:
+        case StaticFault::eTiltSign:
             return "tilt-sign";
     }
     return "none";
@@ -164,7 +164,7 @@ void fillLines(const StaticOptions& o, const StaticScene& room, const Inclinomet
             sensor.tilt * Eigen::AngleAxisd(headAngle(o, k), Eigen::Vector3d::UnitZ());
         for (int j = 0; j < pixels; ++j) {
             const double a = scan.model.startAngle + j * scan.model.angleStep;
-            RoomSurface surface = RoomSurface::Wall;
+            RoomSurface surface = RoomSurface::eWall;
             double range =
                 room.castRay(toLevel * Eigen::Vector3d(0.0, std::cos(a), std::sin(a)), surface);
             if (o.rangeNoise > 0.0) range += o.rangeNoise * random.normal();
@@ -207,14 +207,14 @@ nlohmann::json truthJson(const StaticOptions& o, const StaticScene& room,
     StaticTruth truth;
     truth.scene = room;
     truth.tilt = sensor.tilt;
-    truth.tiltAngle = o.tiltDeg * kDeg;
-    truth.tiltAzimuth = o.tiltAzimuthDeg * kDeg;
+    truth.tiltAngle = o.tiltDeg * kDegToRad;
+    truth.tiltAzimuth = o.tiltAzimuthDeg * kDegToRad;
     truth.inclinometerNoise = sensor.noise;
-    truth.axisAngle = o.axisAngleDeg * kDeg;
-    truth.yawOffset = o.yawOffsetDeg * kDeg;
+    truth.axisAngle = o.axisAngleDeg * kDegToRad;
+    truth.yawOffset = o.yawOffsetDeg * kDegToRad;
     truth.sets = o.thirdSet ? 3 : 2;
     truth.rangeNoise = o.rangeNoise;
-    const QNrgb floor = surfaceColour(RoomSurface::Floor);
+    const QNrgb floor = surfaceColour(RoomSurface::eFloor);
     truth.floorColour = {floor.red, floor.green, floor.blue};
     nlohmann::json json = truth.toJson();
     json["format"] = "qnsim-static-truth";

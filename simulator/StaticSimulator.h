@@ -11,9 +11,9 @@ namespace qnsim {
 // A fault in the header's inclination items; each one makes a correct
 // levelling miss the floor tolerance.
 enum class StaticFault {
-    None,
-    YawOffsetSign,  // item 22961 written with the wrong sign
-    TiltSign        // roll and pitch of every set stored without the header's sign inversion
+    eNone,
+    eYawOffsetSign,  // item 22961 written with the wrong sign
+    eTiltSign        // roll and pitch of every set stored without the header's sign inversion
 };
 
 // A static scan of a room (docs/simulated-scene.md): a profiler on a head
@@ -30,7 +30,7 @@ struct StaticOptions {
     bool thirdSet = true;           // write set 2 (the head back at its start)
     double rangeNoise = 0.0;        // metres, 1 sigma
     std::uint64_t seed = 1;
-    StaticFault fault = StaticFault::None;
+    StaticFault fault = StaticFault::eNone;
 };
 
 // False with a one-line error starting "bad simulation option: ".

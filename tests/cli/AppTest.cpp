@@ -106,7 +106,7 @@ TEST_F(ToolOnScan, ParallelScansGiveTheSameFilesAsOneAtATime) {
     qnsim::SimulationOptions options;
     options.lines = 150;
     options.pointsPerLine = 40;
-    options.sync = qnsim::SyncKind::Pps;
+    options.sync = qnworld::SyncKind::ePps;
     std::string error;
     qnsim::SimulatedFiles files;
     ASSERT_TRUE(qnsim::simulate(options, second.string(), files, error)) << error;

@@ -31,12 +31,12 @@ public:
     static void SetUpTestSuite() {
         SimulatedScanSuite::SetUpTestSuite();
         qnsim::SimulationOptions options = SplitGeoref::options();
-        options.sync = qnsim::SyncKind::Pps;
+        options.sync = qnworld::SyncKind::ePps;
         pps_ = testsupport::simulateScan(dir_ / "pps", options).scan;
-        options.sync = qnsim::SyncKind::Clock;
-        options.fault = qnsim::Fault::HeadingSignFlipped;
+        options.sync = qnworld::SyncKind::eClock;
+        options.fault = qnsim::Fault::eHeadingSignFlipped;
         fault_ = testsupport::simulateScan(dir_ / "fault", options).scan;
-        options.fault = qnsim::Fault::None;
+        options.fault = qnsim::Fault::eNone;
         options.encoder = true;
         encoder_ = testsupport::simulateScan(dir_ / "encoder", options).scan;
         spoiled_ = testsupport::simulateScan(dir_ / "spoiled", options).scan;

@@ -76,7 +76,7 @@ TEST_F(GeoreferenceStream, PointsComeLineByLineAsTheWholeCloudHasThem) {
     EXPECT_EQ(sink.takes, kLines);
     EXPECT_LE(sink.largestRun, std::size_t{kPixels});
     EXPECT_TRUE(sink.inOrder);
-    EXPECT_EQ(sink.points.size(), summary.points);
+    EXPECT_EQ(sink.points.size(), summary.tally.points);
 
     std::vector<WorldPoint> whole;
     ASSERT_TRUE(

@@ -111,8 +111,8 @@ private:
 std::string describe(const GeorefSummary& s) {
     std::string text = qnworld::georef::summaryJson(s).dump();
     for (const std::string& line : qnworld::georef::summaryLines(s)) text += "\n" + line;
-    return text + "\nlines without ranges " + std::to_string(s.linesWithoutRanges) +
-           ", non-finite ranges " + std::to_string(s.pointsWithNonFiniteRange);
+    return text + "\nlines without ranges " + std::to_string(s.tally.linesWithoutRanges) +
+           ", non-finite ranges " + std::to_string(s.tally.pointsWithNonFiniteRange);
 }
 
 RunSeen georeference(const std::string& scan, GeorefOptions options, int threads,
@@ -171,9 +171,9 @@ public:
         testsupport::spoilRanges(spoiled_);
         parts_ = testsupport::simulateScan(dir_ / "parts", options).scan;
         splitIntoParts(parts_);
-        options.sync = qnsim::SyncKind::Pps;
+        options.sync = qnworld::SyncKind::ePps;
         pps_ = testsupport::simulateScan(dir_ / "pps", options).scan;
-        options.sync = qnsim::SyncKind::Clock;
+        options.sync = qnworld::SyncKind::eClock;
         options.encoder = true;
         options.rangeNoise = 0.003;
         options.seed = 7;

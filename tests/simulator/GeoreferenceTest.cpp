@@ -11,6 +11,8 @@
 namespace qnsim {
 namespace {
 
+using qnworld::SyncKind;
+
 // The whole default path (straight, curve, straight) with fewer points per
 // profile, so that every configuration runs in a moment.
 SimulationOptions wholePath() {
@@ -46,17 +48,17 @@ struct Config {
 
 const Config kGoodConfigs[] = {
     {"clock", [](SimulationOptions&) {}},
-    {"pps", [](SimulationOptions& o) { o.sync = SyncKind::Pps; }},
+    {"pps", [](SimulationOptions& o) { o.sync = SyncKind::ePps; }},
     {"pps-mode-215",
      [](SimulationOptions& o) {
-         o.sync = SyncKind::Pps;
+         o.sync = SyncKind::ePps;
          o.acquisitionMode = 215;
      }},
     {"encoder", [](SimulationOptions& o) { o.encoder = true; }},
     {"encoder-pps",
      [](SimulationOptions& o) {
          o.encoder = true;
-         o.sync = SyncKind::Pps;
+         o.sync = SyncKind::ePps;
      }},
     {"noise-3mm", [](SimulationOptions& o) { o.rangeNoise = 0.003; }},
     {"fast-lines-slow-samples",
@@ -82,8 +84,8 @@ TEST(Georeference, CorrectProcessingReproducesTheScene) {
 }
 
 TEST(Georeference, EveryFaultMissesTheTolerance) {
-    const Fault faults[] = {Fault::SensorClockOffset, Fault::HeadingSignFlipped, Fault::PpsEdgeLate,
-                            Fault::EncoderFactor};
+    const Fault faults[] = {Fault::eSensorClockOffset, Fault::eHeadingSignFlipped,
+                            Fault::ePpsEdgeLate, Fault::eEncoderFactor};
     for (Fault fault : faults) {
         SimulationOptions o = wholePath();
         o.fault = fault;
@@ -96,7 +98,7 @@ TEST(Georeference, EveryFaultMissesTheTolerance) {
 // lies in the window, about 2 s of lines.
 TEST(Georeference, FlagWindowPointsAreRecoloured) {
     SimulationOptions o = wholePath();
-    o.sync = SyncKind::Pps;
+    o.sync = SyncKind::ePps;
     const Outcome run = simulateAndGeoreference(o, "flag-window");
     const double start = run.truth.settings().flagStart, stop = run.truth.settings().flagStop;
     std::set<int> flaggedLines;

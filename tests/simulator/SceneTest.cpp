@@ -77,16 +77,16 @@ TEST(Scene, RayHitsLieOnTheSurface) {
 
 TEST(Scene, RaysSeeRibsTargetsAndFloor) {
     const Scene scene = smallScene();
-    SurfaceKind kind = SurfaceKind::Wall;
+    SurfaceKind kind = SurfaceKind::eWall;
     EXPECT_DOUBLE_EQ(scene.castRay(1.0, 0.0, &kind), 3.0);
-    EXPECT_EQ(kind, SurfaceKind::Wall);
+    EXPECT_EQ(kind, SurfaceKind::eWall);
     EXPECT_DOUBLE_EQ(scene.castRay(2.2, 0.0, &kind), 2.6);
-    EXPECT_EQ(kind, SurfaceKind::Rib);
+    EXPECT_EQ(kind, SurfaceKind::eRib);
     EXPECT_DOUBLE_EQ(scene.castRay(1.0, -kPi / 2.0, &kind), 1.8);
-    EXPECT_EQ(kind, SurfaceKind::Floor);
+    EXPECT_EQ(kind, SurfaceKind::eFloor);
     // The board at 45 degrees: at s = 5 its centre line is 1.6 m to the left.
     EXPECT_NEAR(scene.castRay(5.0, 0.0, &kind), 1.6, 1e-12);
-    EXPECT_EQ(kind, SurfaceKind::Target);
+    EXPECT_EQ(kind, SurfaceKind::eTarget);
     // The board turns its face backwards: 0.2 m further on it is 0.2 m nearer.
     EXPECT_NEAR(scene.castRay(5.2, 0.0, &kind), 1.4, 1e-12);
 }

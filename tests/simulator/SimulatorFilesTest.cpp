@@ -14,6 +14,8 @@
 namespace qnsim {
 namespace {
 
+using qnworld::SyncKind;
+
 SimulationOptions small() {
     SimulationOptions o;
     o.lines = 300;
@@ -50,12 +52,12 @@ TEST(SimulatorFiles, ScanAndSensorFileAreReadByTheHostAndThePlugin) {
         Fault fault;
     };
     const Case cases[] = {
-        {"clock", SyncKind::Clock, false, 16, Fault::None},
-        {"pps", SyncKind::Pps, false, 16, Fault::None},
-        {"pps-ext", SyncKind::Pps, false, 115, Fault::None},
-        {"encoder", SyncKind::Clock, true, 16, Fault::None},
-        {"late-edge-implies-pps", SyncKind::Clock, false, 16, Fault::PpsEdgeLate},
-        {"factor-implies-encoder", SyncKind::Clock, false, 214, Fault::EncoderFactor}};
+        {"clock", SyncKind::eClock, false, 16, Fault::eNone},
+        {"pps", SyncKind::ePps, false, 16, Fault::eNone},
+        {"pps-ext", SyncKind::ePps, false, 115, Fault::eNone},
+        {"encoder", SyncKind::eClock, true, 16, Fault::eNone},
+        {"late-edge-implies-pps", SyncKind::eClock, false, 16, Fault::ePpsEdgeLate},
+        {"factor-implies-encoder", SyncKind::eClock, false, 214, Fault::eEncoderFactor}};
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
         SimulationOptions o = small();
@@ -79,9 +81,9 @@ TEST(SimulatorFiles, ScanAndSensorFileAreReadByTheHostAndThePlugin) {
         ASSERT_EQ(world->tracks.size(), 1u);
         // 3 s of scan plus 2 s of margin at 50 Hz, both ends included.
         EXPECT_EQ(world->tracks[0]->sampleCount, 251);
-        const bool pps = test.sync == SyncKind::Pps || test.fault == Fault::PpsEdgeLate;
+        const bool pps = test.sync == SyncKind::ePps || test.fault == Fault::ePpsEdgeLate;
         EXPECT_EQ(world->ppsSync, pps);
-        EXPECT_EQ(world->useEncoderDistance, test.encoder || test.fault == Fault::EncoderFactor);
+        EXPECT_EQ(world->useEncoderDistance, test.encoder || test.fault == Fault::eEncoderFactor);
         reader.reset();  // closes the log
         const std::string log =
             testsupport::readFile(files.scan.substr(0, files.scan.size() - 4) + ".log");
@@ -103,7 +105,7 @@ TEST(SimulatorFiles, ScanAndSensorFileAreReadByTheHostAndThePlugin) {
 // off on purpose, so only the PPS edge gives the right offset.
 TEST(SimulatorFiles, ClockAndPpsGiveTheDeclaredOffset) {
     const testsupport::TempDir dir;
-    for (SyncKind sync : {SyncKind::Clock, SyncKind::Pps}) {
+    for (SyncKind sync : {SyncKind::eClock, SyncKind::ePps}) {
         SimulationOptions o = small();
         o.sync = sync;
         o.clockOffset = -7.25;
@@ -132,10 +134,11 @@ TEST(SimulatorFiles, BadOptionsWriteNothing) {
         {"no sample rate", [](SimulationOptions& o) { o.sampleRate = -1.0; }},
         {"NaN noise", [](SimulationOptions& o) { o.rangeNoise = std::nan(""); }},
         {"unknown mode", [](SimulationOptions& o) { o.acquisitionMode = 17; }},
+        {"no synchronisation", [](SimulationOptions& o) { o.sync = SyncKind::eNone; }},
         {"PPS scan ending before the first pulse",
          [](SimulationOptions& o) {
              o.lines = 40;
-             o.sync = SyncKind::Pps;
+             o.sync = SyncKind::ePps;
          }},
     };
     for (const Case& test : cases) {
@@ -254,13 +257,13 @@ TEST(SimulatorFiles, RunsIntoOneFolderAtOnceLeaveOneWholeSet) {
 }
 
 TEST(SimulatorFiles, FaultNamesRoundTrip) {
-    for (Fault f : {Fault::None, Fault::SensorClockOffset, Fault::HeadingSignFlipped,
-                    Fault::PpsEdgeLate, Fault::EncoderFactor}) {
-        Fault parsed = Fault::None;
+    for (Fault f : {Fault::eNone, Fault::eSensorClockOffset, Fault::eHeadingSignFlipped,
+                    Fault::ePpsEdgeLate, Fault::eEncoderFactor}) {
+        Fault parsed = Fault::eNone;
         EXPECT_TRUE(parseFault(faultName(f), parsed));
         EXPECT_EQ(parsed, f);
     }
-    Fault parsed = Fault::None;
+    Fault parsed = Fault::eNone;
     EXPECT_FALSE(parseFault("Heading-Sign-Flipped", parsed));
 }
 

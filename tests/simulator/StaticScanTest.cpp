@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "SimulatorTestSupport.h"
+#include "common/Angles.h"
 #include "qnworld/level/registerLevel.h"
 #include "qnworld/qns/QNSLinebyline.h"
 #include "qnworld/qnstandin/ScanIO.h"
@@ -15,7 +16,7 @@
 namespace qnsim {
 namespace {
 
-constexpr double kDeg = 0.017453292519943295;
+constexpr double kDeg = qnworld::kDegToRad;
 
 StaticOptions small() {
     StaticOptions o;
@@ -77,17 +78,17 @@ TEST(StaticRoom, RaysMeetFloorCeilingWallsAndFurniture) {
         double range;
         RoomSurface surface;
     } cases[] = {
-        {"down", -up, 1.55, RoomSurface::Floor},
-        {"up", up, 3.2 - 1.55, RoomSurface::Ceiling},
-        {"east along the room", roomX, 9.0 - 3.6, RoomSurface::Wall},
-        {"north across the room", roomY, 6.5 - 2.7, RoomSurface::Wall},
-        {"west", -roomX, 3.6, RoomSurface::Wall},
+        {"down", -up, 1.55, RoomSurface::eFloor},
+        {"up", up, 3.2 - 1.55, RoomSurface::eCeiling},
+        {"east along the room", roomX, 9.0 - 3.6, RoomSurface::eWall},
+        {"north across the room", roomY, 6.5 - 2.7, RoomSurface::eWall},
+        {"west", -roomX, 3.6, RoomSurface::eWall},
         {"to the pillar's face", pillarDirection, (6.3 - 3.6) / toPillar.x(),
-         RoomSurface::Furniture},
+         RoomSurface::eFurniture},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        RoomSurface surface = RoomSurface::Wall;
+        RoomSurface surface = RoomSurface::eWall;
         EXPECT_NEAR(room.castRay(k.direction, surface), k.range, 1e-12);
         EXPECT_EQ(surface, k.surface);
     }
@@ -114,24 +115,24 @@ TEST(StaticScan, HeaderLevelsTheTrueTiltAndEachFaultMissesIt) {
         StaticFault fault;
         double expected[3];  // by mode
     } cases[] = {
-        {"defaults", 89.95, 12.0, true, StaticFault::None, {0.0, 0.0, 0.0}},
+        {"defaults", 89.95, 12.0, true, StaticFault::eNone, {0.0, 0.0, 0.0}},
         {"axes 85 deg, offset -40 deg, two sets",
          85.0,
          -40.0,
          false,
-         StaticFault::None,
+         StaticFault::eNone,
          {0.0, 0.0, 0.0}},
         {"yaw offset sign",
          89.95,
          12.0,
          true,
-         StaticFault::YawOffsetSign,
+         StaticFault::eYawOffsetSign,
          {2.0 * tilt * std::sin(12.0 * kDeg), 0.0, 2.0 * tilt * std::sin(12.0 * kDeg)}},
         {"tilt sign",
          89.95,
          12.0,
          true,
-         StaticFault::TiltSign,
+         StaticFault::eTiltSign,
          {2.0 * tilt, 2.0 * tilt, 2.0 * tilt}},
     };
     for (const auto& k : cases) {
@@ -164,7 +165,7 @@ TEST(StaticScan, NoisyLevellingStaysWithinItsBound) {
                 largest = std::max(largest, levellingErrorOf(o, 0, seed));
             EXPECT_LE(largest, bound);
             EXPECT_GT(largest, bound / 4.0);
-            o.fault = StaticFault::YawOffsetSign;
+            o.fault = StaticFault::eYawOffsetSign;
             EXPECT_GT(levellingErrorOf(o, 0, 1), 3.0 * bound);
         }
     }
@@ -230,10 +231,10 @@ TEST(StaticScan, PluginPutsThePointsInTheScannerFrame) {
     std::size_t floor = 0;
     for (const WorldPoint& p : points) {
         const Eigen::Vector3d level = truth.tilt * Eigen::Vector3d(p.x, p.y, p.z);
-        RoomSurface surface = RoomSurface::Wall;
+        RoomSurface surface = RoomSurface::eWall;
         ASSERT_NEAR(truth.scene.castRay(level.normalized(), surface), level.norm(), 2e-6)
             << p.line << " " << p.pixel;
-        if (surface != RoomSurface::Floor) continue;
+        if (surface != RoomSurface::eFloor) continue;
         ++floor;
         ASSERT_EQ(p.r, truth.floorColour[0]);
         ASSERT_NEAR(level.z(), truth.scene.floorLevel(), 2e-6) << p.line << " " << p.pixel;

@@ -79,7 +79,7 @@ struct SimulatedRun {
     nlohmann::json truth;
     std::string sensorsBeside() const { return files.sensors; }
 
-    explicit SimulatedRun(qnsim::SyncKind sync) {
+    explicit SimulatedRun(qnworld::SyncKind sync) {
         qnsim::SimulationOptions o;
         o.lines = 300;
         o.pointsPerLine = 60;
@@ -129,7 +129,7 @@ void georefWithCrs(const SimulatedRun& run, const std::string& name, const std::
 double azimuthDegrees(const nlohmann::json& pose) { return 90.0 - pose[4].get<double>() / kDegree; }
 
 TEST(TrajectoryWorld, WrittenFileGivesThePlugInTheSamplesOfTheText) {
-    SimulatedRun run(qnsim::SyncKind::Clock);
+    SimulatedRun run(qnworld::SyncKind::eClock);
     const std::vector<Point> reference = georeference(run.files.scan);
     std::string csv = "time,x,y,z,heading,flag\n";
     for (std::size_t i = 0; i < run.poses().size(); ++i) {
@@ -176,7 +176,7 @@ TEST(TrajectoryWorld, WrittenFileGivesThePlugInTheSamplesOfTheText) {
 }
 
 TEST(TrajectoryWorld, PpsWindowRebasesTheTimeLikeTheSimulatorsOwnFile) {
-    SimulatedRun run(qnsim::SyncKind::Pps);
+    SimulatedRun run(qnworld::SyncKind::ePps);
     const std::vector<Point> reference = georeference(run.files.scan);
     std::string csv = "time,x,y,z,heading\n";
     for (const auto& p : run.poses())
@@ -220,7 +220,7 @@ private:
 };
 
 TEST(TrajectoryWorld, GeographicAndProjectedTrajectoriesGiveTheSameWorldPoints) {
-    SimulatedRun run(qnsim::SyncKind::Clock);
+    SimulatedRun run(qnworld::SyncKind::eClock);
     Utm32 utm;
     // The scene moved 140 km east of the zone's central meridian, where
     // grid and true north are 1.5 degrees apart.

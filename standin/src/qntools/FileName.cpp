@@ -45,6 +45,8 @@ FileName& FileName::operator+=(const char* utf8) {
     return *this;
 }
 
+// The host-side header (qnworld/qntools/FileName.h) declares it by value.
+// NOLINTNEXTLINE(performance-unnecessary-value-param): signature fixed by the host's header
 void FileName::setWide(QNWideString wide) {
     wide_ = qnstandin::utf::repairUtf16(wide);
     narrow_ = QNConvert::UTF16_to_UTF8(wide_);
