@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "common/Angles.h"
-#include "qnworld/common/ScanFields.h"
 #include "qnworld/qnmath/qnmath.h"
+#include "qnworld/qns/ScanFields.h"
 
 namespace qnworld {
 
