@@ -115,7 +115,6 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
     split.options = &options;
     split.lines = summary.lines;
     split.pixels = summary.pointsPerLine;
-    split.world = world;
     split.sampleTime = summary.sampleTime;
     split.sensors = sensors.parsed;
     split.trackSamples = static_cast<std::uint64_t>(track.sampleCount);

@@ -8,7 +8,6 @@
 #include "georef/LineOutput.h"
 #include "georef/LineTally.h"
 #include "georef/WorldLineReader.h"
-#include "qnworld/plugin/Georeferencing.h"
 #include "qnworld/plugin/ParsedSensorFile.h"
 
 namespace qnworld::georef {
@@ -20,8 +19,6 @@ struct SplitScan {
     const GeorefOptions* options = nullptr;
     std::int32_t lines = 0;
     std::int32_t pixels = 0;
-    // The main world: its tracks stay as they are while the read lasts.
-    const DynamicWorld* world = nullptr;
     Interval sampleTime;
     // The parse the main world was installed from; every worker's world is
     // installed from it too, so that no worker reads the file.
