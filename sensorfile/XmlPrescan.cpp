@@ -7,7 +7,7 @@ namespace {
 
 // The sequence length the check demands after a lead byte: stricter than
 // the parser's own table, which never asks for more.
-int sequenceLength(unsigned char lead) {
+std::size_t sequenceLength(unsigned char lead) {
     if (lead < 0xC0) {
         return 1;
     }
@@ -26,8 +26,8 @@ Verdict checkBytes(const char* bytes, std::size_t n) {
         if (b == 0) {
             return Verdict::eNulByte;
         }
-        const int length = sequenceLength(b);
-        for (int k = 1; k < length; ++k) {
+        const std::size_t length = sequenceLength(b);
+        for (std::size_t k = 1; k < length; ++k) {
             if (i + k >= n) {
                 return Verdict::eBadUtf8;
             }
