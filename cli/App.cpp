@@ -102,6 +102,28 @@ std::optional<int> parseCommandLine(CLI::App& app, int argc, const char* const* 
     return std::nullopt;
 }
 
+// The command line's options whose empty text is a value of its own; every
+// other option that takes a value refuses an empty one, which would else
+// pass for an option not given.
+bool takesEmptyText(const CLI::Option& option) { return option.get_name() == "--suffix"; }
+
+// "qnworld COMMAND: OPTION needs a value, and an empty one was given" for
+// the first option of the given command that got an empty value; else
+// empty.
+std::string emptyValueLine(const CLI::App& app) {
+    for (const CLI::App* command : app.get_subcommands()) {
+        for (const CLI::Option* option : command->get_options()) {
+            if (option->get_type_size_max() == 0 || takesEmptyText(*option)) continue;
+            for (const std::string& value : option->results()) {
+                if (!value.empty()) continue;
+                return "qnworld " + command->get_name() + ": " + option->get_name() +
+                       " needs a value, and an empty one was given";
+            }
+        }
+    }
+    return {};
+}
+
 int runGivenCommand(const std::vector<Command>& commands, Console& console) {
     try {
         for (const Command& command : commands)
@@ -128,6 +150,10 @@ int runApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     CommandArgs args;
     const std::vector<Command> commands = addCommands(app, args);
     if (const std::optional<int> code = parseCommandLine(app, argc, argv, out, err)) return *code;
+    if (const std::string line = emptyValueLine(app); !line.empty()) {
+        err << line << '\n' << std::flush;
+        return eExitUsage;
+    }
 
     Console console(out, err, errIsTerminal);
     int code = runGivenCommand(commands, console);

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/LiveTemporaries.h"
+
 namespace qnworld {
 
 namespace {
@@ -175,6 +177,7 @@ StagedFile::StagedFile(StagedFile&& other) noexcept
       temporary_(std::move(other.temporary_)),
       fd_(std::exchange(other.fd_, -1)),
       pending_(std::exchange(other.pending_, false)),
+      liveSlot_(std::exchange(other.liveSlot_, -1)),
       writeBack_(std::move(other.writeBack_)),
       unhinted_(other.unhinted_),
       buffer_(std::move(other.buffer_)),
@@ -183,6 +186,7 @@ StagedFile::StagedFile(StagedFile&& other) noexcept
 StagedFile::~StagedFile() {
     if (fd_ >= 0) ::close(fd_);
     if (pending_) ::unlink(temporary_.c_str());
+    unlistLiveTemporary(liveSlot_);
 }
 
 bool StagedFile::open(std::string& error) {
@@ -190,6 +194,9 @@ bool StagedFile::open(std::string& error) {
     int code = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = temporaryName(target_);
+        // Listed before it exists, so that no signal finds it unlisted; the
+        // name carries our pid, so what else may stand under it is stale.
+        liveSlot_ = listLiveTemporary(candidate);
         // Read and write: cut() moves bytes already written.
         fd_ = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
@@ -202,6 +209,7 @@ bool StagedFile::open(std::string& error) {
             return true;
         }
         code = errno;
+        unlistLiveTemporary(std::exchange(liveSlot_, -1));
         if (code != EEXIST) break;
     }
     error = target_ + ": cannot create a temporary file beside it: " + reason(code);
@@ -342,6 +350,7 @@ bool StagedFile::renameOver(std::string& error) {
         return false;
     }
     pending_ = false;
+    unlistLiveTemporary(std::exchange(liveSlot_, -1));
     return true;
 }
 
@@ -370,6 +379,9 @@ bool commitTogether(std::vector<StagedFile>& files, std::string& error) {
     std::vector<std::unique_ptr<FolderLock>> locks;
     locks.reserve(folders.size());
     for (const std::string& folder : folders) locks.push_back(std::make_unique<FolderLock>(folder));
+    // Once the folders are ours: the set is renamed whole before a signal
+    // may end the process.
+    const RenameSection renaming;
 
     // What stood under each name, linked under a temporary's name.
     std::vector<std::string> kept(files.size());

@@ -26,6 +26,8 @@ namespace qnworld {
 // name the file system takes has a legal temporary beside it, and marked
 // with the writing process. The first open() in a folder removes leftovers
 // of processes that no longer run there (see removeStaleTemporaries).
+// While it exists, a temporary is listed for removeLiveTemporaries(), so
+// that a program ending on a signal can take it away.
 //
 // Paths are native (UTF-8) paths. Error texts are one line, naming the
 // target and the reason. One thread per object; distinct objects may be used
@@ -85,6 +87,7 @@ private:
     std::string temporary_;
     int fd_ = -1;
     bool pending_ = false;  // the temporary exists and is ours to remove
+    int liveSlot_ = -1;     // its slot in the table of live temporaries (LiveTemporaries.h)
     std::unique_ptr<WriteBack> writeBack_;
     std::uint64_t unhinted_ = 0;  // bytes write() appended since the last hint
     std::unique_ptr<DescriptorBuffer> buffer_;
