@@ -25,7 +25,8 @@ void removeTemporariesOnSignals() {
         struct sigaction action {};
         action.sa_handler = removeTemporariesAndEnd;
         ::sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND;
+        // The flag is an unsigned constant; sa_flags is an int of the same bits.
+        action.sa_flags = static_cast<int>(SA_RESETHAND);
         ::sigaction(signal, &action, nullptr);
     }
 }
