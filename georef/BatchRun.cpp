@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <new>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "cloud/CloudFile.h"
@@ -65,6 +67,10 @@ void makeScan(const BatchItem& item, const BatchPlan& plan, const BatchRunSettin
     GeorefSummary summary;
     std::vector<std::string> warnings;
     std::string error;
+    // A day's clouds often go to a folder of their own that the manifest names: made here, by
+    // whichever piece comes first (the others find it made).
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(item.output).parent_path(), ignored);
     const bool ok = checkOutputTarget(item.output, error) &&
                     georeferenceScan(item.scan, options, sink, summary, warnings, error) &&
                     sink.close(error);
@@ -111,6 +117,12 @@ PieceReport runBatchPiece(const BatchPlan& plan, const BatchRunSettings& setting
     report.pieces = plan.pieces;
     report.host = hostName();
     const std::vector<const PlannedScan*> scans = plan.piece(settings.piece);
+    // A piece run again after a kill may find every cloud done and write nothing, so the
+    // temporaries its killed run left would stay: its folders are swept first (this host's).
+    std::set<std::string> folders;
+    for (const PlannedScan* scan : scans)
+        folders.insert(std::filesystem::path(scan->item.output).parent_path().string());
+    for (const std::string& folder : folders) removeStaleTemporaries(folder);
     report.scans.resize(scans.size());
     std::mutex endedMutex;
     std::atomic<std::size_t> next{0};

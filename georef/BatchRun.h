@@ -19,7 +19,8 @@ struct BatchRunSettings {
 // Called once per scan as it ends, from the thread that made it, one at a time.
 using ScanEnded = std::function<void(const ScanOutcome&)>;
 
-// Makes the scans of one piece of `plan`: each through georeferenceScan into its cloud, then
+// Makes the scans of one piece of `plan`: each through georeferenceScan into its cloud (its
+// folder made when missing), then
 // its done record beside it, both complete or not at all. A scan that fails fails alone. A
 // piece killed at any moment leaves every cloud old or whole, and a cloud without a record that
 // agrees is made again by the next run; two runs making one scan at once write the same bytes.
