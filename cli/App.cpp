@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/BatchCommand.h"
+#include "cli/BatchMergeCommand.h"
+#include "cli/BatchPlanCommand.h"
 #include "cli/DemoCommand.h"
 #include "cli/EncCommand.h"
 #include "cli/ExitCode.h"
@@ -61,6 +64,9 @@ struct CommandArgs {
     InfoArgs info;
     DemoArgs demo;
     TrajectoryArgs trajectory;
+    BatchPlanArgs batchPlan;
+    BatchArgs batch;
+    BatchMergeArgs batchMerge;
 };
 
 // A command as registered, and how it runs once it was given.
@@ -81,6 +87,11 @@ std::vector<Command> addCommands(CLI::App& app, CommandArgs& a) {
         {addDemoCommand(app, a.demo), [&a](Console& c) { return runDemo(a.demo, c); }},
         {addTrajectoryCommand(app, a.trajectory),
          [&a](Console& c) { return runTrajectory(a.trajectory, c); }},
+        {addBatchPlanCommand(app, a.batchPlan),
+         [&a](Console& c) { return runBatchPlan(a.batchPlan, c); }},
+        {addBatchCommand(app, a.batch), [&a](Console& c) { return runBatch(a.batch, c); }},
+        {addBatchMergeCommand(app, a.batchMerge),
+         [&a](Console& c) { return runBatchMerge(a.batchMerge, c); }},
     };
 }
 

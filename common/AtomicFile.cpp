@@ -14,6 +14,7 @@
 #include <mutex>
 #include <set>
 #include <streambuf>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -41,8 +42,38 @@ std::string folderOf(const std::string& path) {
     return prefix.size() == 1 ? prefix : prefix.substr(0, prefix.size() - 1);
 }
 
-// The process id in a temporary's name, or 0 when the name is not one of
-// ours.
+// This host's name as temporaries carry it: a shared file system shows one
+// folder to processes of several hosts, whose process ids say nothing about
+// each other. Cut to a host name's longest legal length; a character that
+// cannot stand in a file name (or would end the field) becomes '_'.
+const std::string& hostTag() {
+    static const std::string tag = [] {
+        char name[256] = {};
+        if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return std::string("_");
+        std::string text(name, ::strnlen(name, 64));
+        for (char& c : text) {
+            if (c == '/' || static_cast<unsigned char>(c) < 0x20) c = '_';
+        }
+        return text;
+    }();
+    return tag;
+}
+
+// Digits of `name` from `first` up to `last`, as a number; -1 when there is
+// none, something else is there or it is too large for a process id.
+long decimalField(const char* name, std::size_t first, std::size_t last) {
+    if (first >= last || last - first > 9) return -1;
+    long value = 0;
+    for (std::size_t i = first; i < last; ++i) {
+        if (name[i] < '0' || name[i] > '9') return -1;
+        value = value * 10 + (name[i] - '0');
+    }
+    return value;
+}
+
+// The process id in a temporary's name ".qnw-<host>-<pid>-<n>.tmp", or 0
+// when the name is not one of ours or another host wrote it. The host may
+// hold '-': the two numbers are read from the end.
 pid_t temporaryOwner(const char* name) {
     const std::size_t prefix = std::strlen(kTemporaryPrefix);
     const std::size_t suffix = std::strlen(kTemporarySuffix);
@@ -51,18 +82,14 @@ pid_t temporaryOwner(const char* name) {
         std::strcmp(name + length - suffix, kTemporarySuffix) != 0) {
         return 0;
     }
-    long pid = 0;
-    std::size_t i = prefix;
-    for (; i < length && name[i] >= '0' && name[i] <= '9'; ++i) {
-        if (pid > 100000000) return 0;
-        pid = pid * 10 + (name[i] - '0');
-    }
-    if (i == prefix || name[i] != '-') return 0;
-    const std::size_t counterStart = ++i;
-    for (; i < length - suffix; ++i) {
-        if (name[i] < '0' || name[i] > '9') return 0;
-    }
-    if (i == counterStart) return 0;
+    const std::string_view body(name + prefix, length - prefix - suffix);
+    const std::size_t counterDash = body.rfind('-');
+    if (counterDash == std::string_view::npos || counterDash == 0) return 0;
+    const std::size_t pidDash = body.rfind('-', counterDash - 1);
+    if (pidDash == std::string_view::npos) return 0;
+    if (decimalField(body.data(), counterDash + 1, body.size()) < 0) return 0;
+    const long pid = decimalField(body.data(), pidDash + 1, counterDash);
+    if (pid <= 0 || body.substr(0, pidDash) != hostTag()) return 0;
     return static_cast<pid_t>(pid);
 }
 
@@ -103,8 +130,8 @@ void sweepOnce(const std::string& folder) {
 // A fresh name for a temporary of ours beside `target`.
 std::string temporaryName(const std::string& target) {
     static std::atomic<unsigned> counter{0};
-    return folderPrefix(target) + kTemporaryPrefix + std::to_string(::getpid()) + "-" +
-           std::to_string(counter++) + kTemporarySuffix;
+    return folderPrefix(target) + kTemporaryPrefix + hostTag() + "-" + std::to_string(::getpid()) +
+           "-" + std::to_string(counter++) + kTemporarySuffix;
 }
 
 // Why `target` cannot be replaced, or empty when it can (absent, a regular
