@@ -72,6 +72,7 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
     summary = GeorefSummary{};
     summary.scan = scanPath;
     summary.maxGap = options.strict.maxGap;
+    summary.allowFallingTimes = options.strict.allowFallingTimes;
 
     std::unique_ptr<QNSLinebyline> reader = openScanFile(scanPath, error);
     if (!reader) return false;

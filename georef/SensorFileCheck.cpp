@@ -141,9 +141,12 @@ bool settleSensorFile(DynamicWorld& world, QNSLinebyline& reader, const std::str
             finding.text = scanPath + ": sensor position file " + path + " " + unusable;
     }
     if (finding.text.empty()) {
-        // Samples would move the points, but by the wrong times: no option
-        // lets that pass. The first fault is the error, the others warnings.
-        std::vector<std::string> faults = timingFaultLines(summariseTrack(world), scanPath, path);
+        // Samples would move the points, but by the wrong times: only falling
+        // times, on request, may pass. The first fault is the error, the
+        // others warnings.
+        TrackSummary track = summariseTrack(world);
+        if (options.allowFallingTimes) track.sampleTimesOutOfOrder = 0;
+        std::vector<std::string> faults = timingFaultLines(track, scanPath, path);
         if (!faults.empty()) {
             error = faults.front();
             warnings.insert(warnings.end(), faults.begin() + 1, faults.end());

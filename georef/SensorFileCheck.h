@@ -30,8 +30,8 @@ std::string sensorFilePath(DynamicWorld& world, const QNSLinebyline& reader,
 // named file is missing, when there is no file beside the scan, when
 // no synchronised track results, or when the file's timing places points
 // wrongly (TimingFaultLines.h: the first fault is the error, the others go to
-// `warnings`); with `options.allowUnmoved` the third and fourth findings
-// become `warnings` instead.
+// `warnings`; `options.allowFallingTimes` lets falling sample times pass); with
+// `options.allowUnmoved` the third and fourth findings become `warnings` instead.
 bool settleSensorFile(DynamicWorld& world, QNSLinebyline& reader, const std::string& scanPath,
                       const StrictOptions& options, std::vector<std::string>& warnings,
                       std::string& error);
