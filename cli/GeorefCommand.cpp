@@ -25,6 +25,7 @@
 #include "crs/CoordinateSystem.h"
 #include "georef/GeorefRun.h"
 #include "georef/SummaryReport.h"
+#include "qnworld/plugin/FilesBesideScan.h"
 #include "qnworld/plugin/Georeferencing.h"
 
 namespace qnworld::app {
@@ -138,8 +139,8 @@ void processJob(ScanJob& job, const GeorefArgs& args, const georef::GeorefOption
     std::vector<std::string> warnings;
     georef::GeorefOptions options = common;
     // The plug-in opens its log for writing, which would wait forever on a
-    // FIFO: such a name is not handed to it.
-    const std::string log = std::filesystem::path(job.scan).replace_extension(".log").string();
+    // FIFO: such a name is not handed to it. The name is the plug-in's own.
+    const std::string log = logFileName(job.scan);
     if (options.log && fileKind(log) == FileKind::eSpecial) {
         options.log = false;
         warnings.push_back(job.scan + ": cannot write the plug-in's log " + log +

@@ -8,6 +8,7 @@
 #include "cli/ExitCode.h"
 #include "common/Angles.h"
 #include "common/AtomicFile.h"
+#include "sensorfile/ReaderLimits.h"
 #include "sensorfile/SensorFileWriter.h"
 #include "trajectory/GridProjection.h"
 #include "trajectory/ImportPlan.h"
@@ -20,9 +21,24 @@ namespace {
 namespace traj = qnworld::trajectory;
 
 const std::string kPrefix = "qnworld trajectory: ";
-// The plug-in reads no sensor position file larger than this
-// (docs/sensor-position-file.md).
-constexpr std::size_t kPluginFileLimit = std::size_t{1} << 30;
+namespace limits = qnworld::sensorfile::limits;
+
+// The largest sensor position file the plug-in reads that holds `text`
+// (docs/sensor-position-file.md): a file in the plain form, every quoted
+// value at most kMaxPlainValueBytes long, is read on the fast path up to
+// kMaxMappedBytes; any other is read as one document, up to
+// kMaxDocumentBytes. Within the smaller bound the form does not matter, so
+// only a larger text is looked through.
+std::size_t readerFileLimit(const std::string& text) {
+    if (text.size() <= limits::kMaxDocumentBytes) return limits::kMaxDocumentBytes;
+    for (std::size_t open = text.find('"'); open != std::string::npos;) {
+        const std::size_t close = text.find('"', open + 1);
+        if (close == std::string::npos || close - open - 1 > limits::kMaxPlainValueBytes)
+            return limits::kMaxDocumentBytes;
+        open = text.find('"', close + 1);
+    }
+    return limits::kMaxMappedBytes;
+}
 
 // Fixed notation with '.', whatever the locale.
 std::string fixed(double value, int decimals) {
@@ -188,9 +204,10 @@ int runTrajectory(const TrajectoryArgs& args, Console& console) {
         return eExitDataError;
     }
     const std::string text = qnworld::sensorfile::sensorFileText(plan.content);
-    if (text.size() > kPluginFileLimit) {
+    const std::size_t limit = readerFileLimit(text);
+    if (text.size() > limit) {
         console.message(kPrefix + args.csv + ": the sensor position file would be larger than " +
-                        "1 GiB, more than the plug-in reads");
+                        std::to_string(limit >> 30) + " GiB, more than the plug-in reads");
         return eExitDataError;
     }
     if (!writeFileAtomically(args.output, text, error)) {

@@ -17,14 +17,21 @@ function(qnworld_fuzz_sources out)
   set(${out} ${usable} PARENT_SCOPE)
 endfunction()
 
-# Links `target`, built from the fuzz target `name`, with what it reaches.
+# Links `target`, built from the fuzz target `name`, with the library it
+# fuzzes: the tool's for the commands, the sensor file's for its paths, the
+# stand-in host's for the scan file, the plug-in's for the rest.
 function(qnworld_link_fuzz_target target name)
-  target_link_libraries(${target} PRIVATE qnworld_core qnhost PkgConfig::TINYXML)
   if(name MATCHES "^fuzz_tool_")
     target_link_libraries(${target} PRIVATE qnworld_app)
+  elseif(name STREQUAL "fuzz_sensor_paths" OR name STREQUAL "fuzz_xml_prescan")
+    target_link_libraries(${target} PRIVATE qnworld_sensorfile)
+  elseif(NOT name STREQUAL "fuzz_scan_file")
+    target_link_libraries(${target} PRIVATE qnworld_plugin qnworld_sensorfile)
   endif()
-  # Fuzz targets may reach the stand-in host's internal format headers.
-  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/standin/src
+  target_link_libraries(${target} PRIVATE qnhost PkgConfig::TINYXML)
+  # Fuzz targets sit above every layer and include from the project root; they
+  # may reach the stand-in host's internal format headers.
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/standin/src
                                                ${PROJECT_SOURCE_DIR}/fuzz)
   qnworld_set_warnings(${target})
 endfunction()

@@ -10,11 +10,11 @@ struct GeorefOptions {
     StrictOptions strict;
     // Threads that read the scan: 1, the calling thread reads every line.
     // More: threads - 1 workers, each with a reader and plug-in object of
-    // its own (log off), compute runs of lines while the calling thread
-    // hands them to the sink in line order; points, summary, warnings,
-    // errors, log and progress are those of one thread, but for a sensor
-    // position file that changes during the run, which fails it (readSplit
-    // in georef/ParallelRead.h).
+    // its own (log off, installed from the run's one parse of the sensor
+    // position file), compute runs of lines while the calling thread hands
+    // them to the sink in line order; points, summary, warnings, errors,
+    // log and progress are those of one thread (readSplit in
+    // georef/ParallelRead.h).
     int threads = 1;
     // `threads` as a ceiling, used only for a scan that gains from the split
     // (splitWorkers in georef/ParallelRead.h) instead of always.

@@ -1,7 +1,6 @@
 #include "georef/GeorefRun.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "georef/CloudRules.h"
 #include "georef/InOrderRead.h"
@@ -9,11 +8,14 @@
 #include "georef/LineTally.h"
 #include "georef/OpenScan.h"
 #include "georef/ParallelRead.h"
+#include "georef/RunSensorFile.h"
 #include "georef/SensorFileCheck.h"
 #include "georef/WorldLineReader.h"
 #include "georef/WriteProbe.h"
 #include "qnworld/plugin/DynamicWorld.h"
+#include "qnworld/plugin/FilesBesideScan.h"
 #include "qnworld/plugin/Georeferencing.h"
+#include "qnworld/plugin/ParsedSensorFile.h"
 #include "qnworld/qns/QNSLinebyline.h"
 #include "qnworld/qntools/QNConvert.h"
 
@@ -22,13 +24,6 @@ namespace qnworld::georef {
 namespace {
 
 constexpr std::size_t kReservedPoints = std::size_t{1} << 20;
-
-// 0 for a file that is not there.
-std::uint64_t fileBytes(const std::string& path) {
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    return ec ? 0 : static_cast<std::uint64_t>(size);
-}
 
 void summariseSensors(const DynamicWorld& world, GeorefSummary& summary) {
     if (world.sensorFilePresent)
@@ -84,7 +79,10 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
         return false;
     }
 
-    DynamicWorld* world = DynamicInstall(reader.get(), options.log);
+    // The one read of the sensor position file: the main world, every
+    // worker's and the strict checks take it from this parse.
+    const RunSensorFile sensors = parseRunSensorFile(*reader, options.strict);
+    DynamicWorld* world = installDynamicWorld(reader.get(), options.log, sensors.parsed);
     if (world == nullptr) {
         error = scanPath + ": scanner type " + describeType(*reader) +
                 " is not a moving-platform profiler scan (expected type 16, or 114-116 and "
@@ -92,12 +90,12 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
         return false;
     }
     if (options.log && !world->logStream.is_open()) {
-        const std::string log = std::filesystem::path(scanPath).replace_extension(".log").string();
+        const std::string log = logFileName(scanPath);
         const std::string why = whyNotWritable(log);
         warnings.push_back(scanPath + ": cannot write the plug-in's log " + log +
                            (why.empty() ? std::string() : ": " + why) + "; going on without it");
     }
-    if (!settleSensorFile(*world, *reader, scanPath, options.strict, warnings, error)) return false;
+    if (!settleSensorFile(*world, sensors, scanPath, options.strict, warnings, error)) return false;
     summariseSensors(*world, summary);
 
     if (!sink.begin(static_cast<std::uint64_t>(summary.lines) *
@@ -112,10 +110,10 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
     split.options = &options;
     split.lines = summary.lines;
     split.pixels = summary.pointsPerLine;
-    split.world = world;
     split.sampleTime = summary.sampleTime;
-    split.sensorFile = sensorFilePath(*world, *reader, options.strict);
-    const int workers = options.threads > 1 ? splitWorkers(split, fileBytes(split.sensorFile)) : 0;
+    split.sensors = sensors.parsed;
+    split.trackSamples = static_cast<std::uint64_t>(summary.track.sampleCount);
+    const int workers = options.threads > 1 ? splitWorkers(split) : 0;
     const bool read =
         workers > 0 ? readSplit(split, workers, lines, output, summary.tally, error)
                     : readInOrder(lines, 0, summary.lines, scanPath, output, summary.tally, error);

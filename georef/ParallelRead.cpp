@@ -11,9 +11,7 @@
 #include "georef/InOrderRead.h"
 #include "georef/OpenScan.h"
 #include "qnworld/plugin/DynamicWorld.h"
-#include "qnworld/plugin/SensorFileReport.h"
 #include "qnworld/qns/QNSLinebyline.h"
-#include "qnworld/qntools/QNConvert.h"
 
 namespace qnworld::georef {
 
@@ -44,30 +42,21 @@ struct WorkerScan {
     std::unique_ptr<WorldLineReader> lines;
 };
 
-enum class Setup { eReady, eFailed, eOtherTrack };
-
-// What settleSensorFile did to the main world, done to a worker's world
-// without a word: the run's messages came from the main world already.
-Setup setUp(const SplitScan& scan, WorkerScan& worker) {
+// The main world's set-up, done to a worker's world without a word (the
+// run's messages came from the main world already) and without reading the
+// sensor position file: the world is bound from the main world's parse.
+bool setUp(const SplitScan& scan, WorkerScan& worker) {
     std::string ignored;
     worker.reader = openScanFile(scan.path, ignored);
     if (!worker.reader || worker.reader->Lines() != scan.lines ||
         worker.reader->Pixel() != scan.pixels)
-        return Setup::eFailed;
-    DynamicWorld* world = DynamicInstall(worker.reader.get(), false);
-    if (world == nullptr) return Setup::eFailed;
-    const StrictOptions& strict = scan.options->strict;
-    if (!strict.sensorFile.empty()) {
-        QNWideString wide;
-        if (!qnsdll::QNConvert::UTF8_to_UTF16(strict.sensorFile, wide)) return Setup::eFailed;
-        SensorFileReport report;
-        readSensorFileInstead(*world, wide, report);
-    }
-    if (!sameTracks(*world, *scan.world)) return Setup::eOtherTrack;
-    worker.lines =
-        std::make_unique<WorldLineReader>(*worker.reader, *world, strict, scan.sampleTime);
+        return false;
+    DynamicWorld* world = installDynamicWorld(worker.reader.get(), false, scan.sensors);
+    if (world == nullptr) return false;
+    worker.lines = std::make_unique<WorldLineReader>(*worker.reader, *world, scan.options->strict,
+                                                     scan.sampleTime);
     // Its clock needs the first line's stamp, as the main one has it.
-    return worker.reader->CurrentLine() == 0 ? Setup::eReady : Setup::eFailed;
+    return worker.reader->CurrentLine() == 0;
 }
 
 class SplitRead {
@@ -137,18 +126,17 @@ private:
     std::int32_t delivered_ = 0;     // chunks handed to the output
     int live_ = 0;                   // workers that may still claim chunks
     bool stop_ = false;
-    bool otherTrack_ = false;
 };
 
 void SplitRead::work() {
     WorkerScan worker;
-    Setup setup = Setup::eFailed;
+    bool ready = false;
     try {
-        setup = setUp(scan_, worker);
+        ready = setUp(scan_, worker);
     } catch (...) {
         // Out of memory, say: the chunks go to the others.
     }
-    if (setup == Setup::eReady) {
+    if (ready) {
         for (;;) {
             std::unique_lock<std::mutex> lock(mutex_);
             room_.wait(lock, [&] {
@@ -172,7 +160,6 @@ void SplitRead::work() {
     worker.lines.reset();
     worker.reader.reset();
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (setup == Setup::eOtherTrack) otherTrack_ = true;
     --live_;
     ready_.notify_one();
 }
@@ -208,39 +195,24 @@ void SplitRead::stopWorkers() {
 bool SplitRead::readOnAlone(WorldLineReader& main, std::int32_t from, LineOutput& output,
                             LineTally& tally, std::string& error) {
     stopWorkers();
-    if (otherTrack_) return false;
     return walkTo(main, from - 1, scan_.path, error) &&
            readInOrder(main, from, scan_.lines, scan_.path, output, tally, error);
 }
 
 bool SplitRead::run(WorldLineReader& main, LineOutput& output, LineTally& tally,
                     std::string& error) {
-    const auto changedFile = [&] {
-        error = scan_.path + ": sensor position file " + scan_.sensorFile +
-                " changed during the run: read again for a worker thread, it gave another track";
-        return false;
-    };
     for (std::int32_t chunk = 0; chunk < chunks_; ++chunk) {
         Chunk& from = slot(chunk);
         bool alone = false;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             ready_.wait(lock, [&] {
-                return otherTrack_ || (from.index == chunk && from.state != State::eComputing) ||
+                return (from.index == chunk && from.state != State::eComputing) ||
                        (claimed_ <= chunk && live_ == 0);
             });
-            if (otherTrack_) {
-                lock.unlock();
-                stopWorkers();
-                return changedFile();
-            }
             alone = from.index != chunk || from.state == State::eFailed;
         }
-        if (alone) {
-            if (!readOnAlone(main, firstLine(chunk), output, tally, error))
-                return otherTrack_ ? changedFile() : false;
-            return true;
-        }
+        if (alone) return readOnAlone(main, firstLine(chunk), output, tally, error);
         std::size_t begin = 0;
         for (std::int32_t line = firstLine(chunk); line < endLine(chunk); ++line) {
             const std::size_t end =
@@ -263,24 +235,22 @@ bool SplitRead::run(WorldLineReader& main, LineOutput& output, LineTally& tally,
         }
         room_.notify_all();
     }
-    // A worker still reading the sensor file may yet find it changed.
     stopWorkers();
-    return otherTrack_ ? changedFile() : true;
+    return true;
 }
 
 }  // namespace
 
-int splitWorkers(const SplitScan& scan, std::uint64_t sensorFileBytes) {
+int splitWorkers(const SplitScan& scan) {
     const GeorefOptions& options = *scan.options;
     if (options.threads <= 1 || scan.lines <= 0) return 0;
     const std::uint64_t points =
         static_cast<std::uint64_t>(scan.lines) * static_cast<std::uint64_t>(scan.pixels);
     int workers = options.threads - 1;
     if (options.threadsWhereWorthwhile) {
-        if (points < kWorthwhileSplitPoints || sensorFileBytes > points * kSplitSensorBytesPerPoint)
-            return 0;
+        if (points < kWorthwhileSplitPoints) return 0;
         const std::uint64_t copies =
-            kSplitSensorBudget / std::max<std::uint64_t>(sensorFileBytes, 1);
+            kSplitTimesBudget / std::max<std::uint64_t>(scan.trackSamples * kSampleTimeBytes, 1);
         workers =
             static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(workers), copies));
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "georef/GeorefOptions.h"
@@ -7,7 +8,7 @@
 #include "georef/LineOutput.h"
 #include "georef/LineTally.h"
 #include "georef/WorldLineReader.h"
-#include "qnworld/plugin/Georeferencing.h"
+#include "qnworld/plugin/ParsedSensorFile.h"
 
 namespace qnworld::georef {
 
@@ -18,45 +19,43 @@ struct SplitScan {
     const GeorefOptions* options = nullptr;
     std::int32_t lines = 0;
     std::int32_t pixels = 0;
-    // The main world: its tracks stay as they are while the read lasts.
-    const DynamicWorld* world = nullptr;
     Interval sampleTime;
-    std::string sensorFile;  // the name the main world read its track from
+    // The parse the main world was installed from; every worker's world is
+    // installed from it too, so that no worker reads the file.
+    std::shared_ptr<const ParsedSensorFile> sensors;
+    std::uint64_t trackSamples = 0;  // samples of the main world's combined track
 };
 
 // Scans of fewer points gain too little from worker threads to pay for
 // setting them up.
 constexpr std::uint64_t kWorthwhileSplitPoints = std::uint64_t{2} << 20;
-// Every worker reads the sensor position file again (and holds its track):
-// worthwhile only while that read is a small part of the scan's work.
-constexpr std::uint64_t kSplitSensorBytesPerPoint = 2;
-// The workers' tracks together take about this many bytes of sensor file at
-// most, so that the memory a split adds stays bounded however long the
-// recording is: a track holds a little more than its file's size.
-constexpr std::uint64_t kSplitSensorBudget = std::uint64_t{64} << 20;
+// The workers share the parse's samples, but each world's track keeps its
+// own copy of the sample times for its nearest-sample search: 8 bytes a
+// sample a worker. The workers' copies together take at most this many
+// bytes, so that the memory a split adds stays bounded however long the
+// recording is.
+constexpr std::uint64_t kSplitTimesBudget = std::uint64_t{64} << 20;
+constexpr std::uint64_t kSampleTimeBytes = sizeof(double);
 
 // The worker threads a read of `scan` is split among; 0 to read it on the
 // calling thread. Follows options.threads, bounded by the chunks there are;
 // with options.threadsWhereWorthwhile only for scans of at least
-// kWorthwhileSplitPoints points whose sensor position file has at most
-// kSplitSensorBytesPerPoint bytes a point, and with no more workers than
-// kSplitSensorBudget holds copies of that file.
-int splitWorkers(const SplitScan& scan, std::uint64_t sensorFileBytes);
+// kWorthwhileSplitPoints points, and with no more workers than
+// kSplitTimesBudget holds copies of scan.trackSamples sample times.
+int splitWorkers(const SplitScan& scan);
 
 // Reads every line of `scan` as readInOrder(main, 0, ...) does, with the
 // same points, tally, progress and error, but with `workers` threads each
 // computing chunks of lines through a reader and world of its own (the
-// scan opened again, installed with the log off, settled as the main world
-// was); the calling thread hands the chunks to `output` in line order. At
-// most two chunks per worker are held at once.
+// scan opened again, its world installed with the log off from
+// scan.sensors, the main world's parse); the calling thread hands the
+// chunks to `output` in line order. At most two chunks per worker are held
+// at once.
 //
 // When a worker cannot compute a chunk (it cannot open, install or move its
 // reader), the calling thread reads on from that chunk's first line with
 // `main`, having walked it there line by line as an in-order read does, so
 // that an unreachable line is the one an in-order read would fail on.
-// Fails, naming the file, when a worker's world gets other tracks from the
-// sensor position file than the main world did (sameTracks: the file
-// changed between the reads).
 bool readSplit(const SplitScan& scan, int workers, WorldLineReader& main, LineOutput& output,
                LineTally& tally, std::string& error);
 

@@ -9,11 +9,8 @@
 #include <system_error>
 
 #include "georef/TimingFaultLines.h"
-#include "qnworld/plugin/DynamicWorld.h"
 #include "qnworld/plugin/Georeferencing.h"
 #include "qnworld/plugin/SensorFileReport.h"
-#include "qnworld/qns/QNSLinebyline.h"
-#include "qnworld/qntools/QNConvert.h"
 
 namespace qnworld::georef {
 
@@ -56,49 +53,25 @@ Finding unreadable(const std::string& scanPath, const std::string& path, const s
     return {true, scanPath + ": sensor position file " + path + " " + why};
 }
 
-Finding readNamedFile(DynamicWorld& world, const std::string& scanPath, const std::string& path) {
-    QNWideString wide;
-    if (!qnsdll::QNConvert::UTF8_to_UTF16(path, wide))
-        return unreadable(scanPath, path, "cannot be read: not a UTF-8 name");
-    if (!exists(path)) return unreadable(scanPath, path, "cannot be read: no such file");
-    SensorFileReport report;
-    readSensorFileInstead(world, wide, report);
+// The plug-in keeps what the XML parser read up to an error, so a file
+// read but not well formed is as unreadable as one refused.
+Finding checkReport(const RunSensorFile& file, const std::string& scanPath) {
+    const SensorFileReport& report = file.report;
     if (report.status == SensorFileStatus::eRead && report.parseError.empty()) return {};
-    return unreadable(scanPath, path, whySensorFileUnread(report, path));
+    return unreadable(scanPath, file.path, whySensorFileUnread(report, file.path));
 }
 
-// The plug-in keeps what the XML parser read up to an error. The world's
-// read recorded whether there was one; only where the world cannot tell
-// does a second parse of the file.
-std::string incompleteness(const DynamicWorld& world, const QNWideString& fileName,
-                           const std::string& path) {
-    std::string parseError;
-    if (sensorFileParseError(world, parseError))
-        return parseError.empty() ? std::string() : notWellFormed(parseError);
-    SensorFileReport report;
-    checkSensorFile(fileName, report);
-    if (report.status == SensorFileStatus::eRead && report.parseError.empty()) return {};
-    return whySensorFileUnread(report, path);
+Finding checkNamedFile(const RunSensorFile& file, const std::string& scanPath) {
+    if (!file.nameConverted)
+        return unreadable(scanPath, file.path, "cannot be read: not a UTF-8 name");
+    if (!exists(file.path)) return unreadable(scanPath, file.path, "cannot be read: no such file");
+    return checkReport(file, scanPath);
 }
 
-Finding checkFileBeside(DynamicWorld& world, QNSLinebyline& reader, const std::string& scanPath,
-                        const std::string& path) {
-    const QNWideString fileName = world.createSensorFileName(reader.CurrentFileNameW());
-    if (world.sensorFilePresent) {
-        const std::string why = incompleteness(world, fileName, path);
-        return why.empty() ? Finding{} : unreadable(scanPath, path, why);
-    }
-    if (!exists(path)) return {false, scanPath + ": no sensor position file " + path};
-    // The plug-in went on without the file; a second read with a world of
-    // its own, log off, learns why without touching the installed world.
-    DynamicWorld probe(&reader, false);
-    probe.InitFromQNSHeader();
-    SensorFileReport report;
-    readSensorFile(probe, fileName, report);
-    if (report.status == SensorFileStatus::eRead && report.parseError.empty())
-        return unreadable(scanPath, path,
-                          "cannot be read completely: it changed while it was read");
-    return unreadable(scanPath, path, whySensorFileUnread(report, path));
+Finding checkFileBeside(const RunSensorFile& file, const std::string& scanPath) {
+    if (file.report.status != SensorFileStatus::eRead && !exists(file.path))
+        return {false, scanPath + ": no sensor position file " + file.path};
+    return checkReport(file, scanPath);
 }
 
 // A track moves points only with a time base and samples to look up.
@@ -122,19 +95,11 @@ std::string whySensorFileUnread(const SensorFileReport& report, const std::strin
     }
 }
 
-std::string sensorFilePath(DynamicWorld& world, const QNSLinebyline& reader,
-                           const StrictOptions& options) {
-    if (!options.sensorFile.empty()) return options.sensorFile;
-    return qnsdll::QNConvert::UTF16_to_UTF8(world.createSensorFileName(reader.CurrentFileNameW()));
-}
-
-bool settleSensorFile(DynamicWorld& world, QNSLinebyline& reader, const std::string& scanPath,
-                      const StrictOptions& options, std::vector<std::string>& warnings,
-                      std::string& error) {
-    const bool named = !options.sensorFile.empty();
-    const std::string path = sensorFilePath(world, reader, options);
-    Finding finding = named ? readNamedFile(world, scanPath, path)
-                            : checkFileBeside(world, reader, scanPath, path);
+bool settleSensorFile(const DynamicWorld& world, const RunSensorFile& file,
+                      const std::string& scanPath, const StrictOptions& options,
+                      std::vector<std::string>& warnings, std::string& error) {
+    const std::string& path = file.path;
+    Finding finding = file.named ? checkNamedFile(file, scanPath) : checkFileBeside(file, scanPath);
     if (finding.text.empty()) {
         const std::string unusable = unusableTrack(world);
         if (!unusable.empty())

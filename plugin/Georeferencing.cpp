@@ -1,14 +1,10 @@
 #include "qnworld/plugin/Georeferencing.h"
 
 #include <cmath>
-#include <cstring>
-#include <typeinfo>
 
 #include "qnworld/plugin/DynamicWorld.h"
 #include "qnworld/qns/QNSLinebyline.h"
 #include "sensors/LineTiming.h"
-#include "sensors/SensorDataBase.h"
-#include "sensors/SensorDataMatrix.h"
 #include "sensors/SensorExternBase.h"
 
 namespace qnworld {
@@ -24,56 +20,7 @@ const SensorExternBase* timedTrack(const DynamicWorld& world) {
     return track != nullptr && track->use && track->sync != nullptr ? track : nullptr;
 }
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-bool sameSummary(const TrackSummary& a, const TrackSummary& b) {
-    return a.sampleCount == b.sampleCount && sameBits(a.firstSampleTime, b.firstSampleTime) &&
-           sameBits(a.lastSampleTime, b.lastSampleTime) && a.sync == b.sync &&
-           sameBits(a.syncOffset, b.syncOffset) && a.clocksNotFinite == b.clocksNotFinite &&
-           a.sampleTimesNotFinite == b.sampleTimesNotFinite &&
-           a.sampleTimesOutOfOrder == b.sampleTimesOutOfOrder &&
-           a.ppsBoundsNotFinite == b.ppsBoundsNotFinite;
-}
-
-bool sameMatrix(const SensorDataMatrix& a, const SensorDataMatrix& b) {
-    double ma[16], mb[16];
-    a.transform.GetTRMatrix4x4(ma);
-    b.transform.GetTRMatrix4x4(mb);
-    return std::memcmp(ma, mb, sizeof ma) == 0 && a.flagState == b.flagState &&
-           sameBits(a.redScale, b.redScale) && sameBits(a.greenScale, b.greenScale) &&
-           sameBits(a.blueScale, b.blueScale);
-}
-
-bool sameSample(const SensorDataBase* a, const SensorDataBase* b) {
-    if (a == nullptr || b == nullptr) return a == b;
-    if (typeid(*a) != typeid(*b) || !sameBits(a->time, b->time) || a->extraValue != b->extraValue ||
-        a->show != b->show) {
-        return false;
-    }
-    const auto* matrix = dynamic_cast<const SensorDataMatrix*>(a);
-    return matrix == nullptr || sameMatrix(*matrix, static_cast<const SensorDataMatrix&>(*b));
-}
-
-bool sameSamples(const SensorExternBase& a, const SensorExternBase& b) {
-    if (a.sampleCount != b.sampleCount) return false;
-    for (std::int32_t i = 0; i < a.sampleCount; ++i) {
-        if (!sameSample(a.samples[i], b.samples[i])) return false;
-    }
-    return true;
-}
-
 }  // namespace
-
-bool sameTracks(const DynamicWorld& a, const DynamicWorld& b) {
-    if (!sameSummary(summariseTrack(a), summariseTrack(b)) || a.tracks.size() != b.tracks.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.tracks.size(); ++i) {
-        if ((a.tracks[i] == nullptr) != (b.tracks[i] == nullptr)) return false;
-        if (a.tracks[i] != nullptr && !sameSamples(*a.tracks[i], *b.tracks[i])) return false;
-    }
-    return true;
-}
 
 TrackSummary summariseTrack(const DynamicWorld& world) {
     TrackSummary summary;

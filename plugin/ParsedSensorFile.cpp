@@ -1,4 +1,6 @@
-// Parse once, bind as often as needed (qnworld/plugin/ParsedSensorFile.h).
+// Parse once, bind as often as needed.
+#include "qnworld/plugin/ParsedSensorFile.h"
+
 #include <string>
 
 #include "plugin/ParsedFile.h"

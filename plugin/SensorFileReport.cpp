@@ -134,17 +134,4 @@ bool checkSensorFile(const QNWideString& fileName, SensorFileReport& report) {
     }
 }
 
-bool readSensorFileInstead(DynamicWorld& world, const QNWideString& fileName,
-                           SensorFileReport& report) {
-    for (SensorExternBase* track : world.tracks) delete track;
-    world.tracks.clear();
-    world.sensorsRead = false;
-    world.sensorFilePresent = false;
-    world.sensorFileName.clear();
-    world.ppsSync = false;
-    world.trackSyncOffset = 0.0;
-    world.InitFromQNSHeader();
-    return readSensorFile(world, fileName, report);
-}
-
 }  // namespace qnworld

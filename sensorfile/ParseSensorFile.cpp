@@ -10,8 +10,10 @@
 #include "sensorfile/MappedFile.h"
 #include "sensorfile/PlainSamples.h"
 #include "sensorfile/ReaderLimits.h"
+#include "sensorfile/SampleFields.h"
 #include "sensorfile/SensorUnitNames.h"
 #include "sensorfile/XmlPrescan.h"
+#include "sensorfile/XmlSampleSource.h"
 #include "sensorfile/XmlValues.h"
 
 namespace qnworld::sensorfile {
@@ -62,47 +64,12 @@ Declaration readDeclaration(const TiXmlElement* element) {
     return d;
 }
 
-// The sample's time element, null without one.
-const TiXmlElement* timeElement(const TiXmlElement* sample) {
-    return qnworld::xmlvalue::child(sample, "data_sync", "data:sync");
-}
-
-double attributeValue(const TiXmlElement* sample, const char* underscore, const char* colon,
-                      double value) {
-    qnworld::xmlvalue::queryDouble(qnworld::xmlvalue::child(sample, underscore, colon), "value",
-                                   value);
-    return value;
-}
-
-AngleSample readAngle(const TiXmlElement* element) {
-    AngleSample s;
-    if (const TiXmlElement* time = timeElement(element)) {
-        s.timed = true;
-        qnworld::xmlvalue::queryDouble(time, "value", s.time);
-        s.angle = attributeValue(element, "data_angle", "data:angle", s.angle);
-    }
-    return s;
-}
-
-PositionSample readPosition(const TiXmlElement* element) {
-    PositionSample s;
-    if (const TiXmlElement* time = timeElement(element)) {
-        qnworld::xmlvalue::queryDouble(time, "value", s.time);
-        s.x = attributeValue(element, "data_x", "data:x", s.x);
-        s.y = attributeValue(element, "data_y", "data:y", s.y);
-        s.z = attributeValue(element, "data_z", "data:z", s.z);
-    }
-    return s;
-}
-
-FlagSample readFlag(const TiXmlElement* element) {
-    FlagSample s;
-    if (const TiXmlElement* time = timeElement(element)) {
-        qnworld::xmlvalue::queryDouble(time, "value", s.time);
-        qnworld::xmlvalue::queryInt(qnworld::xmlvalue::child(element, "data_flag", "data:flag"),
-                                    "value", s.flag);
-    }
-    return s;
+// The sample element `element` of a group of `Kind`, read by its row.
+template <SensorKind Kind>
+SampleOf<Kind> readSampleElement(const TiXmlElement* element) {
+    SampleOf<Kind> sample;
+    readSample<Kind>(XmlSampleSource{element}, sample);
+    return sample;
 }
 
 template <class Sample, class Read>
@@ -154,9 +121,9 @@ struct LastGroups {
 
 void readGroups(const TiXmlElement* datas, Content& content) {
     const LastGroups last(datas);
-    readGroup(last.angle, content.angles, readAngle);
-    readGroup(last.position, content.positions, readPosition);
-    readGroup(last.flag, content.flags, readFlag);
+    readGroup(last.angle, content.angles, readSampleElement<SensorKind::eAngle>);
+    readGroup(last.position, content.positions, readSampleElement<SensorKind::ePosition>);
+    readGroup(last.flag, content.flags, readSampleElement<SensorKind::eFlag>);
 }
 
 // The PPS element's integer switch: its value when present, else `absent`.
@@ -440,12 +407,10 @@ Refusal parse(const char* data, std::size_t size, Content& content, MappedFile* 
     const Refusal refusal =
         readDocument(document, content, [&](const TiXmlElement* datas, Content& into) {
             const LastGroups last(datas);
-            plain =
-                takeRun(last.angle, into.angles, &Run::angles, SensorKind::eAngle,
-                        skeleton) &&
-                takeRun(last.position, into.positions, &Run::positions,
-                        SensorKind::ePosition, skeleton) &&
-                takeRun(last.flag, into.flags, &Run::flags, SensorKind::eFlag, skeleton);
+            plain = takeRun(last.angle, into.angles, &Run::angles, SensorKind::eAngle, skeleton) &&
+                    takeRun(last.position, into.positions, &Run::positions, SensorKind::ePosition,
+                            skeleton) &&
+                    takeRun(last.flag, into.flags, &Run::flags, SensorKind::eFlag, skeleton);
         });
     if (document.Error()) content.parseError = document.ErrorDesc();
     if (!plain) {

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "sensorfile/ReaderLimits.h"
+#include "sensorfile/SampleFields.h"
 #include "sensorfile/XmlValues.h"
 
 namespace qnworld::plainsamples {
@@ -145,7 +146,7 @@ const char* sample(const char* p, const char* end, Sample& s) {
                 std::size_t valueLength;
                 p = attribute(p, end, attrName, attrNameLength, value, valueLength);
                 if (p == nullptr) return nullptr;
-                if (equals(attrName, attrNameLength, "value")) {
+                if (equals(attrName, attrNameLength, sensorfile::kValueAttribute)) {
                     f.value = value;
                     f.valueLength = valueLength;
                 }
@@ -158,36 +159,24 @@ const char* sample(const char* p, const char* end, Sample& s) {
     }
 }
 
-const Field* timeField(const Sample& s) { return s.find("data_sync", "data:sync"); }
+// A plain sample as the source of the sample rules (SampleFields.h).
+struct PlainSampleSource {
+    const Sample& sample;
 
-AngleSample angle(const Sample& s) {
-    AngleSample a;
-    if (const Field* time = timeField(s)) {
-        a.timed = true;
-        valueOf(time, a.time);
-        valueOf(s.find("data_angle", "data:angle"), a.angle);
+    const Field* field(const sensorfile::FieldName& name) const {
+        return sample.find(name.underscore, name.colon);
     }
-    return a;
-}
+    template <class T>
+    void read(const Field* field, T& target) const {
+        valueOf(field, target);
+    }
+};
 
-PositionSample position(const Sample& s) {
-    PositionSample a;
-    if (const Field* time = timeField(s)) {
-        valueOf(time, a.time);
-        valueOf(s.find("data_x", "data:x"), a.x);
-        valueOf(s.find("data_y", "data:y"), a.y);
-        valueOf(s.find("data_z", "data:z"), a.z);
-    }
-    return a;
-}
-
-FlagSample flag(const Sample& s) {
-    FlagSample a;
-    if (const Field* time = timeField(s)) {
-        valueOf(time, a.time);
-        valueOf(s.find("data_flag", "data:flag"), a.flag);
-    }
-    return a;
+template <SensorKind Kind>
+void append(const Sample& s, Group<sensorfile::SampleOf<Kind>>& group) {
+    sensorfile::SampleOf<Kind> sample;
+    sensorfile::readSample<Kind>(PlainSampleSource{s}, sample);
+    group.samples.push_back(sample);
 }
 
 }  // namespace
@@ -238,13 +227,13 @@ Result read(const char* p, const char* end, const char* groupName, std::size_t g
         if (++count > sink.limit) return Result::eTooManySamples;
         switch (kind) {
             case SensorKind::eAngle:
-                sink.angles->samples.push_back(angle(s));
+                append<SensorKind::eAngle>(s, *sink.angles);
                 break;
             case SensorKind::ePosition:
-                sink.positions->samples.push_back(position(s));
+                append<SensorKind::ePosition>(s, *sink.positions);
                 break;
             case SensorKind::eFlag:
-                sink.flags->samples.push_back(flag(s));
+                append<SensorKind::eFlag>(s, *sink.flags);
                 break;
             case SensorKind::eUnknown:
                 break;

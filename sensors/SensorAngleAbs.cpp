@@ -2,9 +2,8 @@
 
 #include <cmath>
 
-#include "common/Angles.h"
-#include "sensorfile/SensorUnitNames.h"
-#include "sensorfile/XmlValues.h"
+#include "sensorfile/SampleFields.h"
+#include "sensorfile/XmlSampleSource.h"
 #include "sensors/SensorTypes.h"
 
 std::int32_t SensorAngleAbs::getType() const { return qnworld::eSensorAngleAbs; }
@@ -15,17 +14,21 @@ bool SensorAngleAbs::applyToPoint(double& x, double& y, double& z) {
 }
 
 double SensorAngleAbs::radians() const {
-    return unit == qnworld::sensorfile::eUnitDegree ? angle * qnworld::kDegToRad : angle;
+    using qnworld::sensorfile::SensorKind;
+    return qnworld::sensorfile::inBaseUnit(
+        qnworld::sensorfile::sampleFields<SensorKind::eAngle>().unit, unit, angle);
 }
 
 bool SensorAngleAbs::readXml(const TiXmlElement* element, std::int32_t unitCode, std::int32_t) {
-    if (!readTime(qnworld::xmlvalue::child(element, "data_sync", "data:sync"))) {
+    using qnworld::sensorfile::SensorKind;
+    const qnworld::sensorfile::XmlSampleSource source{element};
+    if (!readTime(source.field(qnworld::sensorfile::kTimeField))) {
         return false;
     }
-    double read = angle;
-    qnworld::xmlvalue::queryDouble(qnworld::xmlvalue::child(element, "data_angle", "data:angle"),
-                                   "value", read);
-    setAngle(read, unitCode);
+    qnworld::sensorfile::AngleSample read;
+    read.angle = angle;
+    qnworld::sensorfile::readValues<SensorKind::eAngle>(source, read);
+    setAngle(read.angle, unitCode);
     return true;
 }
 

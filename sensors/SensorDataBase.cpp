@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "sensorfile/SampleFields.h"
 #include "sensorfile/XmlValues.h"
 
 bool SensorDataBase::applyToPoint(double&, double&, double&) { return true; }
@@ -15,7 +16,7 @@ bool SensorDataBase::readTime(const TiXmlElement* syncElement) {
     if (syncElement == nullptr) {
         return false;
     }
-    qnworld::xmlvalue::queryDouble(syncElement, "value", time);
+    qnworld::xmlvalue::queryDouble(syncElement, qnworld::sensorfile::kValueAttribute, time);
     return true;
 }
 

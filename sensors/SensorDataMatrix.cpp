@@ -1,8 +1,7 @@
 #include "sensors/SensorDataMatrix.h"
 
-#include "common/Angles.h"
-#include "sensorfile/SensorUnitNames.h"
-#include "sensorfile/XmlValues.h"
+#include "sensorfile/SampleFields.h"
+#include "sensorfile/XmlSampleSource.h"
 #include "sensors/SensorAngleAbs.h"
 #include "sensors/SensorFlag.h"
 #include "sensors/SensorPosXYZ.h"
@@ -10,26 +9,26 @@
 std::int32_t SensorDataMatrix::getType() const { return qnworld::eSensorDataMatrix; }
 
 bool SensorDataMatrix::readXml(const TiXmlElement* element, std::int32_t unit, std::int32_t kind) {
-    if (!readTime(qnworld::xmlvalue::child(element, "data:sync"))) {
+    using qnworld::sensorfile::inBaseUnit;
+    using qnworld::sensorfile::sampleFields;
+    using qnworld::sensorfile::SensorKind;
+    using qnworld::sensorfile::XmlSampleSource;
+    const XmlSampleSource source{element, XmlSampleSource::Spellings::eColonOnly};
+    if (!readTime(source.field(qnworld::sensorfile::kTimeField))) {
         return false;
     }
-    double a = 0.0;
-    double b = 0.0;
-    double c = 0.0;
     if (kind == qnworld::eSensorAngleAbs) {
-        qnworld::xmlvalue::queryDouble(qnworld::xmlvalue::child(element, "data:angle"), "value", a);
-        if (unit == qnworld::sensorfile::eUnitDegree) {
-            a *= qnworld::kDegToRad;
-        }
-        transform.SetRotate(0, 0, 1, a);
+        qnworld::sensorfile::AngleSample read;
+        qnworld::sensorfile::readValues<SensorKind::eAngle>(source, read);
+        transform.SetRotate(0, 0, 1,
+                            inBaseUnit(sampleFields<SensorKind::eAngle>().unit, unit, read.angle));
     } else if (kind == qnworld::eSensorPosXYZ) {
-        qnworld::xmlvalue::queryDouble(qnworld::xmlvalue::child(element, "data:x"), "value", a);
-        qnworld::xmlvalue::queryDouble(qnworld::xmlvalue::child(element, "data:y"), "value", b);
-        qnworld::xmlvalue::queryDouble(qnworld::xmlvalue::child(element, "data:z"), "value", c);
-        const double divisor = qnworld::sensorfile::positionDivisor(unit);
-        transform.x = a / divisor;
-        transform.y = b / divisor;
-        transform.z = c / divisor;
+        qnworld::sensorfile::PositionSample read;
+        qnworld::sensorfile::readValues<SensorKind::ePosition>(source, read);
+        constexpr auto rule = sampleFields<SensorKind::ePosition>().unit;
+        transform.x = inBaseUnit(rule, unit, read.x);
+        transform.y = inBaseUnit(rule, unit, read.y);
+        transform.z = inBaseUnit(rule, unit, read.z);
         transform.CalcTR();
     }
     return true;

@@ -1,6 +1,7 @@
 #include "sensors/SensorFlag.h"
 
-#include "sensorfile/XmlValues.h"
+#include "sensorfile/SampleFields.h"
+#include "sensorfile/XmlSampleSource.h"
 #include "sensors/SensorTypes.h"
 
 std::int32_t SensorFlag::getType() const { return qnworld::eSensorFlag; }
@@ -13,10 +14,14 @@ bool SensorFlag::applyToColour(QNrgb& colour) {
 }
 
 bool SensorFlag::readXml(const TiXmlElement* element, std::int32_t, std::int32_t) {
-    if (!readTime(qnworld::xmlvalue::child(element, "data_sync", "data:sync"))) {
+    using qnworld::sensorfile::SensorKind;
+    const qnworld::sensorfile::XmlSampleSource source{element};
+    if (!readTime(source.field(qnworld::sensorfile::kTimeField))) {
         return false;
     }
-    qnworld::xmlvalue::queryInt(qnworld::xmlvalue::child(element, "data_flag", "data:flag"),
-                                "value", flag);
+    qnworld::sensorfile::FlagSample read;
+    read.flag = flag;
+    qnworld::sensorfile::readValues<SensorKind::eFlag>(source, read);
+    flag = read.flag;
     return true;
 }

@@ -1,7 +1,7 @@
 #include "sensors/SensorPosXYZ.h"
 
-#include "sensorfile/SensorUnitNames.h"
-#include "sensorfile/XmlValues.h"
+#include "sensorfile/SampleFields.h"
+#include "sensorfile/XmlSampleSource.h"
 #include "sensors/SensorTypes.h"
 
 std::int32_t SensorPosXYZ::getType() const { return qnworld::eSensorPosXYZ; }
@@ -14,25 +14,24 @@ bool SensorPosXYZ::applyToPoint(double& px, double& py, double& pz) {
 }
 
 bool SensorPosXYZ::readXml(const TiXmlElement* element, std::int32_t unit, std::int32_t) {
-    if (!readTime(qnworld::xmlvalue::child(element, "data_sync", "data:sync"))) {
+    using qnworld::sensorfile::SensorKind;
+    const qnworld::sensorfile::XmlSampleSource source{element};
+    if (!readTime(source.field(qnworld::sensorfile::kTimeField))) {
         return false;
     }
-    double xRead = x;
-    double yRead = y;
-    double zRead = z;
-    qnworld::xmlvalue::queryDouble(qnworld::xmlvalue::child(element, "data_x", "data:x"), "value",
-                                   xRead);
-    qnworld::xmlvalue::queryDouble(qnworld::xmlvalue::child(element, "data_y", "data:y"), "value",
-                                   yRead);
-    qnworld::xmlvalue::queryDouble(qnworld::xmlvalue::child(element, "data_z", "data:z"), "value",
-                                   zRead);
-    setPosition(xRead, yRead, zRead, unit);
+    qnworld::sensorfile::PositionSample read;
+    read.x = x;
+    read.y = y;
+    read.z = z;
+    qnworld::sensorfile::readValues<SensorKind::ePosition>(source, read);
+    setPosition(read.x, read.y, read.z, unit);
     return true;
 }
 
 void SensorPosXYZ::setPosition(double xRead, double yRead, double zRead, std::int32_t unit) {
-    const double divisor = qnworld::sensorfile::positionDivisor(unit);
-    x = xRead / divisor;
-    y = yRead / divisor;
-    z = zRead / divisor;
+    using qnworld::sensorfile::SensorKind;
+    constexpr auto rule = qnworld::sensorfile::sampleFields<SensorKind::ePosition>().unit;
+    x = qnworld::sensorfile::inBaseUnit(rule, unit, xRead);
+    y = qnworld::sensorfile::inBaseUnit(rule, unit, yRead);
+    z = qnworld::sensorfile::inBaseUnit(rule, unit, zRead);
 }

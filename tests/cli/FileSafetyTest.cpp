@@ -15,6 +15,7 @@
 
 #include "ChildProcess.h"
 #include "cloud/CloudReaders.h"
+#include "qnworld/plugin/FilesBesideScan.h"
 #include "simulator/Simulator.h"
 #include "support/TestSupport.h"
 
@@ -37,6 +38,14 @@ protected:
         scan_ = files.scan;
     }
     std::string path(const std::string& name) const { return (dir_.path() / name).string(); }
+    // The scan as `name`, with its sensor position file where the plug-in
+    // looks for it; returns path(`log`).
+    std::string besideCopy(const std::string& name, const std::string& log) const {
+        fs::create_directories(fs::path(path(name)).parent_path());
+        fs::copy_file(scan_, path(name));
+        fs::copy_file(qnworld::sensorFileName(scan_), qnworld::sensorFileName(path(name)));
+        return path(log);
+    }
 
     // Runs the tool; false when it did not end by itself within the deadline.
     bool run(const std::vector<std::string>& args, int& exitCode, std::string& err) {
@@ -90,6 +99,26 @@ TEST_F(FileSafety, SpecialFilesAreRefusedInOneLineWithoutBlocking) {
          0,
          path("scan.log") + ": not a regular file; going on without it",
          path("scan.log")},
+        // The guard checks the log the plug-in opens, whose name follows the
+        // plug-in's rule rather than the file system library's.
+        {"georef: the log of a scan named only by its extension is a FIFO",
+         [&] { makeFifo(besideCopy("hidden/.qns", "hidden/.log")); },
+         {"georef", path("hidden/.qns"), "--log", "--no-progress"},
+         0,
+         path("hidden/.log") + ": not a regular file; going on without it",
+         path("hidden/.log")},
+        {"georef: the log of a scan in a dotted folder is a FIFO",
+         [&] { makeFifo(besideCopy("a.b/run1", "a.b/run1.log")); },
+         {"georef", path("a.b/run1"), "--log", "--no-progress"},
+         0,
+         path("a.b/run1.log") + ": not a regular file; going on without it",
+         path("a.b/run1.log")},
+        {"georef: the log of a scan whose name has a dot before a backslash is a FIFO",
+         [&] { makeFifo(besideCopy("a.b\\run1", "a.b\\run1.log")); },
+         {"georef", path("a.b\\run1"), "--log", "--no-progress"},
+         0,
+         path("a.b\\run1.log") + ": not a regular file; going on without it",
+         path("a.b\\run1.log")},
         {"georef: the cloud's name is a FIFO",
          [&] { makeFifo(path("cloud.ply")); },
          {"georef", scan_, "-o", path("cloud.ply"), "--no-progress"},

@@ -319,52 +319,67 @@ TEST_F(SplitRead, FilesChangedBeforeTheWorkersOpenThem) {
     EXPECT_TRUE(replacedOne.ok) << replacedOne.error;
     expectSame(replacedOne, georeference(fresh(), {}, 4, 5000, atBegin(replace)), "scan replaced");
 
-    // A sensor file that changed would mix two tracks in one cloud, be it
-    // the one beside the scan or the one named instead; the error names it.
-    // So would one rewritten with every time as it was and one position
-    // moved.
+    // The workers are installed from the main world's parse and read no
+    // sensor file: one rewritten or removed once the main world has read
+    // it, be it the one beside the scan or the one named instead, changes
+    // nothing, and every point keeps the track one thread gives it. A
+    // worker that read the file itself would place its chunks by the new
+    // samples (or by none), or give up on them.
     std::string moved = sensors;
     const std::string x = "<data_x value=\"";
     const std::size_t value = moved.find(x) + x.size();
     moved.replace(value, moved.find('"', value) - value, "12345.0");
-    const std::string rewrites[] = {testsupport::samplesWithin(sensors, 20.0, 30.0), moved};
+    const struct {
+        const char* name;
+        std::string content;  // empty: the file is removed
+    } changes[] = {
+        {"samples trimmed", testsupport::samplesWithin(sensors, 20.0, 30.0)},
+        {"one position moved, every time as it was", moved},
+        {"removed", ""},
+    };
     for (const bool byName : {false, true}) {
-        for (const std::string& rewritten : rewrites) {
-            const std::string scan = fresh();
+        for (const auto& change : changes) {
+            const fs::path file = dir / (byName ? "elsewhere.user.qnpos" : "scan.user.qnpos");
             GeorefOptions run;
-            fs::path file = dir / "scan.user.qnpos";
-            if (byName) {
-                file = dir / "elsewhere.user.qnpos";
-                testsupport::writeFile(file, sensors);
-                run.strict.sensorFile = file.string();
-            }
-            const auto rewrite = [&] { testsupport::writeFile(file, rewritten); };
-            const RunSeen changed = georeference(scan, run, 4, 5000, atBegin(rewrite));
-            EXPECT_FALSE(changed.ok);
-            EXPECT_EQ(changed.error, scan + ": sensor position file " + file.string() +
-                                         " changed during the run: read again for a worker "
-                                         "thread, it gave another track");
+            if (byName) run.strict.sensorFile = file.string();
+            const auto prepare = [&] {
+                const std::string scan = fresh();
+                if (byName) testsupport::writeFile(file, sensors);
+                return scan;
+            };
+            const auto rewrite = [&] {
+                if (change.content.empty())
+                    fs::remove(file);
+                else
+                    testsupport::writeFile(file, change.content);
+            };
+            const std::string what =
+                std::string(change.name) + (byName ? ", named file" : ", file beside the scan");
+            const RunSeen one = georeference(prepare(), run, 1, 0, atBegin(rewrite));
+            ASSERT_TRUE(one.ok) << what << ": " << one.error;
+            expectSame(one, georeference(prepare(), run, 4, 5000, atBegin(rewrite)), what);
         }
     }
 }
 
 // What the default (threads where worthwhile) leaves a scan, against an
 // explicit count, which is followed whatever the scan.
-TEST(SplitWorkers, DefaultSplitsOnlyLargeScansAndBoundsTheTrackCopies) {
-    constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
+TEST(SplitWorkers, DefaultSplitsOnlyLargeScansAndBoundsTheSampleTimeCopies) {
+    // Each worker's track copies 8 bytes of time a sample; the copies
+    // together stay within 64 MiB.
     const struct {
         const char* name;
         std::int32_t lines;
         bool worthwhile;
-        std::uint64_t sensorBytes;
+        std::uint64_t trackSamples;
         int expected;
     } cases[] = {
-        {"10M points, 3 MB file", 10000, true, 3 * MiB, 7},
+        {"10M points, 100k samples", 10000, true, 100'000, 7},
+        {"10M points, no track", 10000, true, 0, 7},
         {"1M points: too small", 1000, true, 0, 0},
-        {"more than 2 bytes of file a point", 10000, true, 21 * MiB, 0},
-        {"100M points, 31 MB file: the budget's two copies", 100000, true, 31 * MiB, 2},
-        {"100M points, 65 MB file: not one copy", 100000, true, 65 * MiB, 0},
-        {"explicit count: the file's size does not matter", 100000, false, 65 * MiB, 7},
+        {"100M points, 4M samples: the budget's two copies", 100000, true, 4'000'000, 2},
+        {"100M points, 9M samples: not one copy", 100000, true, 9'000'000, 0},
+        {"explicit count: the track's size does not matter", 100000, false, 9'000'000, 7},
         {"explicit count on a small scan", 1000, false, 0, 7},
         {"explicit count beyond the chunks there are", 2, false, 0, 1},
     };
@@ -376,7 +391,8 @@ TEST(SplitWorkers, DefaultSplitsOnlyLargeScansAndBoundsTheTrackCopies) {
         scan.options = &options;
         scan.lines = c.lines;
         scan.pixels = 1000;
-        EXPECT_EQ(qnworld::georef::splitWorkers(scan, c.sensorBytes), c.expected) << c.name;
+        scan.trackSamples = c.trackSamples;
+        EXPECT_EQ(qnworld::georef::splitWorkers(scan), c.expected) << c.name;
     }
 }
 

@@ -1,5 +1,6 @@
 // The installed query interface over a DynamicWorld: the combined track's
-// summary, each point's timing, and whether two worlds have the same tracks.
+// summary, each point's timing, and what the world's read of its sensor
+// position file found.
 #include "qnworld/plugin/Georeferencing.h"
 
 #include <gtest/gtest.h>
@@ -77,44 +78,6 @@ TEST(SummariseTrack, KindsCountsAndSpan) {
         } else if (c.samples == 0) {
             EXPECT_TRUE(std::isnan(t.firstSampleTime) && std::isnan(t.lastSampleTime)) << c.name;
         }
-    }
-}
-
-// Two worlds installed over files that differ in one value of one sample,
-// with the first and last times (and so the summary) the same: only a
-// comparison of every sample tells them apart.
-TEST(SameTracks, EverySampleCounts) {
-    const auto file = [](double angle, double x, int flag, double time) {
-        const std::string sync = "<sensor_sync h=\"0\" m=\"0\" s=\"0.5\">time</sensor_sync>";
-        return fileXml(
-            "<sensor><sensor_id>AngleZ</sensor_id>" + sync + "</sensor><sensor><sensor_id>PosXYZ" +
-                "</sensor_id>" + sync + "</sensor><sensor><sensor_id>Flag</sensor_id>" + sync +
-                "</sensor>",
-            groupXml("AngleZ", {angleSample(10, 0), angleSample(time, angle), angleSample(13, 0)}) +
-                groupXml("PosXYZ", {positionSample(10, 0, 0, 0), positionSample(time, x, 0, 0),
-                                    positionSample(13, 0, 0, 0)}) +
-                groupXml("Flag", {flagSample(10, 0), flagSample(time, flag), flagSample(13, 0)}));
-    };
-    const std::string base = file(0.5, 1.0, 1, 11.0);
-    const struct {
-        const char* name;
-        std::string a, b;
-        bool same;
-    } cases[] = {
-        {"the same file", base, base, true},
-        {"neither has a file", "", "", true},
-        {"one has no file", base, "", false},
-        {"an angle", base, file(0.25, 1.0, 1, 11.0), false},
-        {"a position", base, file(0.5, 2.0, 1, 11.0), false},
-        {"a flag", base, file(0.5, 1.0, 0, 11.0), false},
-        {"a time between the first and the last", base, file(0.5, 1.0, 1, 12.0), false},
-    };
-    for (const auto& c : cases) {
-        InstalledScan a(c.a), b(c.b);
-        ASSERT_NE(a.world, nullptr) << c.name;
-        ASSERT_NE(b.world, nullptr) << c.name;
-        EXPECT_EQ(qnworld::sameTracks(*a.world, *b.world), c.same) << c.name;
-        EXPECT_EQ(qnworld::sameTracks(*b.world, *a.world), c.same) << c.name;
     }
 }
 
@@ -241,7 +204,7 @@ TEST(SensorFileParseError, FollowsTheLastReadAndTheLastTrack) {
 
     writeFile(s.dir.path() / "good.xml", good);
     qnworld::SensorFileReport report;
-    ASSERT_TRUE(qnworld::readSensorFileInstead(*s.world, s.dir.file("good.xml"), report));
+    ASSERT_TRUE(qnworld::readSensorFile(*s.world, s.dir.file("good.xml"), report));
     EXPECT_TRUE(qnworld::sensorFileParseError(*s.world, parseError));
     EXPECT_EQ(parseError, "");
 

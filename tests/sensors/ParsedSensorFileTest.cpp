@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <typeinfo>
 
 #include "SensorFileText.h"
 #include "SensorScan.h"
@@ -15,6 +17,7 @@
 #include "qnworld/plugin/Georeferencing.h"
 #include "qnworld/plugin/SensorFileReport.h"
 #include "sensors/SensorDataBase.h"
+#include "sensors/SensorDataMatrix.h"
 #include "sensors/SensorExternBase.h"
 
 namespace {
@@ -81,8 +84,49 @@ Installed installParsed(const ScanFolder& folder, qnstandin::ScanData scan,
     return installed;
 }
 
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool sameSample(const SensorDataBase* a, const SensorDataBase* b) {
+    if (a == nullptr || b == nullptr) return a == b;
+    if (typeid(*a) != typeid(*b) || !sameBits(a->time, b->time) || a->extraValue != b->extraValue ||
+        a->show != b->show)
+        return false;
+    const auto* ma = dynamic_cast<const SensorDataMatrix*>(a);
+    if (ma == nullptr) return true;
+    const auto& mb = static_cast<const SensorDataMatrix&>(*b);
+    double ta[16], tb[16];
+    ma->transform.GetTRMatrix4x4(ta);
+    mb.transform.GetTRMatrix4x4(tb);
+    return std::memcmp(ta, tb, sizeof ta) == 0 && ma->flagState == mb.flagState &&
+           sameBits(ma->redScale, mb.redScale) && sameBits(ma->greenScale, mb.greenScale) &&
+           sameBits(ma->blueScale, mb.blueScale);
+}
+
+// Whether the worlds move every point alike: the same summary, and track by
+// track the same samples, bit for bit.
+bool sameTracks(const DynamicWorld& a, const DynamicWorld& b) {
+    const qnworld::TrackSummary sa = qnworld::summariseTrack(a), sb = qnworld::summariseTrack(b);
+    if (sa.sampleCount != sb.sampleCount || sa.sync != sb.sync ||
+        !sameBits(sa.syncOffset, sb.syncOffset) ||
+        !sameBits(sa.firstSampleTime, sb.firstSampleTime) ||
+        !sameBits(sa.lastSampleTime, sb.lastSampleTime) ||
+        sa.clocksNotFinite != sb.clocksNotFinite ||
+        sa.sampleTimesNotFinite != sb.sampleTimesNotFinite ||
+        sa.sampleTimesOutOfOrder != sb.sampleTimesOutOfOrder ||
+        sa.ppsBoundsNotFinite != sb.ppsBoundsNotFinite || a.tracks.size() != b.tracks.size())
+        return false;
+    for (std::size_t t = 0; t < a.tracks.size(); ++t) {
+        const SensorExternBase& ta = *a.tracks[t];
+        const SensorExternBase& tb = *b.tracks[t];
+        if (ta.sampleCount != tb.sampleCount) return false;
+        for (std::int32_t i = 0; i < ta.sampleCount; ++i)
+            if (!sameSample(ta.samples[i], tb.samples[i])) return false;
+    }
+    return true;
+}
+
 void expectSameWorlds(const DynamicWorld& read, const DynamicWorld& bound) {
-    EXPECT_TRUE(qnworld::sameTracks(read, bound));
+    EXPECT_TRUE(sameTracks(read, bound));
     EXPECT_EQ(qnworld::sensorFileStatus(read), qnworld::sensorFileStatus(bound));
     std::string readError, boundError;
     EXPECT_EQ(qnworld::sensorFileParseError(read, readError),
@@ -193,8 +237,8 @@ TEST(ParsedSensorFile, WorldsShareTheSamplesAndOutliveTheParseAndTheFile) {
     edited.samples[0]->time = 99.0;
     edited.samplesChanged();
     EXPECT_EQ(a.samples[0]->time, 10.0);
-    EXPECT_FALSE(qnworld::sameTracks(*own.world, *first.world));
-    EXPECT_TRUE(qnworld::sameTracks(*first.world, *second.world));
+    EXPECT_FALSE(sameTracks(*own.world, *first.world));
+    EXPECT_TRUE(sameTracks(*first.world, *second.world));
 }
 
 TEST(ParsedSensorFile, NothingIsInstalledWithoutAParseOrOverAnotherWorld) {

@@ -142,4 +142,33 @@ TEST(ReadXml, MatrixSampleKinds) {
     EXPECT_FALSE(none.readXml(underscore.get(), 0, 0));
 }
 
+// A second read over a sample keeps every value the element does not give
+// (a field missing, or its value no number) and takes the underscore
+// spelling over the colon one.
+TEST(ReadXml, ValuesTheElementDoesNotGiveStayAsTheyWere) {
+    Element first(
+        "<s><data_sync value=\"1\"/><data_angle value=\"30\"/><data_x value=\"1\"/>"
+        "<data_y value=\"2\"/><data_z value=\"3\"/><data_flag value=\"1\"/></s>");
+    Element second(
+        "<s><data:sync value=\"no\"/><data_y value=\"5\"/><data:y value=\"7\"/>"
+        "<data_angle/><data:flag value=\"x\"/></s>");
+    SensorAngleAbs angle;
+    SensorPosXYZ pos;
+    SensorFlag flag;
+    ASSERT_TRUE(angle.readXml(first.get(), 4, 0));
+    ASSERT_TRUE(pos.readXml(first.get(), 1, 0));
+    ASSERT_TRUE(flag.readXml(first.get(), 0, 0));
+    ASSERT_TRUE(angle.readXml(second.get(), 4, 0));
+    ASSERT_TRUE(pos.readXml(second.get(), 1, 0));
+    ASSERT_TRUE(flag.readXml(second.get(), 0, 0));
+    EXPECT_EQ(angle.time, 1.0);
+    EXPECT_EQ(angle.angle, 30.0);
+    EXPECT_EQ(pos.time, 1.0);
+    EXPECT_EQ(pos.x, 1.0);
+    EXPECT_EQ(pos.y, 5.0);
+    EXPECT_EQ(pos.z, 3.0);
+    EXPECT_EQ(flag.time, 1.0);
+    EXPECT_EQ(flag.flag, 1);
+}
+
 }  // namespace

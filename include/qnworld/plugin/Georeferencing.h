@@ -51,17 +51,6 @@ struct TrackSummary {
 
 QNWORLD_API TrackSummary summariseTrack(const DynamicWorld& world);
 
-// Whether `a` and `b` would move every point alike by their tracks: the
-// same summary (summariseTrack), the same number of tracks, and track by
-// track the same samples, bit for bit: time and flags, and for the
-// combined track's samples the transform, flag state and colour scales
-// (samples of other classes compare by class and time only). Reads the
-// tracks' samples only, so each world may be in use on a thread of its
-// own meanwhile. For telling whether a world installed again read the same
-// sensor position file as another, and not one rewritten in between with
-// the same times.
-QNWORLD_API bool sameTracks(const DynamicWorld& a, const DynamicWorld& b);
-
 // The timing of the point the reader's coordinate hook handled last.
 struct PointTiming {
     // Seconds since the scan's first line: the time the track looked up,

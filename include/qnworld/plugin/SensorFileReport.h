@@ -94,12 +94,4 @@ QNWORLD_API bool readSensorFile(DynamicWorld& world, const QNWideString& fileNam
 // cannot tell. True for eRead and for an empty name.
 QNWORLD_API bool checkSensorFile(const QNWideString& fileName, SensorFileReport& report);
 
-// For a host that takes the sensor position file from elsewhere than beside
-// the scan: drops the tracks the world holds and resets what reading a file
-// set, reads the header items again and then does readSensorFile, so that
-// the world georeferences as if `fileName` had stood beside the scan when it
-// was installed. Returns ReadSensors' result.
-QNWORLD_API bool readSensorFileInstead(DynamicWorld& world, const QNWideString& fileName,
-                                       SensorFileReport& report);
-
 }  // namespace qnworld

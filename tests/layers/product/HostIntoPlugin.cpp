@@ -1,0 +1,2 @@
+// A header of the host interface including the plug-in's sources.
+#include "plugin/ReadSensors.h"

@@ -1,0 +1,2 @@
+// A header of the host interface including another of the interface.
+#include "qnworld/qns/QNSLinebyline.h"
