@@ -61,7 +61,12 @@ public:
 
     Outcome run() {
         for (;;) {
-            skipSpace();
+            // Inside an element, blanks with a three-byte one among them are
+            // a text node of their own in legacy mode when a tag follows
+            // (text that follows joins them, and is counted as text).
+            if (skipSpace() && depth_ > 0 && (p_ == end_ || *p_ == '<') && !addNode()) {
+                return refused();
+            }
             if (p_ == end_) {
                 return trusted();
             }
@@ -149,8 +154,10 @@ private:
 
     // The parser skips blanks and, in UTF-8 mode, byte order marks and the
     // noncharacters U+FFFE and U+FFFF; skipping them in either mode sees at
-    // least what the parser sees.
-    void skipSpace() {
+    // least what the parser sees. True when a three-byte blank was among
+    // them: outside UTF-8 mode the parser keeps those as text.
+    bool skipSpace() {
+        bool wide = false;
         while (p_ < end_) {
             if (isSpace(static_cast<unsigned char>(*p_))) {
                 ++p_;
@@ -161,10 +168,12 @@ private:
                          (static_cast<unsigned char>(p_[2]) == 0xBE ||
                           static_cast<unsigned char>(p_[2]) == 0xBF)))) {
                 p_ += 3;
+                wide = true;
             } else {
                 break;
             }
         }
+        return wide;
     }
 
     // First occurrence of `text` from p_, or end_.

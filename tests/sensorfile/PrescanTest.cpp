@@ -104,6 +104,9 @@ TEST(Prescan, NodeCountIsCapped) {
         {"text runs between elements", "<a>" + repeat("x<b/>", 5) + "</a>", Verdict::eTooManyNodes},
         {"blanks between elements are no nodes", "<a>" + repeat(" <b/>\n", 9) + "</a>",
          Verdict::eTrusted},
+        // Outside UTF-8 mode the parser keeps a byte order mark as text.
+        {"byte order marks between elements", "<a>" + repeat("\xEF\xBB\xBF<b/>", 5) + "</a>",
+         Verdict::eTooManyNodes},
         // The parser keeps every attribute as a node: a file of elements
         // with many attributes each costs memory by its attributes.
         {"attributes at the cap", "<a x=\"1\" y='2'>" + repeat("<b/>", 7) + "</a>",
