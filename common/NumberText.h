@@ -26,4 +26,11 @@ char* writeInteger(char* out, long value);
 // without a format), for messages and reports that quote a value as given.
 std::string shortestText(double value);
 
+// A double as a stream writes it by default (printf's "%g"), at the smallest
+// precision of at least 6 that reads back as the same double: exactly the
+// stream's text wherever six digits hold the value (100000, 0.0001, 1e+06),
+// more digits where they do not (36930123, not 3.69301e+07). Non-finite
+// values are written at precision 6. No locale is consulted.
+std::string generalText(double value);
+
 }  // namespace qnworld
