@@ -146,4 +146,19 @@ std::string generalText(double value) {
     return std::string(text, end);
 }
 
+void appendExactFixed(std::string& out, double value, int minDecimals) {
+    constexpr int kMostDecimals = 32;
+    char text[kFixedTextMax];
+    for (int decimals = minDecimals; decimals <= kMostDecimals; ++decimals) {
+        char* const end = writeFixed(text, value, decimals);
+        double back = 0.0;
+        std::from_chars(text, end, back);
+        if (back == value || !std::isfinite(value)) {
+            out.append(text, end);
+            return;
+        }
+    }
+    out += shortestText(value);
+}
+
 }  // namespace qnworld

@@ -33,4 +33,11 @@ std::string shortestText(double value);
 // values are written at precision 6. No locale is consulted.
 std::string generalText(double value);
 
+// The fixed text at the smallest number of decimals, at least `minDecimals`,
+// that reads back as the same double: exactly appendFixed's text wherever
+// `minDecimals` hold the value. A value that no fixed text of up to 32
+// decimals holds (a tiny one such as 1e-40) is written as shortestText
+// gives it, in exponent form. Non-finite values as appendFixed writes them.
+void appendExactFixed(std::string& out, double value, int minDecimals);
+
 }  // namespace qnworld

@@ -218,4 +218,39 @@ TEST(NumberText, GeneralTextIsTheStreamsTextWithTheDigitsTheValueNeeds) {
     }
 }
 
+TEST(NumberText, ExactFixedTextKeepsItsDecimalsWhereTheyHoldTheValue) {
+    const auto exact = [](double value) {
+        std::string text;
+        qnworld::appendExactFixed(text, value, 15);
+        return text;
+    };
+    const std::pair<double, const char*> cases[] = {
+        {1.0, "1.000000000000000"},
+        {-0.5, "-0.500000000000000"},
+        {0.25, "0.250000000000000"},
+        // cos 30 degrees needs 16 decimals, 1/3 needs 16 after the leading zero.
+        {0.8660254037844386, "0.8660254037844386"},
+        {1.0 / 3.0, "0.3333333333333333"},
+        // cos 90 degrees as computed, which 15 decimals write as 0.
+        {6.123233995736766e-17, "0.00000000000000006123233995736766"},
+        // No fixed text of 32 decimals holds it.
+        {1e-40, "1e-40"},
+        {1234.5678, "1234.567800000000034"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(exact(value), text) << text;
+
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> entry(-1.0, 1.0);
+    for (int i = 0; i < 10000; ++i) {
+        const double value = entry(random);
+        const std::string text = exact(value);
+        ASSERT_EQ(std::strtod(text.c_str(), nullptr), value) << text;
+        std::string fifteen;
+        qnworld::appendFixed(fifteen, value, 15);
+        if (std::strtod(fifteen.c_str(), nullptr) == value) {
+            EXPECT_EQ(text, fifteen);
+        }
+    }
+}
+
 }  // namespace
