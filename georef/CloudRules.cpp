@@ -41,6 +41,16 @@ bool checkCloud(const GeorefSummary& s, const StrictOptions& options,
         }
         return false;
     }
+    if (s.tally.pointsInGap > 0) {
+        const std::string counts = std::to_string(s.tally.pointsInGap) +
+                                   " points between samples farther apart than the gap bound of " +
+                                   seconds(s.motion.gapBound);
+        if (!options.allowGaps) {
+            error = s.scan + ": " + counts + " (--allow-gaps takes the nearest sample for them)";
+            return false;
+        }
+        warnings.push_back(s.scan + ": " + counts + " took the nearest sample");
+    }
     const std::uint64_t outside = s.tally.pointsBeforeFirstSample + s.tally.pointsAfterLastSample;
     if (outside == 0) return true;
     const std::string counts =
