@@ -8,6 +8,13 @@ namespace {
 
 std::string seconds(double value) { return shortestText(value) + " s"; }
 
+// A bound derived from sample times, which carry their rounding.
+std::string derivedSeconds(double value) {
+    std::string text;
+    appendFixed(text, value, 4);
+    return text + " s";
+}
+
 }  // namespace
 
 bool checkCloud(const GeorefSummary& s, const StrictOptions& options,
@@ -44,7 +51,7 @@ bool checkCloud(const GeorefSummary& s, const StrictOptions& options,
     if (s.tally.pointsInGap > 0) {
         const std::string counts = std::to_string(s.tally.pointsInGap) +
                                    " points between samples farther apart than the gap bound of " +
-                                   seconds(s.motion.gapBound);
+                                   derivedSeconds(s.motion.gapBound);
         if (!options.allowGaps) {
             error = s.scan + ": " + counts + " (--allow-gaps takes the nearest sample for them)";
             return false;

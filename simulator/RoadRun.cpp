@@ -98,6 +98,7 @@ void addSamples(const SimulationOptions& o, const RoadPath& path, double duratio
     const long count =
         static_cast<long>(std::floor((duration + 2.0 * parts::kSampleMargin) * o.sampleRate)) + 1;
     const double gapStart = kGapArclength / o.speed;
+    const double timeError = o.fault == Fault::eSensorClockOffset ? 0.1 : 0.0;
     Random jitter(o.seed ^ 0x5a17ULL);
     for (long i = 0; i < count; ++i) {
         double t = -parts::kSampleMargin + static_cast<double>(i) / o.sampleRate;
@@ -107,7 +108,7 @@ void addSamples(const SimulationOptions& o, const RoadPath& path, double duratio
         const RoadPose pose = path.pose(arclength(o, t));
         poses.push_back({t, pose.position.x(), pose.position.y(), pose.position.z(), pose.heading,
                          pose.pitch, pose.roll});
-        const double sensorTime = o.clockOffset + t;
+        const double sensorTime = o.clockOffset + t + timeError;
         sensors.times.push_back(sensorTime);
         sensors.angles.push_back(o.fault == Fault::eHeadingSignFlipped ? pose.heading
                                                                        : -pose.heading);

@@ -140,8 +140,10 @@ TEST(TrajectoryWorld, WrittenFileGivesThePlugInTheSamplesOfTheText) {
     }
     testsupport::writeFile(run.path("traj.csv"), csv);
     // The simulator's sensor clock is the scanner's 10:15:30 less the offset.
+    // The nearest rule, as the simulator's own file has it, puts every
+    // point on the same sample as that file.
     runTrajectory({run.path("traj.csv"), "-o", run.sensorsBeside(), "--clock", "10:15:17.5",
-                   "--flag", "flag"});
+                   "--flag", "flag", "--poses", "nearest"});
 
     std::string error;
     std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(run.files.scan, error);
@@ -185,7 +187,7 @@ TEST(TrajectoryWorld, PpsWindowRebasesTheTimeLikeTheSimulatorsOwnFile) {
     testsupport::writeFile(run.path("traj.csv"), csv);
     const auto& window = run.truth["settings"]["flagWindow"];
     runTrajectory({run.path("traj.csv"), "-o", run.sensorsBeside(), "--pps", number(6, window[0]),
-                   number(6, window[1]), "--pps-show"});
+                   number(6, window[1]), "--pps-show", "--poses", "nearest"});
     const std::vector<Point> points = georeference(run.files.scan);
     EXPECT_LT(largestDifference(points, reference), 1e-6);
     EXPECT_GT(std::count_if(points.begin(), points.end(), red), 1000);
