@@ -47,26 +47,29 @@ private:
     std::int64_t pointsInGap_ = 0;
 };
 
-// cos and sin of `angle` in [0, pi / 2]: below 0.5 by their series to the
-// 14th and 13th power (the terms left out are below 1e-16 there), else by
-// the library.
+// cos and sin of `angle` in [0, pi / 2] by their series where the terms
+// left out are below 1e-16 (to the 8th power below 0.05, the half angles
+// between neighbouring samples of a real track; to the 14th below 0.5),
+// else by the library.
 inline void cosSin(double angle, double& c, double& s) {
-    if (angle < 0.5) {
-        // Taylor coefficients 1/n!, multiplied rather than divided so that
-        // the chain is of multiply-adds only.
-        constexpr double s3 = -1.0 / 6.0, s5 = 1.0 / 120.0, s7 = -1.0 / 5040.0, s9 = 1.0 / 362880.0,
-                         s11 = -1.0 / 39916800.0, s13 = 1.0 / 6227020800.0;
-        constexpr double c2 = -0.5, c4 = 1.0 / 24.0, c6 = -1.0 / 720.0, c8 = 1.0 / 40320.0,
-                         c10 = -1.0 / 3628800.0, c12 = 1.0 / 479001600.0,
-                         c14 = -1.0 / 87178291200.0;
-        const double a2 = angle * angle;
+    // Taylor coefficients 1/n!, multiplied rather than divided so that the
+    // chain is of multiply-adds only.
+    constexpr double s3 = -1.0 / 6.0, s5 = 1.0 / 120.0, s7 = -1.0 / 5040.0, s9 = 1.0 / 362880.0,
+                     s11 = -1.0 / 39916800.0, s13 = 1.0 / 6227020800.0;
+    constexpr double c2 = -0.5, c4 = 1.0 / 24.0, c6 = -1.0 / 720.0, c8 = 1.0 / 40320.0,
+                     c10 = -1.0 / 3628800.0, c12 = 1.0 / 479001600.0, c14 = -1.0 / 87178291200.0;
+    const double a2 = angle * angle;
+    if (angle < 0.05) {
+        s = angle * (1.0 + a2 * (s3 + a2 * (s5 + a2 * s7)));
+        c = 1.0 + a2 * (c2 + a2 * (c4 + a2 * (c6 + a2 * c8)));
+    } else if (angle < 0.5) {
         s = angle * (1.0 + a2 * (s3 + a2 * (s5 + a2 * (s7 + a2 * (s9 + a2 * (s11 + a2 * s13))))));
         c = 1.0 +
             a2 * (c2 + a2 * (c4 + a2 * (c6 + a2 * (c8 + a2 * (c10 + a2 * (c12 + a2 * c14))))));
-        return;
+    } else {
+        c = std::cos(angle);
+        s = std::sin(angle);
     }
-    c = std::cos(angle);
-    s = std::sin(angle);
 }
 
 inline bool PoseInterpolator::apply(double time, std::int32_t nearest, double& x, double& y,
@@ -85,14 +88,21 @@ inline bool PoseInterpolator::apply(double time, std::int32_t nearest, double& x
     const double u = offset * a.invSpan;
     double c, s;
     cosSin(u * a.omega, c, s);
-    const double q[4] = {c * a.q[0] + s * a.qPerp[0], c * a.q[1] + s * a.qPerp[1],
-                         c * a.q[2] + s * a.qPerp[2], c * a.q[3] + s * a.qPerp[3]};
-    double r[9];
-    attitude::rotationOf(q, r);
-    const double px = x, py = y, pz = z;
-    x = r[0] * px + r[1] * py + r[2] * pz + (a.p[0] + u * (b.p[0] - a.p[0]));
-    y = r[3] * px + r[4] * py + r[5] * pz + (a.p[1] + u * (b.p[1] - a.p[1]));
-    z = r[6] * px + r[7] * py + r[8] * pz + (a.p[2] + u * (b.p[2] - a.p[2]));
+    const double w = c * a.q[0] + s * a.qPerp[0];
+    const double qx = c * a.q[1] + s * a.qPerp[1];
+    const double qy = c * a.q[2] + s * a.qPerp[2];
+    const double qz = c * a.q[3] + s * a.qPerp[3];
+    // p + w t + v x t with t = 2 v x p, v the vector part: the rotation by
+    // the unit quaternion without building its matrix.
+    const double tx = 2.0 * (qy * z - qz * y);
+    const double ty = 2.0 * (qz * x - qx * z);
+    const double tz = 2.0 * (qx * y - qy * x);
+    const double rx = x + w * tx + (qy * tz - qz * ty);
+    const double ry = y + w * ty + (qz * tx - qx * tz);
+    const double rz = z + w * tz + (qx * ty - qy * tx);
+    x = rx + (a.p[0] + u * (b.p[0] - a.p[0]));
+    y = ry + (a.p[1] + u * (b.p[1] - a.p[1]));
+    z = rz + (a.p[2] + u * (b.p[2] - a.p[2]));
     return true;
 }
 
