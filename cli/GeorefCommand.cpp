@@ -23,6 +23,7 @@
 #include "common/AtomicFile.h"
 #include "common/InputFile.h"
 #include "common/NumberText.h"
+#include "common/OutputIdentity.h"
 #include "crs/CoordinateSystem.h"
 #include "georef/GeorefRun.h"
 #include "georef/SummaryReport.h"
@@ -218,6 +219,9 @@ void addStrictOptions(CLI::App& command, georef::StrictOptions& strict) {
         ->type_name("SECONDS");
     command.add_flag("--fail-outside", strict.failOutside,
                      "Fail when points lie outside the sensor samples' time span");
+    command.add_flag("--allow-falling-times", strict.allowFallingTimes,
+                     "Run a sensor track whose sample times fall back, each point taking its "
+                     "nearest sample (times that are not finite stay an error)");
 }
 
 // What the cloud files say beyond their points.
@@ -272,7 +276,7 @@ bool chooseCloudOptions(const GeorefArgs& args, cloud::CloudOptions& cloud, Cons
 }
 
 // One job a scan, its output named and checked: a known format, a CRS the
-// format can hold, not the scan itself. False with the usage error given.
+// format can hold. False with the usage error given.
 bool makeJobs(const GeorefArgs& args, const cloud::CloudOptions& cloud, std::vector<ScanJob>& jobs,
               Console& console) {
     jobs.resize(args.scans.size());
@@ -294,13 +298,6 @@ bool makeJobs(const GeorefArgs& args, const cloud::CloudOptions& cloud, std::vec
                 records, why)) {
             // NOLINTNEXTLINE(performance-inefficient-string-concatenation): once, leaving the loop
             console.message(kPrefix + "--crs " + args.crs + ": " + why);
-            return false;
-        }
-        // The cloud is renamed into place at the end, which would replace a
-        // scan whose own name carries a cloud extension.
-        std::error_code ignored;
-        if (std::filesystem::equivalent(job.scan, job.output, ignored)) {
-            console.message(kPrefix + job.output + ": the output would replace the scan");
             return false;
         }
     }
@@ -374,6 +371,31 @@ CLI::App* addGeorefCommand(CLI::App& app, GeorefArgs& args) {
     return command;
 }
 
+// Every file the run writes (clouds, logs, report) against every file it
+// reads (scans, sensor position files) and against each other: the clouds
+// and the report are renamed into place and the log is written over,
+// either of which would destroy what stood under that name.
+bool checkRunFiles(const GeorefArgs& args, const std::vector<ScanJob>& jobs, Console& console) {
+    RunFiles files;
+    const bool several = jobs.size() > 1;
+    for (const ScanJob& job : jobs) {
+        files.addInput(job.scan, "scan");
+        files.addInput(
+            args.strict.sensorFile.empty() ? sensorFileName(job.scan) : args.strict.sensorFile,
+            "sensor position file");
+    }
+    for (const ScanJob& job : jobs)
+        files.addOutput(job.output, several ? "output of " + job.scan : "output");
+    if (args.log)
+        for (const ScanJob& job : jobs)
+            files.addOutput(logFileName(job.scan), several ? "log of " + job.scan : "log");
+    files.addOutput(args.report, "report");
+    std::string error;
+    if (files.check(error)) return true;
+    console.message(kPrefix + error);
+    return false;
+}
+
 int runGeoref(const GeorefArgs& args, Console& console) {
     if (!args.output.empty() && args.scans.size() > 1) {
         console.message(std::string(kPrefix) +
@@ -388,7 +410,8 @@ int runGeoref(const GeorefArgs& args, Console& console) {
     }
     cloud::CloudOptions cloud;
     std::vector<ScanJob> jobs;
-    if (!chooseCloudOptions(args, cloud, console) || !makeJobs(args, cloud, jobs, console))
+    if (!chooseCloudOptions(args, cloud, console) || !makeJobs(args, cloud, jobs, console) ||
+        !checkRunFiles(args, jobs, console))
         return eExitUsage;
     std::string error;
     if (!args.report.empty() && !checkOutputTarget(args.report, error)) {

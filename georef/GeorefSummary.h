@@ -39,6 +39,9 @@ struct GeorefSummary {
     MotionSummary motion;
     bool motionShown = false;
     bool mountingGiven = false;  // the registration is the run's mounting, not the scan's
+    // Whether the run let sample times that fall back pass (their count is
+    // track.sampleTimesOutOfOrder).
+    bool allowFallingTimes = false;
 };
 
 }  // namespace qnworld::georef

@@ -10,9 +10,9 @@
 
 #include "georef/InOrderRead.h"
 #include "georef/MotionOptions.h"
-#include "georef/OpenScan.h"
 #include "qnworld/plugin/DynamicWorld.h"
 #include "qnworld/qns/QNSLinebyline.h"
+#include "qnworld/qnstandin/ScanIO.h"
 
 namespace qnworld::georef {
 
@@ -48,7 +48,7 @@ struct WorkerScan {
 // sensor position file: the world is bound from the main world's parse.
 bool setUp(const SplitScan& scan, WorkerScan& worker) {
     std::string ignored;
-    worker.reader = openScanFile(scan.path, ignored);
+    worker.reader = qnstandin::readerOf(scan.files, ignored);
     if (!worker.reader || worker.reader->Lines() != scan.lines ||
         worker.reader->Pixel() != scan.pixels)
         return false;

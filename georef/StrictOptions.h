@@ -24,6 +24,11 @@ struct StrictOptions {
     // gap bound (they take the nearest sample instead of the interpolated
     // pose), with a warning.
     bool allowGaps = false;
+    // Run a track whose sample times fall back (and only that timing fault:
+    // times that are not finite stay an error) with the nearest-sample
+    // search, for a file its user has checked; the summary and the report
+    // say so.
+    bool allowFallingTimes = false;
 };
 
 }  // namespace qnworld::georef

@@ -92,6 +92,12 @@ nlohmann::json motionJson(const MotionSummary& m, bool mountingGiven) {
           {"matrix", std::vector<double>(std::begin(m.registration), std::end(m.registration))}}}};
 }
 
+// Only a run that met falling times says it let them pass, so that every
+// other summary stays as it was.
+bool fallingTimesPassed(const GeorefSummary& s) {
+    return s.allowFallingTimes && s.track.sampleTimesOutOfOrder > 0;
+}
+
 }  // namespace
 
 std::vector<std::string> summaryLines(const GeorefSummary& s) {
@@ -118,6 +124,11 @@ std::vector<std::string> summaryLines(const GeorefSummary& s) {
                     fixed(s.tally.largestSampleGap, 4) + " s");
     lines.push_back("  bounds x " + interval(s.tally.bounds.x, 3) + ", y " +
                     interval(s.tally.bounds.y, 3) + ", z " + interval(s.tally.bounds.z, 3) + " m");
+    if (fallingTimesPassed(s)) {
+        lines.push_back("  sample times earlier than the one before " +
+                        std::to_string(s.track.sampleTimesOutOfOrder) +
+                        ", allowed: points take the nearest sample");
+    }
     if (s.motionShown)
         for (std::string& line : motionLines(s.motion, s.mountingGiven))
             lines.push_back(std::move(line));
@@ -142,6 +153,7 @@ nlohmann::json summaryJson(const GeorefSummary& s) {
     j["sync"] = {{"kind", syncKindName(s.track.sync)}, {"offset", number(s.track.syncOffset)}};
     j["scanTime"] = pair(s.tally.scanTime);
     j["sampleTime"] = pair(s.sampleTime);
+    if (fallingTimesPassed(s)) j["fallingSampleTimesAllowed"] = s.track.sampleTimesOutOfOrder;
     j["pointsBeforeFirstSample"] = s.tally.pointsBeforeFirstSample;
     j["pointsAfterLastSample"] = s.tally.pointsAfterLastSample;
     j["largestSampleGap"] = number(s.tally.largestSampleGap);

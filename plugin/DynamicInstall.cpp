@@ -24,8 +24,11 @@ struct Record {
     bool holds(int offset, int width) const {
         return offset >= 0 && size >= 0 && offset + width <= size;
     }
-    std::int8_t int8At(int offset) const {
-        return holds(offset, 1) ? static_cast<std::int8_t>(bytes[offset]) : 0;
+    // The byte at `offset` read as a two's-complement int8, widened.
+    std::int32_t int8At(int offset) const {
+        if (!holds(offset, 1)) return 0;
+        const std::int32_t byte = bytes[offset];
+        return byte < 0x80 ? byte : byte - 0x100;
     }
     std::int32_t int32At(int offset) const {
         if (!holds(offset, 4)) return 0;

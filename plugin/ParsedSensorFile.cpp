@@ -68,7 +68,8 @@ void appendTrack(DynamicWorld& world, const ParsedSensorFile& parsed, QNSLinebyl
     if (parsed.timeBase.pps) world.ppsSync = true;
     if (parsed.timeBase.configured) world.trackSyncOffset = track->syncOffset;
     world.tracks.push_back(track.get());
-    track.release();
+    // The world's track list owns it from here on.
+    static_cast<void>(track.release());
 }
 
 }  // namespace

@@ -86,7 +86,8 @@ bool readSensors(DynamicWorld& world, const QNWideString& fileName, QNSLinebylin
             world.trackSyncOffset = binding.track->syncOffset;
         }
         world.tracks.push_back(binding.track.get());
-        binding.track.release();
+        // The world's track list owns it from here on.
+        static_cast<void>(binding.track.release());
     } catch (...) {
         world.printfLog("Error while reading %s file", narrow.c_str());
         world.sensorFilePresent = false;

@@ -51,7 +51,7 @@ std::int32_t NearestSearch::findAfresh(const SensorDataBase* const* samples, std
         matrices_ = true;
         for (std::int32_t i = 0; i < count; ++i) {
             if (flat) {
-                times_[i] = samples[i]->time;
+                times_[static_cast<std::size_t>(i)] = samples[i]->time;
             }
             matrices_ = matrices_ && typeid(*samples[i]) == typeid(SensorDataMatrix);
         }
