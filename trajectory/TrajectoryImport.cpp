@@ -151,7 +151,8 @@ public:
         DelimitedLines lines(bytes, options_.delimiter);
         std::string splitError;
         if (!header(lines, splitError, error)) return false;
-        const std::size_t limit = maxSamples(options_.flag.has_value());
+        const std::size_t limit =
+            options_.sampleLimit ? options_.sampleLimit : maxSamples(options_.flag.has_value());
         while (lines.next(fields_, splitError)) {
             const long line = lines.lineNumber();
             if (content_.times.size() == limit) {
