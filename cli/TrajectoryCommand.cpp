@@ -258,8 +258,8 @@ int runPerScan(const TrajectoryArgs& args, const std::vector<std::string>& scans
     const traj::TimeBaseOptions& time = plan.time;
     std::vector<ScanWindow> windows(spans.size());
     for (std::size_t i = 0; i < spans.size(); ++i)
-        if (!scanWindow(spans[i], time.clockSeconds, args.margin, summary.firstTime,
-                        summary.lastTime, report.chain.converted, windows[i], error)) {
+        if (!scanWindow(spans[i], time.clockSeconds, args.margin, plan.content.times,
+                        report.chain.converted, windows[i], error)) {
             console.message(kPrefix + error);
             return eExitDataError;
         }

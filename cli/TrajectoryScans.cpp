@@ -1,5 +1,6 @@
 #include "cli/TrajectoryScans.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -82,16 +83,19 @@ std::string sensorFileFor(const std::string& scan, const std::string& folder) {
     return (std::filesystem::path(folder) / name.stem()).string() + ".user.qnpos";
 }
 
-bool scanWindow(const ScanSpan& span, double syncClock, double margin, double first, double last,
-                bool days, ScanWindow& window, std::string& error) {
+bool scanWindow(const ScanSpan& span, double syncClock, double margin,
+                const std::vector<double>& times, bool days, ScanWindow& window,
+                std::string& error) {
     const double start = span.clock - syncClock;
+    const double first = times.front(), last = times.back();
     const long firstDay = days ? static_cast<long>(std::floor((first - start) / kDay)) : 0;
     const long lastDay = days ? static_cast<long>(std::floor((last - start) / kDay)) + 1 : 0;
     for (long day = std::max(0L, firstDay); day <= lastDay; ++day) {
         const double dayStart = static_cast<double>(day) * kDay;
         const double from = dayStart + start - margin;
         const double to = dayStart + start + span.duration + margin;
-        if (to >= first && from <= last) {
+        const auto sample = std::lower_bound(times.begin(), times.end(), from);
+        if (sample != times.end() && *sample <= to) {
             window = ScanWindow{day, from, to};
             return true;
         }

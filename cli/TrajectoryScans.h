@@ -28,7 +28,7 @@ std::string sensorFileFor(const std::string& scan, const std::string& folder);
 // The scan's share of a trajectory whose times (seconds from the sync clock
 // `syncClock`, ascending) may run over several days of the clock: the day
 // on which the scan's span, widened by `margin` at both ends, overlaps
-// the samples [first, last], and that widened span on the trajectory's
+// samples of `times` (ascending), and that widened span on the trajectory's
 // times (a file for the scan holds them less `day` days). `days` is false when the times have no
 // date (they are the clock's seconds as given, day 0 only). False when no day overlaps, with
 // `error` showing the arithmetic.
@@ -36,7 +36,8 @@ struct ScanWindow {
     long day = 0;                    // days after the trajectory's first day
     double first = 0.0, last = 0.0;  // on the trajectory's times, margin included
 };
-bool scanWindow(const ScanSpan& span, double syncClock, double margin, double first, double last,
-                bool days, ScanWindow& window, std::string& error);
+bool scanWindow(const ScanSpan& span, double syncClock, double margin,
+                const std::vector<double>& times, bool days, ScanWindow& window,
+                std::string& error);
 
 }  // namespace qnworld::app

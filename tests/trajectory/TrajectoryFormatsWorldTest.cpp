@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "TransverseMercator.h"
@@ -276,6 +277,81 @@ TEST(TrajectoryFormatsWorld, EveryFormatGivesTheCloudOfTheSameTrajectoryAsText) 
     EXPECT_LT(
         largestDifference(run.world(run.path("track.poses"), {"--clock", kClockText}), reference),
         0.001);
+}
+
+// A trajectory of two days serves the scan on the day its clock meets the
+// samples: the file written for it holds that day's share, its times on
+// the scanner's clock of that day, and gives the scan its cloud.
+TEST(TrajectoryFormatsWorld, AScanTakesItsShareOfALongerTrajectory) {
+    SimulatedTrack run;
+    std::string projected = "time,x,y,z,heading\n";
+    for (const Pose& p : run.poses)
+        projected += number(6, p.time) + "," + number(6, p.easting) + "," + number(6, p.northing) +
+                     "," + number(6, p.height) + "," + number(10, p.gridAzimuth) + "\n";
+    testsupport::writeFile(run.path("track.csv"), projected);
+    const std::vector<Point> reference = run.world(run.path("track.csv"), {"--clock", kClockText});
+
+    // The first day an hour before the scan's clock, five metres off; the
+    // second day at the scan's time.
+    const double tuesday =
+        static_cast<double>((qnworld::trajectory::daysFromCivil(kDay) - 3657) % 7) * 86400.0;
+    std::string records;
+    for (const double dayStart : {tuesday - 3600.0, tuesday + 86400.0})
+        for (const Pose& p : run.poses) {
+            const double fields[17] = {dayStart + kClock + p.time + kLeapSeconds,
+                                       p.latitude * kDegree,
+                                       p.longitude * kDegree,
+                                       p.height + (dayStart < tuesday ? 5.0 : 0.0),
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       p.trueAzimuth * kDegree,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       0};
+            for (const double f : fields) appendDouble(records, f);
+        }
+    testsupport::writeFile(run.path("days.out"), records);
+    std::filesystem::remove(run.files.sensors);
+    const std::vector<std::string> common = {
+        "trajectory", run.path("days.out"), "-o",         run.dir.path().string(),
+        "--clock",    kClockText,           "--gps-week", "2305",
+        "--from",     "EPSG:4979",          "--to",       "EPSG:25832"};
+    std::vector<std::string> args = common;
+    args.insert(args.end(), {"--scan", run.files.scan, "--margin", "2"});
+    const auto result = clitest::runTool(args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "sensors " + run.files.sensors + "\n");
+    EXPECT_LT(largestDifference(georeference(run.files.scan), reference), 0.001);
+    // The second day's samples and the one before them: none of the first
+    // day's hour but its last.
+    const std::string written = readFile(run.files.sensors);
+    std::size_t samples = 0;
+    for (std::size_t at = written.find("<data_x "); at != std::string::npos;
+         at = written.find("<data_x ", at + 1))
+        ++samples;
+    EXPECT_EQ(samples, run.poses.size() + 1);
+
+    // A scan that no day of the samples reaches: refused, with the sums.
+    std::string late = records.substr(records.size() - 136 * run.poses.size());
+    testsupport::writeFile(run.path("late.out"), late);
+    std::filesystem::remove(run.files.sensors);
+    args = common;
+    args[1] = run.path("late.out");
+    args.insert(args.end(), {"--scan", run.files.scan, "--clock-scale", "gps", "--margin", "0"});
+    const auto refused = clitest::runTool(args);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("the scan cannot meet the trajectory: its clock 10:15:30.000 less "
+                               "the sync clock 10:15:17.500 puts it at sensor time 12.500"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(run.files.sensors));
 }
 
 }  // namespace
