@@ -7,17 +7,13 @@
 #include <vector>
 
 #include "common/Angles.h"
+#include "trajectory/HeaderRow.h"
 
 namespace qnworld::trajectory {
 namespace {
 
 constexpr double kHalfPi = 1.5707963267948966;
 constexpr std::size_t kMaxFileBytes = std::size_t{2} << 30;
-
-std::string lowerAscii(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // A field as a message shows it: quoted, and cut short when it is long.
 std::string quoted(const std::string& text) {
@@ -81,17 +77,16 @@ struct Role {
 // in their axis order, heading, and the flag when there is one.
 enum Slot : std::size_t { kTime = 0, kFirst = 1, kSecond = 2, kThird = 3, kHeading = 4, kFlag = 5 };
 
-std::string listOf(const std::vector<std::string>& names) {
-    constexpr std::size_t kListed = 12;
+std::string listOf(const HeaderRow& header) {
     std::string list;
-    for (std::size_t i = 0; i < names.size() && i < kListed; ++i)
-        list += (i ? ", " : "") + quoted(names[i]);
-    if (names.size() > kListed) list += ", ...";
+    for (std::size_t i = 0; i < header.size() && i < HeaderRow::kListed; ++i)
+        list += (i ? ", " : "") + quoted(header.name(i));
+    if (header.size() > HeaderRow::kListed) list += ", ...";
     return list;
 }
 
-bool resolve(Role& role, const std::vector<std::string>* header, const std::string& at,
-             const std::string& path, std::string& error) {
+bool resolve(Role& role, const HeaderRow* header, const std::string& at, const std::string& path,
+             std::string& error) {
     const Column& column = *role.column;
     if (column.position > 0) {
         role.index = static_cast<std::size_t>(column.position) - 1;
@@ -107,13 +102,10 @@ bool resolve(Role& role, const std::vector<std::string>* header, const std::stri
                     quoted(column.name) + ") but the file has no header row";
             return false;
         }
-        const std::string wanted = lowerAscii(column.name);
-        std::vector<std::size_t> found;
-        for (std::size_t i = 0; i < header->size(); ++i)
-            if (lowerAscii((*header)[i]) == wanted) found.push_back(i);
+        const std::vector<std::size_t>& found = header->columnsNamed(lowerAscii(column.name));
         if (found.empty()) {
             double number = 0.0;
-            const bool looksLikeData = !header->empty() && parseNumber(header->front(), number);
+            const bool looksLikeData = header->size() > 0 && parseNumber(header->name(0), number);
             error = at + ": no column named " + quoted(column.name) + " for the " + role.what +
                     " (the header row has " + listOf(*header) + ")" +
                     (looksLikeData ? "; if the first line holds data, give --no-header and "
@@ -129,7 +121,7 @@ bool resolve(Role& role, const std::vector<std::string>* header, const std::stri
         role.index = found.front();
     }
     role.name =
-        header && role.index < header->size() ? (*header)[role.index] : std::string(role.what);
+        header && role.index < header->size() ? header->name(role.index) : std::string(role.what);
     role.label = "column " + std::to_string(role.index + 1) + " (" + role.name + ")";
     return true;
 }
@@ -153,7 +145,8 @@ public:
         if (!header(lines, splitError, error)) return false;
         const std::size_t limit =
             options_.sampleLimit ? options_.sampleLimit : maxSamples(options_.flag.has_value());
-        while (lines.next(fields_, splitError)) {
+        while (lines.next(fields_, splitError, kept_)) {
+            fieldCount_ = lines.fieldCount();
             const long line = lines.lineNumber();
             if (content_.times.size() == limit) {
                 error = at(line) + ": more than " + std::to_string(limit) +
@@ -178,14 +171,6 @@ private:
     std::string at(long line) const { return path_ + ": line " + std::to_string(line); }
 
     bool header(DelimitedLines& lines, std::string& splitError, std::string& error) {
-        std::vector<std::string> names;
-        if (options_.headerRow) {
-            if (!lines.next(names, splitError)) {
-                error = splitError.empty() ? path_ + ": no header row (the file is empty)"
-                                           : at(lines.lineNumber()) + ": " + splitError;
-                return false;
-            }
-        }
         const bool geographic = projection_ != nullptr;
         roles_ = {{"time", &options_.time}};
         if (geographic) {
@@ -199,10 +184,27 @@ private:
         }
         roles_.push_back({"heading", &options_.heading});
         if (options_.flag) roles_.push_back({"flag", &*options_.flag});
+        HeaderRow names;
+        if (options_.headerRow) {
+            std::vector<std::string> wanted;
+            std::vector<std::size_t> positions;
+            for (const Role& role : roles_) {
+                if (role.column->position > 0)
+                    positions.push_back(static_cast<std::size_t>(role.column->position) - 1);
+                else
+                    wanted.push_back(lowerAscii(role.column->name));
+            }
+            if (!names.read(lines, wanted, positions, splitError)) {
+                error = splitError.empty() ? path_ + ": no header row (the file is empty)"
+                                           : at(lines.lineNumber()) + ": " + splitError;
+                return false;
+            }
+        }
         for (Role& role : roles_)
             if (!resolve(role, options_.headerRow ? &names : nullptr, at(lines.lineNumber()), path_,
                          error))
                 return false;
+        for (const Role& role : roles_) kept_ = std::max(kept_, role.index + 1);
         return true;
     }
 
@@ -214,7 +216,7 @@ private:
             const Role& role = roles_[r];
             if (role.index >= fields_.size()) {
                 error = at(line) + ", " + role.label + ": missing, the line has " +
-                        std::to_string(fields_.size()) + " columns";
+                        std::to_string(fieldCount_) + " columns";
                 return false;
             }
             const std::string& text = fields_[role.index];
@@ -299,7 +301,9 @@ private:
     const double lengthDivisor_;
     const double angleFactor_;
     std::vector<Role> roles_;
-    std::vector<std::string> fields_;
+    std::vector<std::string> fields_;  // the first kept_ of a line's fields
+    std::size_t kept_ = 0;
+    std::size_t fieldCount_ = 0;
     std::string previousTime_;
     long previousLine_ = 0;
 };

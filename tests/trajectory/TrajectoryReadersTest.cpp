@@ -133,11 +133,9 @@ TEST(TrajectoryReaders, BadFilesAreRefusedWithTheRecordOrLine) {
 // cannot be taken is counted.
 TEST(TrajectoryReaders, NmeaEpochsTakeTheirHeadingsAndPassMidnight) {
     TempDir dir;
-    const std::string gga = "GPGGA,%s,4807.0380,N,01131.0000,E,%d,08,0.9,545.4,M,46.9,M,,";
-    const auto epoch = [&](const char* time, int quality) {
-        char body[160];
-        std::snprintf(body, sizeof body, gga.c_str(), time, quality);
-        return sentence(body);
+    const auto epoch = [&](const std::string& time, int quality) {
+        return sentence("GPGGA," + time + ",4807.0380,N,01131.0000,E," + std::to_string(quality) +
+                        ",08,0.9,545.4,M,46.9,M,,");
     };
     std::string log;
     log += sentence("GPHDT,10.0,T");  // before any epoch
