@@ -15,6 +15,7 @@ bool parseClock(const std::string& text, int& hours, int& minutes, double& secon
     const char* end = p + text.size();
     const auto twoDigits = [&](int& value, int limit) {
         const char* start = p;
+        if (p == end || *p < '0' || *p > '9') return false;
         const auto result = std::from_chars(p, std::min(end, p + 2), value);
         if (result.ec != std::errc() || result.ptr == start || value < 0 || value > limit)
             return false;
