@@ -6,12 +6,16 @@
 #include "cli/TrajectoryCommand.h"
 
 #include "cli/ExitCode.h"
+#include "cli/TrajectoryScans.h"
 #include "common/Angles.h"
 #include "common/AtomicFile.h"
 #include "sensorfile/ReaderLimits.h"
 #include "sensorfile/SensorFileWriter.h"
+#include "trajectory/FormatImport.h"
 #include "trajectory/GridProjection.h"
 #include "trajectory/ImportPlan.h"
+#include "trajectory/TimeBase.h"
+#include "trajectory/TrackSamples.h"
 #include "trajectory/TrajectoryImport.h"
 
 namespace qnworld::app {
@@ -48,18 +52,19 @@ std::string fixed(double value, int decimals) {
     return std::string(text, result.ptr);
 }
 
-std::string twoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
-
 std::string clockText(int hours, int minutes, double seconds) {
-    return twoDigits(hours) + ":" + twoDigits(minutes) + ":" + (seconds < 10.0 ? "0" : "") +
-           fixed(seconds, 3);
+    return traj::clockText(hours * 3600.0 + minutes * 60.0 + seconds);
 }
 
 std::vector<std::string> summaryLines(const TrajectoryArgs& args, const traj::ImportPlan& plan,
-                                      const traj::ImportSummary& s) {
+                                      const traj::ImportSummary& s, const traj::FormatReport& r) {
     const qnworld::sensorfile::SensorFileContent& c = plan.content;
     std::vector<std::string> lines;
     lines.push_back(args.csv + " -> " + args.output);
+    if (r.format != traj::TrajectoryFormat::eDelimitedText)
+        lines.push_back(std::string("  format ") + traj::formatDescription(r.format) +
+                        (r.attitude ? ", with roll and pitch (AngleX, AngleY)" : ""));
+    if (r.nmea) lines.push_back(traj::nmeaTallyLine(*r.nmea, s.samples));
     std::string sync = c.pps && c.ppsUseTime
                            ? "sync pps, first pulse at " + fixed(c.windowStart, 3) + " s"
                            : "sync clock " + clockText(c.hours, c.minutes, c.seconds);
@@ -68,6 +73,7 @@ std::vector<std::string> summaryLines(const TrajectoryArgs& args, const traj::Im
                 (c.ppsShow ? " shown" : " not shown");
     lines.push_back("  samples " + std::to_string(s.samples) + ", time " + fixed(s.firstTime, 3) +
                     " .. " + fixed(s.lastTime, 3) + " s, " + sync);
+    if (r.chain.converted) lines.push_back(r.chain.description);
     if (plan.projection) {
         lines.push_back("  positions " + args.choices.from + " (" + plan.projection->fromName() +
                         ") -> " + args.choices.to + " (" + plan.projection->toName() + ")");
@@ -197,12 +203,139 @@ void addSyncOptions(CLI::App& command, traj::ImportChoices& c) {
                      "The PPS window only marks samples; the clock sets the time");
 }
 
+// The trajectory's format, what its times count, and the scans it serves.
+void addTimeOptions(CLI::App& command, TrajectoryArgs& args) {
+    traj::ImportChoices& c = args.choices;
+    command
+        .add_option("--format", c.format,
+                    "text, inertial (17 doubles a record), nmea, poses (time tx ty tz qx qy qz "
+                    "qw); default from the extension")
+        ->type_name("F");
+    command
+        .add_option("--time-base", c.timeBase,
+                    "What the times count: given (seconds from --clock), gps-week, gps, utc-day; "
+                    "default gps-week for inertial, utc-day for nmea, else given")
+        ->type_name("T");
+    command.add_option("--gps-week", c.gpsWeek, "GPS week of gps-week times")->type_name("N");
+    command.add_option("--date", c.date, "UTC date of the first sample (or of its GPS week)")
+        ->type_name("YYYY-MM-DD");
+    command
+        .add_option("--leap-seconds", c.leapSeconds,
+                    "GPS - UTC in seconds (default: the built-in table)")
+        ->type_name("N");
+    command
+        .add_option("--clock-scale", c.clockScale, "Time scale of the scanner's clock: utc, gps")
+        ->capture_default_str();
+    command
+        .add_option("--scan", args.scans,
+                    "Scans to serve: one sensor position file each, in the folder OUT")
+        ->type_name("SCAN");
+    command.add_option("--scans-from", args.manifest, "A file listing scans, one a line")
+        ->type_name("FILE");
+    command.add_option("--margin", args.margin, "Seconds of samples kept around each scan")
+        ->capture_default_str();
+}
+
+// The text of `content` when the plug-in reads a file that large, or false
+// with `error` naming `source`.
+bool sensorText(const qnworld::sensorfile::SensorFileContent& content, const std::string& source,
+                std::string& text, std::string& error) {
+    text = qnworld::sensorfile::sensorFileText(content);
+    const std::size_t limit = readerFileLimit(text);
+    if (text.size() <= limit) return true;
+    error = source + ": the sensor position file would be larger than " +
+            std::to_string(limit >> 30) + " GiB, more than the plug-in reads";
+    return false;
+}
+
+void warnings(const TrajectoryArgs& args, const traj::ImportPlan& plan, Console& console) {
+    if (plan.import.flag && plan.content.pps)
+        console.message(kPrefix + "warning: the PPS window sets every sample's flag anew (1 " +
+                        "inside, 0 outside); the plug-in does not use the flag column's values");
+    if (plan.projection && plan.projection->firstOperation().ballpark)
+        console.message(kPrefix + "warning: PROJ has only a ballpark transformation from " +
+                        args.choices.from + " to " + args.choices.to +
+                        " (a datum shift or height correction left out): positions or heights "
+                        "may be off by metres");
+}
+
+// One file for each scan, with the samples of its span and the margin.
+int runPerScan(const TrajectoryArgs& args, const std::vector<std::string>& scans,
+               traj::ImportPlan& plan, Console& console) {
+    std::string error;
+    if (plan.content.pps) {
+        console.message(kPrefix +
+                        "--pps: a window is a scan's own; give it per scan, without "
+                        "--scan");
+        return eExitUsage;
+    }
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(args.output, ignored)) {
+        console.message(kPrefix + "-o " + args.output +
+                        ": with scans, the folder to write their sensor position files in");
+        return eExitUsage;
+    }
+    std::vector<ScanSpan> spans(scans.size());
+    for (std::size_t i = 0; i < scans.size(); ++i)
+        if (!readScanSpan(scans[i], spans[i], error)) {
+            console.message(kPrefix + error);
+            return eExitDataError;
+        }
+    traj::ImportSummary summary;
+    traj::FormatReport report;
+    if (!traj::importTrajectoryFile(args.csv, plan, false, summary, report, error)) {
+        console.message(kPrefix + error);
+        return eExitDataError;
+    }
+    const traj::TimeBaseOptions& time = plan.time;
+    std::vector<ScanWindow> windows(spans.size());
+    for (std::size_t i = 0; i < spans.size(); ++i)
+        if (!scanWindow(spans[i], time.clockSeconds, args.margin, plan.content.times,
+                        report.chain.converted, windows[i], error)) {
+            console.message(kPrefix + error);
+            return eExitDataError;
+        }
+    warnings(args, plan, console);
+    TrajectoryArgs shown = args;
+    shown.output = std::to_string(scans.size()) + " sensor position files in " + args.output;
+    console.messages(summaryLines(shown, plan, summary, report));
+    const std::size_t mostSamples =
+        qnworld::sensorfile::maxSamples(!plan.content.flags.empty(), !plan.content.rolls.empty());
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const ScanWindow& w = windows[i];
+        qnworld::sensorfile::SensorFileContent part =
+            traj::samplesWithin(plan.content, w.first, w.last);
+        const double shift = static_cast<double>(w.day) * 86400.0;
+        for (double& t : part.times) t -= shift;
+        const std::string output = sensorFileFor(scans[i], args.output);
+        std::string text;
+        if (part.times.size() > mostSamples) {
+            console.message(kPrefix + scans[i] + ": " + std::to_string(part.times.size()) +
+                            " samples within its span, more than the " +
+                            std::to_string(mostSamples) +
+                            " the plug-in reads from one sensor position file");
+            return eExitDataError;
+        }
+        if (!sensorText(part, args.csv, text, error) || !writeFileAtomically(output, text, error)) {
+            console.message(kPrefix + error);
+            return eExitDataError;
+        }
+        console.message("  " + scans[i] + " -> " + output + ": samples " +
+                        std::to_string(part.times.size()) + ", time " +
+                        fixed(part.times.front(), 3) + " .. " + fixed(part.times.back(), 3) + " s");
+        console.out() << "sensors " << output << '\n';
+    }
+    return eExitOk;
+}
+
 }  // namespace
 
 CLI::App* addTrajectoryCommand(CLI::App& app, TrajectoryArgs& args) {
     CLI::App* command = app.add_subcommand(
         "trajectory", "Write a sensor position file from a delimited text trajectory");
-    command->add_option("CSV", args.csv, "Trajectory: delimited text, one sample per line")
+    command
+        ->add_option("CSV", args.csv,
+                     "Trajectory: delimited text, one sample per line (or --format)")
         ->required();
     command->add_option("-o,--output", args.output, "Sensor position file to write")
         ->required()
@@ -210,6 +343,7 @@ CLI::App* addTrajectoryCommand(CLI::App& app, TrajectoryArgs& args) {
     addColumnOptions(*command, args.choices);
     addMeaningOptions(*command, args.choices);
     addSyncOptions(*command, args.choices);
+    addTimeOptions(*command, args);
     return command;
 }
 
@@ -225,36 +359,30 @@ int runTrajectory(const TrajectoryArgs& args, Console& console) {
         console.message(kPrefix + args.output + ": the output would replace the trajectory");
         return eExitUsage;
     }
+    std::vector<std::string> scans = args.scans;
+    if (!args.manifest.empty() && !readScanManifest(args.manifest, scans, error)) {
+        console.message(kPrefix + error);
+        return eExitDataError;
+    }
+    if (!scans.empty()) return runPerScan(args, scans, plan, console);
     if (!checkOutputFolder(args.output, error)) {
         console.message(kPrefix + error);
         return eExitDataError;
     }
     traj::ImportSummary summary;
-    if (!traj::importTrajectory(args.csv, plan.import, plan.projection.get(), plan.content, summary,
-                                error)) {
+    traj::FormatReport report;
+    if (!traj::importTrajectoryFile(args.csv, plan, true, summary, report, error)) {
         console.message(kPrefix + error);
         return eExitDataError;
     }
-    const std::string text = qnworld::sensorfile::sensorFileText(plan.content);
-    const std::size_t limit = readerFileLimit(text);
-    if (text.size() > limit) {
-        console.message(kPrefix + args.csv + ": the sensor position file would be larger than " +
-                        std::to_string(limit >> 30) + " GiB, more than the plug-in reads");
-        return eExitDataError;
-    }
-    if (!writeFileAtomically(args.output, text, error)) {
+    std::string text;
+    if (!sensorText(plan.content, args.csv, text, error) ||
+        !writeFileAtomically(args.output, text, error)) {
         console.message(kPrefix + error);
         return eExitDataError;
     }
-    if (plan.import.flag && plan.content.pps)
-        console.message(kPrefix + "warning: the PPS window sets every sample's flag anew (1 " +
-                        "inside, 0 outside); the plug-in does not use the flag column's values");
-    if (plan.projection && plan.projection->firstOperation().ballpark)
-        console.message(kPrefix + "warning: PROJ has only a ballpark transformation from " +
-                        args.choices.from + " to " + args.choices.to +
-                        " (a datum shift or height correction left out): positions or heights "
-                        "may be off by metres");
-    console.messages(summaryLines(args, plan, summary));
+    warnings(args, plan, console);
+    console.messages(summaryLines(args, plan, summary, report));
     console.out() << "sensors " << args.output << '\n';
     return eExitOk;
 }

@@ -34,8 +34,10 @@ public:
     FieldSplitter(std::string_view line, Delimiter delimiter)
         : line_(line), delimiter_(delimiter), separator_(delimiterChar(delimiter)) {}
 
-    bool split(std::vector<std::string>& fields, std::string& error) {
-        fields.clear();
+    // Hands each field to `take` with its index; `count` is their number.
+    template <class Take>
+    bool split(Take&& take, std::size_t& count, std::string& error) {
+        count = 0;
         for (;;) {
             skipBlanks();
             std::string field;
@@ -53,7 +55,7 @@ public:
                 while (end > start && isBlank(line_[end - 1], delimiter_)) --end;
                 field.assign(line_.substr(start, end - start));
             }
-            fields.push_back(std::move(field));
+            take(count++, std::move(field));
             if (delimiter_ == Delimiter::eSpace) {
                 skipBlanks();
                 if (atEnd()) return true;
@@ -107,7 +109,18 @@ DelimitedLines::DelimitedLines(std::string_view text, Delimiter delimiter)
     if (text_.substr(0, 3) == "\xEF\xBB\xBF") position_ = 3;
 }
 
-bool DelimitedLines::next(std::vector<std::string>& fields, std::string& error) {
+bool DelimitedLines::next(std::vector<std::string>& fields, std::string& error, std::size_t keep) {
+    fields.clear();
+    return nextEach(
+        [&](std::size_t index, std::string&& field) {
+            if (index < keep) fields.push_back(std::move(field));
+        },
+        error);
+}
+
+bool DelimitedLines::nextEach(const std::function<void(std::size_t, std::string&&)>& take,
+                              std::string& error) {
+    fieldCount_ = 0;
     while (position_ < text_.size()) {
         std::size_t end = text_.find('\n', position_);
         if (end == std::string_view::npos) end = text_.size();
@@ -116,7 +129,7 @@ bool DelimitedLines::next(std::vector<std::string>& fields, std::string& error) 
         ++lineNumber_;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
-        return FieldSplitter(line, delimiter_).split(fields, error);
+        return FieldSplitter(line, delimiter_).split(take, fieldCount_, error);
     }
     return false;
 }

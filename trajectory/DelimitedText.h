@@ -1,5 +1,7 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +24,13 @@ public:
     // The fields of the next line that is not blank; false at the end of the
     // text, or with `error` set when the line has a quote that is not closed
     // or text after a closing quote.
-    bool next(std::vector<std::string>& fields, std::string& error);
+    // With `keep`, only the first `keep` fields are held, so that a line of
+    // any width costs memory for those alone; fieldCount() has them all.
+    bool next(std::vector<std::string>& fields, std::string& error, std::size_t keep = SIZE_MAX);
+    // As next(), each field handed to `take` with its index instead of held.
+    bool nextEach(const std::function<void(std::size_t, std::string&&)>& take, std::string& error);
+    // Fields of the line that next() or nextEach() returned last.
+    std::size_t fieldCount() const { return fieldCount_; }
     // Number of the line that next() returned last, counting from 1.
     long lineNumber() const { return lineNumber_; }
 
@@ -31,6 +39,7 @@ private:
     std::size_t position_ = 0;
     Delimiter delimiter_;
     long lineNumber_ = 0;
+    std::size_t fieldCount_ = 0;
 };
 
 // Reads a whole file of at most `maxBytes` into `bytes`. Only a regular

@@ -16,6 +16,7 @@ bool parseClock(const std::string& text, int& hours, int& minutes, double& secon
     const char* end = p + text.size();
     const auto twoDigits = [&](int& value, int limit) {
         const char* start = p;
+        if (p == end || *p < '0' || *p > '9') return false;
         const auto result = std::from_chars(p, std::min(end, p + 2), value);
         if (result.ec != std::errc() || result.ptr == start || value < 0 || value > limit)
             return false;
@@ -167,6 +168,62 @@ bool chooseSync(const ImportChoices& c, sensorfile::SensorFileContent& content,
     return true;
 }
 
+// The format and the time base: what the times count and the clock's scale.
+bool chooseTime(const ImportChoices& c, ImportPlan& plan, std::string& error) {
+    if (!c.format.empty()) {
+        TrajectoryFormat format{};
+        if (!formatFromName(c.format, format)) {
+            error = "--format " + c.format + ": expected text, inertial, nmea or poses";
+            return false;
+        }
+        plan.format = format;
+    }
+    static const std::map<std::string, TimeScale> scales = {
+        {"given", TimeScale::eSensor},
+        {"gps-week", TimeScale::eGpsWeekSeconds},
+        {"gps", TimeScale::eGpsTime},
+        {"utc-day", TimeScale::eUtcSecondsOfDay}};
+    TimeBaseOptions& t = plan.time;
+    if (!c.timeBase.empty()) {
+        const auto found = scales.find(c.timeBase);
+        if (found == scales.end()) {
+            error = "--time-base " + c.timeBase + ": expected given, gps-week, gps or utc-day";
+            return false;
+        }
+        t.scale = found->second;
+        plan.timeBaseGiven = true;
+    }
+    if (!c.date.empty()) {
+        CivilDate date;
+        if (!parseDate(c.date, date)) {
+            error = "--date " + c.date + ": expected a date YYYY-MM-DD from 1980-01-06 on";
+            return false;
+        }
+        t.date = date;
+    }
+    if (c.gpsWeek &&
+        (*c.gpsWeek < 0 || (plan.timeBaseGiven && t.scale != TimeScale::eGpsWeekSeconds))) {
+        error = "--gps-week " + std::to_string(*c.gpsWeek) +
+                ": a week from 0 (since 1980-01-06), for times in GPS seconds of week";
+        return false;
+    }
+    t.gpsWeek = c.gpsWeek;
+    if (c.leapSeconds && (*c.leapSeconds < 0 || *c.leapSeconds > 100)) {
+        error = "--leap-seconds " + std::to_string(*c.leapSeconds) +
+                ": GPS - UTC in whole seconds (18 since 2017-01-01)";
+        return false;
+    }
+    t.leapSeconds = c.leapSeconds;
+    if (c.clockScale != "utc" && c.clockScale != "gps") {
+        error = "--clock-scale " + c.clockScale + ": expected utc or gps";
+        return false;
+    }
+    t.clockScale = c.clockScale == "gps" ? ClockScale::eGps : ClockScale::eUtc;
+    t.clockSeconds =
+        plan.content.hours * 3600.0 + plan.content.minutes * 60.0 + plan.content.seconds;
+    return true;
+}
+
 }  // namespace
 
 bool makeImportPlan(const ImportChoices& choices, ImportPlan& plan, std::string& error) {
@@ -178,7 +235,7 @@ bool makeImportPlan(const ImportChoices& choices, ImportPlan& plan, std::string&
         return false;
     }
     if (!chooseColumns(choices, plan.import, error) || !chooseUnits(choices, plan.import, error) ||
-        !chooseSync(choices, plan.content, error))
+        !chooseSync(choices, plan.content, error) || !chooseTime(choices, plan, error))
         return false;
     if (geographic) {
         plan.projection = GridProjection::create(choices.from, choices.to, error);

@@ -1,8 +1,11 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "trajectory/TimeBase.h"
+#include "trajectory/TrajectoryFormat.h"
 #include "trajectory/TrajectoryImport.h"
 
 namespace qnworld::trajectory {
@@ -26,6 +29,11 @@ struct ImportChoices {
     std::vector<double> pps;  // START STOP; empty: no PPS element
     bool ppsShow = false;
     bool ppsMarkOnly = false;
+    std::string format;    // a formatName; empty: from the file's extension
+    std::string timeBase;  // "given", "gps-week", "gps", "utc-day"; empty: the format's own
+    std::string date;      // YYYY-MM-DD, with gps-week or utc-day
+    std::optional<int> gpsWeek, leapSeconds;
+    std::string clockScale = "utc";  // the scanner clock's scale: "utc" or "gps"
 };
 
 // What an import runs with: the options of the read, the projection of
@@ -35,6 +43,10 @@ struct ImportPlan {
     ImportOptions import;
     std::unique_ptr<GridProjection> projection;
     sensorfile::SensorFileContent content;
+    std::optional<TrajectoryFormat> format;  // empty: from the file's extension
+    // The time scale named; the format's own when `timeBaseGiven` is false.
+    TimeBaseOptions time;
+    bool timeBaseGiven = false;
 };
 
 // The plan the choices give, checked together. The delimiter, units, heading
@@ -45,8 +57,9 @@ struct ImportPlan {
 // header row), true north without a projection, a clock outside
 // 00:00:00 to 23:59:59.999, a PPS window that is not finite or ends before
 // it starts, a PPS flag without the window, or CRS names PROJ cannot
-// resolve. The senses of roll and pitch and the pose rule must already be
-// among the texts named above.
+// resolve; a format, time base or date out of form, --gps-week without
+// gps-week times, a clock scale other than utc or gps. The senses of roll
+// and pitch and the pose rule must already be among the texts named above.
 bool makeImportPlan(const ImportChoices& choices, ImportPlan& plan, std::string& error);
 
 }  // namespace qnworld::trajectory

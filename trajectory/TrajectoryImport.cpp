@@ -7,17 +7,13 @@
 #include <vector>
 
 #include "common/Angles.h"
+#include "trajectory/HeaderRow.h"
 
 namespace qnworld::trajectory {
 namespace {
 
 constexpr double kHalfPi = 1.5707963267948966;
 constexpr std::size_t kMaxFileBytes = std::size_t{2} << 30;
-
-std::string lowerAscii(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // A field as a message shows it: quoted, and cut short when it is long.
 std::string quoted(const std::string& text) {
@@ -94,17 +90,16 @@ enum Slot : std::size_t {
     kSlots = 8
 };
 
-std::string listOf(const std::vector<std::string>& names) {
-    constexpr std::size_t kListed = 12;
+std::string listOf(const HeaderRow& header) {
     std::string list;
-    for (std::size_t i = 0; i < names.size() && i < kListed; ++i)
-        list += (i ? ", " : "") + quoted(names[i]);
-    if (names.size() > kListed) list += ", ...";
+    for (std::size_t i = 0; i < header.size() && i < HeaderRow::kListed; ++i)
+        list += (i ? ", " : "") + quoted(header.name(i));
+    if (header.size() > HeaderRow::kListed) list += ", ...";
     return list;
 }
 
-bool resolve(Role& role, const std::vector<std::string>* header, const std::string& at,
-             const std::string& path, std::string& error) {
+bool resolve(Role& role, const HeaderRow* header, const std::string& at, const std::string& path,
+             std::string& error) {
     const Column& column = *role.column;
     if (column.position > 0) {
         role.index = static_cast<std::size_t>(column.position) - 1;
@@ -120,13 +115,10 @@ bool resolve(Role& role, const std::vector<std::string>* header, const std::stri
                     quoted(column.name) + ") but the file has no header row";
             return false;
         }
-        const std::string wanted = lowerAscii(column.name);
-        std::vector<std::size_t> found;
-        for (std::size_t i = 0; i < header->size(); ++i)
-            if (lowerAscii((*header)[i]) == wanted) found.push_back(i);
+        const std::vector<std::size_t>& found = header->columnsNamed(lowerAscii(column.name));
         if (found.empty()) {
             double number = 0.0;
-            const bool looksLikeData = !header->empty() && parseNumber(header->front(), number);
+            const bool looksLikeData = header->size() > 0 && parseNumber(header->name(0), number);
             error = at + ": no column named " + quoted(column.name) + " for the " + role.what +
                     " (the header row has " + listOf(*header) + ")" +
                     (looksLikeData ? "; if the first line holds data, give --no-header and "
@@ -142,7 +134,7 @@ bool resolve(Role& role, const std::vector<std::string>* header, const std::stri
         role.index = found.front();
     }
     role.name =
-        header && role.index < header->size() ? (*header)[role.index] : std::string(role.what);
+        header && role.index < header->size() ? header->name(role.index) : std::string(role.what);
     role.label = "column " + std::to_string(role.index + 1) + " (" + role.name + ")";
     return true;
 }
@@ -164,9 +156,12 @@ public:
         DelimitedLines lines(bytes, options_.delimiter);
         std::string splitError;
         if (!header(lines, splitError, error)) return false;
-        const std::size_t limit = sensorfile::maxSamples(options_.flag.has_value(),
-                                                         roll_.has_value() || pitch_.has_value());
-        while (lines.next(fields_, splitError)) {
+        const std::size_t limit =
+            options_.sampleLimit ? options_.sampleLimit
+                                 : sensorfile::maxSamples(options_.flag.has_value(),
+                                                          roll_.has_value() || pitch_.has_value());
+        while (lines.next(fields_, splitError, kept_)) {
+            fieldCount_ = lines.fieldCount();
             const long line = lines.lineNumber();
             if (content_.times.size() == limit) {
                 error = at(line) + ": more than " + std::to_string(limit) +
@@ -191,14 +186,6 @@ private:
     std::string at(long line) const { return path_ + ": line " + std::to_string(line); }
 
     bool header(DelimitedLines& lines, std::string& splitError, std::string& error) {
-        std::vector<std::string> names;
-        if (options_.headerRow) {
-            if (!lines.next(names, splitError)) {
-                error = splitError.empty() ? path_ + ": no header row (the file is empty)"
-                                           : at(lines.lineNumber()) + ": " + splitError;
-                return false;
-            }
-        }
         const bool geographic = projection_ != nullptr;
         roles_ = {{"time", &options_.time, kTime}};
         if (geographic) {
@@ -212,8 +199,34 @@ private:
         }
         roles_.push_back({"heading", &options_.heading, kHeading});
         if (options_.flag) roles_.push_back({"flag", &*options_.flag, kFlag});
-        roll_ = attitudeColumn(options_.roll, "roll", names);
-        pitch_ = attitudeColumn(options_.pitch, "pitch", names);
+        roll_ = options_.roll;
+        pitch_ = options_.pitch;
+        HeaderRow names;
+        if (options_.headerRow) {
+            std::vector<std::string> wanted;
+            std::vector<std::size_t> positions;
+            const auto want = [&](const Column& column) {
+                if (column.position > 0)
+                    positions.push_back(static_cast<std::size_t>(column.position) - 1);
+                else
+                    wanted.push_back(lowerAscii(column.name));
+            };
+            for (const Role& role : roles_) want(*role.column);
+            for (const auto& [chosen, name] :
+                 {std::pair{&roll_, "roll"}, std::pair{&pitch_, "pitch"}}) {
+                if (*chosen)
+                    want(**chosen);
+                else if (options_.attitudeByName)
+                    wanted.push_back(name);
+            }
+            if (!names.read(lines, wanted, positions, splitError)) {
+                error = splitError.empty() ? path_ + ": no header row (the file is empty)"
+                                           : at(lines.lineNumber()) + ": " + splitError;
+                return false;
+            }
+            roll_ = attitudeColumn(roll_, "roll", names);
+            pitch_ = attitudeColumn(pitch_, "pitch", names);
+        }
         if (roll_) roles_.push_back({"roll", &*roll_, kRoll});
         if (pitch_) roles_.push_back({"pitch", &*pitch_, kPitch});
         for (Role& role : roles_) {
@@ -223,15 +236,15 @@ private:
             if (role.slot == kRoll) summary_.rollColumn = role.name;
             if (role.slot == kPitch) summary_.pitchColumn = role.name;
         }
+        for (const Role& role : roles_) kept_ = std::max(kept_, role.index + 1);
         return true;
     }
 
     // The column chosen, or the one the header row names `name`.
     std::optional<Column> attitudeColumn(const std::optional<Column>& chosen, const char* name,
-                                         const std::vector<std::string>& names) const {
-        if (chosen || !options_.headerRow || !options_.attitudeByName) return chosen;
-        for (const std::string& header : names)
-            if (lowerAscii(header) == name) return Column{name};
+                                         const HeaderRow& names) const {
+        if (chosen || !options_.attitudeByName) return chosen;
+        if (!names.columnsNamed(name).empty()) return Column{name};
         return std::nullopt;
     }
 
@@ -242,7 +255,7 @@ private:
         for (const Role& role : roles_) {
             if (role.index >= fields_.size()) {
                 error = at(line) + ", " + role.label + ": missing, the line has " +
-                        std::to_string(fields_.size()) + " columns";
+                        std::to_string(fieldCount_) + " columns";
                 return false;
             }
             const std::string& text = fields_[role.index];
@@ -332,7 +345,9 @@ private:
     const double angleFactor_;
     std::vector<Role> roles_;
     std::optional<Column> roll_, pitch_;
-    std::vector<std::string> fields_;
+    std::vector<std::string> fields_;  // the first kept_ of a line's fields
+    std::size_t kept_ = 0;
+    std::size_t fieldCount_ = 0;
     std::string previousTime_;
     long previousLine_ = 0;
 };

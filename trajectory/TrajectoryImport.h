@@ -44,7 +44,8 @@ struct ImportOptions {
     LengthUnit lengthUnit = LengthUnit::eMetre;  // x, y, z and height
     AngleUnit angleUnit = AngleUnit::eDegree;    // heading
     HeadingKind headingKind = HeadingKind::eAzimuth;
-    North north = North::eGrid;  // eTrue needs a projection: the convergence comes from it
+    North north = North::eGrid;   // eTrue needs a projection: the convergence comes from it
+    std::size_t sampleLimit = 0;  // the most samples read; 0: maxSamples, one file's worth
 };
 
 struct ImportSummary {

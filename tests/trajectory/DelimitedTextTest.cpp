@@ -6,6 +6,7 @@
 
 #include "support/TestSupport.h"
 #include "trajectory/DelimitedText.h"
+#include "trajectory/HeaderRow.h"
 
 namespace qnworld::trajectory {
 namespace {
@@ -98,6 +99,32 @@ TEST(ReadTextFile, ReadsRegularFilesOnlyAndWithinTheLimit) {
     });
     ASSERT_EQ(read.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(read.get(), fifo + ": cannot read: not a regular file");
+}
+
+// A wide row keeps only what is chosen, and still finds, counts and names
+// the columns the import needs.
+TEST(DelimitedLines, WideRowsKeepTheChosenColumnsAndCountTheRest) {
+    std::string header = "t0";
+    for (int i = 1; i < 40; ++i) header += ",c" + std::to_string(i);
+    header += ",Time,c41,time\n";  // "time" twice, far out
+    std::string data;
+    for (int i = 0; i < 60; ++i) data += (i ? "," : "") + std::to_string(i);
+    const std::string text = header + data + "\n";
+    DelimitedLines lines(text, Delimiter::eComma);
+    HeaderRow row;
+    std::string error;
+    ASSERT_TRUE(row.read(lines, {"time", "nothere"}, {30}, error)) << error;
+    EXPECT_EQ(row.size(), 43u);
+    EXPECT_EQ(row.columnsNamed("time"), (std::vector<std::size_t>{40, 42}));
+    EXPECT_TRUE(row.columnsNamed("nothere").empty());
+    EXPECT_EQ(row.name(11), "c11");  // listed
+    EXPECT_EQ(row.name(30), "c30");  // chosen by position
+    EXPECT_EQ(row.name(40), "Time");
+    EXPECT_EQ(row.name(20), "");  // neither
+    std::vector<std::string> fields;
+    ASSERT_TRUE(lines.next(fields, error, 3)) << error;
+    EXPECT_EQ(fields, (std::vector<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(lines.fieldCount(), 60u);
 }
 
 }  // namespace

@@ -129,6 +129,8 @@ TEST(TrajectoryCommand, ClockAndPpsWindowGoIntoTheSyncElements) {
         {{"--pps", "13", "14", "--pps-mark-only", "--clock", "09:00:00"},
          {"<sensor:show>0</sensor:show>", "<sensor:useTime>0</sensor:useTime>",
           "<sensor_sync h=\"9\" m=\"0\" s=\"0\">"}},
+        {{"--clock", "23:59:59.9999"},
+         {"<sensor_sync h=\"23\" m=\"59\" s=\"59.9999\">time</sensor_sync>"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"trajectory", csv, "-o", out};
@@ -138,6 +140,10 @@ TEST(TrajectoryCommand, ClockAndPpsWindowGoIntoTheSyncElements) {
         const std::string xml = readFile(out);
         for (const std::string& text : c.present)
             EXPECT_NE(xml.find(text), std::string::npos) << text;
+        // The summary shows the clock as written, never rounded up into 60 s.
+        if (c.options.size() == 2) {
+            EXPECT_NE(run.err.find("sync clock " + c.options[1]), std::string::npos) << run.err;
+        }
         EXPECT_EQ(xml.find("sensorSync") != std::string::npos,
                   !c.options.empty() && c.options[0] == "--pps");
     }
@@ -234,6 +240,10 @@ TEST(TrajectoryCommand, BadInputIsRefusedWithOneLineAndNothingWritten) {
          {"--clock", "24:00:00"},
          2,
          "--clock 24:00:00: expected HH:MM:SS or HH:MM:SS.s (00:00:00 to 23:59:59.999)"},
+        {header + "1,0,0,0,0\n",
+         {"--clock", "-0:00:00"},
+         2,
+         "--clock -0:00:00: expected HH:MM:SS or HH:MM:SS.s (00:00:00 to 23:59:59.999)"},
         {header + "1,0,0,0,0\n",
          {"--pps", "5", "4"},
          2,
