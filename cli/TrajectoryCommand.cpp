@@ -218,10 +218,19 @@ int runTrajectory(const TrajectoryArgs& args, Console& console) {
         console.message(kPrefix + "warning: the PPS window sets every sample's flag anew (1 " +
                         "inside, 0 outside); the plug-in does not use the flag column's values");
     if (plan.projection && plan.projection->firstOperation().ballpark)
-        console.message(kPrefix + "warning: PROJ has only a ballpark transformation from " +
-                        args.choices.from + " to " + args.choices.to +
+        console.message(kPrefix + "warning: " + args.csv +
+                        ": PROJ has only a ballpark transformation from " + args.choices.from +
+                        " to " + args.choices.to +
                         " (a datum shift or height correction left out): positions or heights "
-                        "may be off by metres");
+                        "may be off by metres; give --from the datum the positions are in, and a "
+                        "--to whose datum PROJ can reach from it");
+    if (summary.outsideAreaOfUse > 0)
+        console.message(
+            kPrefix + "warning: " + args.csv + ": " + std::to_string(summary.outsideAreaOfUse) +
+            " of " + std::to_string(summary.samples) + " samples lie outside the area of use of " +
+            plan.projection->toName() + " (" + plan.projection->areaOfUse().name +
+            "), the first on line " + std::to_string(summary.firstLineOutsideAreaOfUse) +
+            ": check --to, and that latitude and longitude are not swapped");
     console.messages(summaryLines(args, plan, summary));
     console.out() << "sensors " << args.output << '\n';
     return eExitOk;
