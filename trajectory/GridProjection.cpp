@@ -246,9 +246,11 @@ bool GridProjection::plausible(const Place& place, std::string& why) const {
 
 namespace {
 
-// Directions that the derivatives cannot tell apart: their finite
-// differences of grid coordinates a metre apart carry some 1e-9 of noise.
-constexpr double kResolvableTurn = 1e-7;  // radians
+// A further turn below this is left out: 0.3 mm at 30 m range, it is above
+// the noise of the differences (some 1e-9) and below the few 1e-6 by which
+// a datum shift interpolated from a grid turns directions, so a conformal
+// projection gives exactly azimuth - convergence, through any datum shift.
+constexpr double kNegligibleTurn = 1e-5;  // radians
 
 // How much further than the convergence a non-conformal projection turns
 // the direction of true azimuth `azimuth`, clockwise; 0 on a conformal one.
@@ -260,7 +262,7 @@ double skewAt(const GridProjection::Place& place, double azimuth) {
     const double turn = std::atan2(north.y() * image.x() - north.x() * image.y(),
                                    north.x() * image.x() + north.y() * image.y());
     const double skew = std::remainder(azimuth - turn, 2.0 * M_PI);
-    return std::abs(skew) < kResolvableTurn ? 0.0 : skew;
+    return std::abs(skew) < kNegligibleTurn ? 0.0 : skew;
 }
 
 }  // namespace

@@ -67,9 +67,10 @@ public:
         // The grid azimuth (clockwise from grid north) of the direction whose
         // true azimuth is `azimuth`, radians, through the local derivatives:
         // the azimuth minus the convergence, and minus the further turn of a
-        // non-conformal projection, which depends on the direction. A turn
-        // below what the derivatives resolve is none, so that a conformal
-        // projection gives exactly azimuth - convergence.
+        // non-conformal projection, which depends on the direction. A further
+        // turn below 1e-5 (0.3 mm at 30 m) is left out, so that a conformal
+        // projection gives exactly azimuth - convergence, also through a
+        // datum shift interpolated from a grid.
         double gridAzimuth(double azimuth) const;
         // The same for a yaw, counter-clockwise from east.
         double gridYaw(double yaw) const;
