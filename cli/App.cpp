@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/BatchCommand.h"
+#include "cli/BatchMergeCommand.h"
+#include "cli/BatchPlanCommand.h"
 #include "cli/DemoCommand.h"
 #include "cli/EncCommand.h"
 #include "cli/ExitCode.h"
@@ -61,6 +64,9 @@ struct CommandArgs {
     InfoArgs info;
     DemoArgs demo;
     TrajectoryArgs trajectory;
+    BatchPlanArgs batchPlan;
+    BatchArgs batch;
+    BatchMergeArgs batchMerge;
 };
 
 // A command as registered, and how it runs once it was given.
@@ -81,6 +87,11 @@ std::vector<Command> addCommands(CLI::App& app, CommandArgs& a) {
         {addDemoCommand(app, a.demo), [&a](Console& c) { return runDemo(a.demo, c); }},
         {addTrajectoryCommand(app, a.trajectory),
          [&a](Console& c) { return runTrajectory(a.trajectory, c); }},
+        {addBatchPlanCommand(app, a.batchPlan),
+         [&a](Console& c) { return runBatchPlan(a.batchPlan, c); }},
+        {addBatchCommand(app, a.batch), [&a](Console& c) { return runBatch(a.batch, c); }},
+        {addBatchMergeCommand(app, a.batchMerge),
+         [&a](Console& c) { return runBatchMerge(a.batchMerge, c); }},
     };
 }
 
@@ -100,6 +111,28 @@ std::optional<int> parseCommandLine(CLI::App& app, int argc, const char* const* 
         return eExitUsage;
     }
     return std::nullopt;
+}
+
+// The command line's options whose empty text is a value of its own; every
+// other option that takes a value refuses an empty one, which would else
+// pass for an option not given.
+bool takesEmptyText(const CLI::Option& option) { return option.get_name() == "--suffix"; }
+
+// "qnworld COMMAND: OPTION needs a value, and an empty one was given" for
+// the first option of the given command that got an empty value; else
+// empty.
+std::string emptyValueLine(const CLI::App& app) {
+    for (const CLI::App* command : app.get_subcommands()) {
+        for (const CLI::Option* option : command->get_options()) {
+            if (option->get_type_size_max() == 0 || takesEmptyText(*option)) continue;
+            for (const std::string& value : option->results()) {
+                if (!value.empty()) continue;
+                return "qnworld " + command->get_name() + ": " + option->get_name() +
+                       " needs a value, and an empty one was given";
+            }
+        }
+    }
+    return {};
 }
 
 int runGivenCommand(const std::vector<Command>& commands, Console& console) {
@@ -128,6 +161,10 @@ int runApp(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     CommandArgs args;
     const std::vector<Command> commands = addCommands(app, args);
     if (const std::optional<int> code = parseCommandLine(app, argc, argv, out, err)) return *code;
+    if (const std::string line = emptyValueLine(app); !line.empty()) {
+        err << line << '\n' << std::flush;
+        return eExitUsage;
+    }
 
     Console console(out, err, errIsTerminal);
     int code = runGivenCommand(commands, console);

@@ -15,6 +15,7 @@
 
 #include "cli/ExitCode.h"
 #include "cli/JsonText.h"
+#include "cli/MotionFlags.h"
 #include "cli/NumberChecks.h"
 #include "cloud/CloudFile.h"
 #include "cloud/CloudOptions.h"
@@ -22,6 +23,7 @@
 #include "common/AtomicFile.h"
 #include "common/InputFile.h"
 #include "common/NumberText.h"
+#include "common/OutputIdentity.h"
 #include "crs/CoordinateSystem.h"
 #include "georef/GeorefRun.h"
 #include "georef/SummaryReport.h"
@@ -217,6 +219,9 @@ void addStrictOptions(CLI::App& command, georef::StrictOptions& strict) {
         ->type_name("SECONDS");
     command.add_flag("--fail-outside", strict.failOutside,
                      "Fail when points lie outside the sensor samples' time span");
+    command.add_flag("--allow-falling-times", strict.allowFallingTimes,
+                     "Run a sensor track whose sample times fall back, each point taking its "
+                     "nearest sample (times that are not finite stay an error)");
 }
 
 // What the cloud files say beyond their points.
@@ -271,7 +276,7 @@ bool chooseCloudOptions(const GeorefArgs& args, cloud::CloudOptions& cloud, Cons
 }
 
 // One job a scan, its output named and checked: a known format, a CRS the
-// format can hold, not the scan itself. False with the usage error given.
+// format can hold. False with the usage error given.
 bool makeJobs(const GeorefArgs& args, const cloud::CloudOptions& cloud, std::vector<ScanJob>& jobs,
               Console& console) {
     jobs.resize(args.scans.size());
@@ -295,13 +300,6 @@ bool makeJobs(const GeorefArgs& args, const cloud::CloudOptions& cloud, std::vec
             console.message(kPrefix + "--crs " + args.crs + ": " + why);
             return false;
         }
-        // The cloud is renamed into place at the end, which would replace a
-        // scan whose own name carries a cloud extension.
-        std::error_code ignored;
-        if (std::filesystem::equivalent(job.scan, job.output, ignored)) {
-            console.message(kPrefix + job.output + ": the output would replace the scan");
-            return false;
-        }
     }
     return true;
 }
@@ -314,6 +312,7 @@ void runJobs(std::vector<ScanJob>& jobs, const GeorefArgs& args, Console& consol
     georef::GeorefOptions common;
     common.log = args.log;
     common.strict = args.strict;
+    common.motion = args.motion;
     chooseThreads(args, threads, common);
     std::atomic<std::size_t> next{0};
     const auto worker = [&] {
@@ -367,8 +366,34 @@ CLI::App* addGeorefCommand(CLI::App& app, GeorefArgs& args) {
         ->type_name("N|auto")
         ->default_str("auto");
     addStrictOptions(*command, args.strict);
+    addMotionFlags(*command, args.motion, args.strict);
     addCloudOptions(*command, args);
     return command;
+}
+
+// Every file the run writes (clouds, logs, report) against every file it
+// reads (scans, sensor position files) and against each other: the clouds
+// and the report are renamed into place and the log is written over,
+// either of which would destroy what stood under that name.
+bool checkRunFiles(const GeorefArgs& args, const std::vector<ScanJob>& jobs, Console& console) {
+    RunFiles files;
+    const bool several = jobs.size() > 1;
+    for (const ScanJob& job : jobs) {
+        files.addInput(job.scan, "scan");
+        files.addInput(
+            args.strict.sensorFile.empty() ? sensorFileName(job.scan) : args.strict.sensorFile,
+            "sensor position file");
+    }
+    for (const ScanJob& job : jobs)
+        files.addOutput(job.output, several ? "output of " + job.scan : "output");
+    if (args.log)
+        for (const ScanJob& job : jobs)
+            files.addOutput(logFileName(job.scan), several ? "log of " + job.scan : "log");
+    files.addOutput(args.report, "report");
+    std::string error;
+    if (files.check(error)) return true;
+    console.message(kPrefix + error);
+    return false;
 }
 
 int runGeoref(const GeorefArgs& args, Console& console) {
@@ -385,7 +410,8 @@ int runGeoref(const GeorefArgs& args, Console& console) {
     }
     cloud::CloudOptions cloud;
     std::vector<ScanJob> jobs;
-    if (!chooseCloudOptions(args, cloud, console) || !makeJobs(args, cloud, jobs, console))
+    if (!chooseCloudOptions(args, cloud, console) || !makeJobs(args, cloud, jobs, console) ||
+        !checkRunFiles(args, jobs, console))
         return eExitUsage;
     std::string error;
     if (!args.report.empty() && !checkOutputTarget(args.report, error)) {

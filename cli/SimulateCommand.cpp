@@ -50,6 +50,9 @@ int runSimulate(const SimulateArgs& args, Console& console) {
     console.out() << "scan " << files.scan << "\n"
                   << "sensors " << files.sensors << "\n"
                   << "truth " << files.truth << "\n";
+    if (!files.pointTruth.empty())
+        console.out() << "heading-only sensors " << files.headingSensors << "\n"
+                      << "point truth " << files.pointTruth << "\n";
     return eExitOk;
 }
 

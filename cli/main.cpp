@@ -4,9 +4,11 @@
 #include <ostream>
 
 #include "cli/App.h"
+#include "cli/SignalCleanup.h"
 #include "common/DescriptorBuffer.h"
 
 int main(int argc, char** argv) {
+    qnworld::app::removeTemporariesOnSignals();
     // Results redirected to a file or a pipe go through a buffer that keeps
     // the reason a write failed; a terminal keeps the ordinary stream, whose
     // lines show as they come.

@@ -244,7 +244,7 @@ private:
             }
             le::store32(record + 4 * a, static_cast<std::uint32_t>(stored));
         }
-        if (aside && !exact_.add({added_, {v[0], v[1], v[2]}}, error)) {
+        if (aside && !exact_.add({added_, {v[0], v[1], v[2]}}, file.target(), error)) {
             error.insert(0, file.target() + ": ");
             return false;
         }

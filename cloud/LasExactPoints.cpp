@@ -1,33 +1,29 @@
 #include "cloud/LasExactPoints.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 namespace qnworld::cloud {
 
 namespace {
 
-std::string reason(int code) {
-    return std::string("cannot keep exact coordinates aside: ") +
-           std::strerror(code != 0 ? code : EIO);
+// The staged file's error, which names the cloud, as the reason only.
+bool spillFailed(const std::string& cloud, std::string& error) {
+    const std::string named = cloud + ": ";
+    if (error.compare(0, named.size(), named) == 0) error.erase(0, named.size());
+    error.insert(0, "cannot keep exact coordinates aside: ");
+    return false;
 }
 
 }  // namespace
 
-LasExactPoints::~LasExactPoints() {
-    if (spill_ != nullptr) std::fclose(spill_);
-}
-
-bool LasExactPoints::add(const Entry& entry, std::string& error) {
+bool LasExactPoints::add(const Entry& entry, const std::string& cloud, std::string& error) {
     if (memory_.size() == kInMemory) {
-        errno = 0;
-        if (spill_ == nullptr) spill_ = std::tmpfile();
-        if (spill_ == nullptr ||
-            std::fwrite(memory_.data(), sizeof(Entry), memory_.size(), spill_) != memory_.size()) {
-            error = reason(errno);
-            return false;
+        if (!spill_) {
+            spill_.emplace(cloud);
+            if (!spill_->open(error)) return spillFailed(cloud, error);
         }
+        if (!spill_->write(memory_.data(), memory_.size() * sizeof(Entry), error))
+            return spillFailed(cloud, error);
         spilled_ += memory_.size();
         memory_.clear();
     }
@@ -38,13 +34,6 @@ bool LasExactPoints::add(const Entry& entry, std::string& error) {
 bool LasExactPoints::rewind(std::string& error) {
     read_ = 0;
     inMemory_ = false;
-    if (spill_ != nullptr) {
-        errno = 0;
-        if (std::fflush(spill_) != 0 || std::fseek(spill_, 0, SEEK_SET) != 0) {
-            error = reason(errno);
-            return false;
-        }
-    }
     return fill(error);
 }
 
@@ -61,11 +50,8 @@ bool LasExactPoints::fill(std::string& error) {
         const std::size_t n =
             static_cast<std::size_t>(std::min<std::uint64_t>(spilled_ - read_, kInMemory));
         block_.resize(n);
-        errno = 0;
-        if (std::fread(block_.data(), sizeof(Entry), n, spill_) != n) {
-            error = reason(errno);
-            return false;
-        }
+        if (!spill_->readAt(read_ * sizeof(Entry), block_.data(), n * sizeof(Entry), error))
+            return spillFailed(spill_->target(), error);
         read_ += n;
         view_ = block_.data();
         size_ = n;

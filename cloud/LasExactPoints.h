@@ -1,16 +1,20 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "common/AtomicFile.h"
 
 namespace qnworld::cloud {
 
 // Points whose exact coordinates the LAS writer needs again at the end, read
 // back in the order they were added. The newest kInMemory entries are kept
-// in memory, older ones in an unnamed temporary file, so that memory stays
-// bounded however many points need it. Errors are the reason only; the
+// in memory, older ones in a staged file beside the cloud that is never
+// committed, so that memory stays bounded however many points need it, the
+// spill goes to the disk the cloud goes to, and an interrupted run's spill
+// is removed or swept like any temporary. Errors are the reason only; the
 // caller names the file it was writing.
 class LasExactPoints {
 public:
@@ -23,9 +27,10 @@ public:
     LasExactPoints() = default;
     LasExactPoints(const LasExactPoints&) = delete;
     LasExactPoints& operator=(const LasExactPoints&) = delete;
-    ~LasExactPoints();
 
-    bool add(const Entry& entry, std::string& error);
+    // `cloud`: the target of the cloud being written, beside which the
+    // spill is made.
+    bool add(const Entry& entry, const std::string& cloud, std::string& error);
     // Goes back to the first entry; after the last add().
     bool rewind(std::string& error);
     // The entry at the reading position, null past the last one.
@@ -35,7 +40,7 @@ public:
 private:
     bool fill(std::string& error);
     std::vector<Entry> memory_;
-    std::FILE* spill_ = nullptr;
+    std::optional<StagedFile> spill_;
     std::uint64_t spilled_ = 0;  // entries in spill_
     std::uint64_t read_ = 0;     // of them read back
     bool inMemory_ = false;      // the view has reached memory_

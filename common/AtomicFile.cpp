@@ -14,8 +14,11 @@
 #include <mutex>
 #include <set>
 #include <streambuf>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "common/LiveTemporaries.h"
 
 namespace qnworld {
 
@@ -39,8 +42,38 @@ std::string folderOf(const std::string& path) {
     return prefix.size() == 1 ? prefix : prefix.substr(0, prefix.size() - 1);
 }
 
-// The process id in a temporary's name, or 0 when the name is not one of
-// ours.
+// This host's name as temporaries carry it: a shared file system shows one
+// folder to processes of several hosts, whose process ids say nothing about
+// each other. Cut to a host name's longest legal length; a character that
+// cannot stand in a file name (or would end the field) becomes '_'.
+const std::string& hostTag() {
+    static const std::string tag = [] {
+        char name[256] = {};
+        if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return std::string("_");
+        std::string text(name, ::strnlen(name, 64));
+        for (char& c : text) {
+            if (c == '/' || static_cast<unsigned char>(c) < 0x20) c = '_';
+        }
+        return text;
+    }();
+    return tag;
+}
+
+// Digits of `name` from `first` up to `last`, as a number; -1 when there is
+// none, something else is there or it is too large for a process id.
+long decimalField(const char* name, std::size_t first, std::size_t last) {
+    if (first >= last || last - first > 9) return -1;
+    long value = 0;
+    for (std::size_t i = first; i < last; ++i) {
+        if (name[i] < '0' || name[i] > '9') return -1;
+        value = value * 10 + (name[i] - '0');
+    }
+    return value;
+}
+
+// The process id in a temporary's name ".qnw-<host>-<pid>-<n>.tmp", or 0
+// when the name is not one of ours or another host wrote it. The host may
+// hold '-': the two numbers are read from the end.
 pid_t temporaryOwner(const char* name) {
     const std::size_t prefix = std::strlen(kTemporaryPrefix);
     const std::size_t suffix = std::strlen(kTemporarySuffix);
@@ -49,18 +82,14 @@ pid_t temporaryOwner(const char* name) {
         std::strcmp(name + length - suffix, kTemporarySuffix) != 0) {
         return 0;
     }
-    long pid = 0;
-    std::size_t i = prefix;
-    for (; i < length && name[i] >= '0' && name[i] <= '9'; ++i) {
-        if (pid > 100000000) return 0;
-        pid = pid * 10 + (name[i] - '0');
-    }
-    if (i == prefix || name[i] != '-') return 0;
-    const std::size_t counterStart = ++i;
-    for (; i < length - suffix; ++i) {
-        if (name[i] < '0' || name[i] > '9') return 0;
-    }
-    if (i == counterStart) return 0;
+    const std::string_view body(name + prefix, length - prefix - suffix);
+    const std::size_t counterDash = body.rfind('-');
+    if (counterDash == std::string_view::npos || counterDash == 0) return 0;
+    const std::size_t pidDash = body.rfind('-', counterDash - 1);
+    if (pidDash == std::string_view::npos) return 0;
+    if (decimalField(body.data(), counterDash + 1, body.size()) < 0) return 0;
+    const long pid = decimalField(body.data(), pidDash + 1, counterDash);
+    if (pid <= 0 || body.substr(0, pidDash) != hostTag()) return 0;
     return static_cast<pid_t>(pid);
 }
 
@@ -101,8 +130,8 @@ void sweepOnce(const std::string& folder) {
 // A fresh name for a temporary of ours beside `target`.
 std::string temporaryName(const std::string& target) {
     static std::atomic<unsigned> counter{0};
-    return folderPrefix(target) + kTemporaryPrefix + std::to_string(::getpid()) + "-" +
-           std::to_string(counter++) + kTemporarySuffix;
+    return folderPrefix(target) + kTemporaryPrefix + hostTag() + "-" + std::to_string(::getpid()) +
+           "-" + std::to_string(counter++) + kTemporarySuffix;
 }
 
 // Why `target` cannot be replaced, or empty when it can (absent, a regular
@@ -175,6 +204,7 @@ StagedFile::StagedFile(StagedFile&& other) noexcept
       temporary_(std::move(other.temporary_)),
       fd_(std::exchange(other.fd_, -1)),
       pending_(std::exchange(other.pending_, false)),
+      liveSlot_(std::exchange(other.liveSlot_, -1)),
       writeBack_(std::move(other.writeBack_)),
       unhinted_(other.unhinted_),
       buffer_(std::move(other.buffer_)),
@@ -183,6 +213,7 @@ StagedFile::StagedFile(StagedFile&& other) noexcept
 StagedFile::~StagedFile() {
     if (fd_ >= 0) ::close(fd_);
     if (pending_) ::unlink(temporary_.c_str());
+    unlistLiveTemporary(liveSlot_);
 }
 
 bool StagedFile::open(std::string& error) {
@@ -190,6 +221,9 @@ bool StagedFile::open(std::string& error) {
     int code = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = temporaryName(target_);
+        // Listed before it exists, so that no signal finds it unlisted; the
+        // name carries our pid, so what else may stand under it is stale.
+        liveSlot_ = listLiveTemporary(candidate);
         // Read and write: cut() moves bytes already written.
         fd_ = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
@@ -202,6 +236,7 @@ bool StagedFile::open(std::string& error) {
             return true;
         }
         code = errno;
+        unlistLiveTemporary(std::exchange(liveSlot_, -1));
         if (code != EEXIST) break;
     }
     error = target_ + ": cannot create a temporary file beside it: " + reason(code);
@@ -342,6 +377,7 @@ bool StagedFile::renameOver(std::string& error) {
         return false;
     }
     pending_ = false;
+    unlistLiveTemporary(std::exchange(liveSlot_, -1));
     return true;
 }
 
@@ -370,6 +406,9 @@ bool commitTogether(std::vector<StagedFile>& files, std::string& error) {
     std::vector<std::unique_ptr<FolderLock>> locks;
     locks.reserve(folders.size());
     for (const std::string& folder : folders) locks.push_back(std::make_unique<FolderLock>(folder));
+    // Once the folders are ours: the set is renamed whole before a signal
+    // may end the process.
+    const RenameSection renaming;
 
     // What stood under each name, linked under a temporary's name.
     std::vector<std::string> kept(files.size());

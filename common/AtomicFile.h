@@ -22,10 +22,13 @@ namespace qnworld {
 // target is untouched, and a StagedFile destroyed uncommitted (a failure, an exception) removes its
 // temporary.
 //
-// Temporaries are named ".qnw-<pid>-<n>.tmp": short, so that any target
-// name the file system takes has a legal temporary beside it, and marked
-// with the writing process. The first open() in a folder removes leftovers
-// of processes that no longer run there (see removeStaleTemporaries).
+// Temporaries are named ".qnw-<host>-<pid>-<n>.tmp": short, so that any
+// target name the file system takes has a legal temporary beside it, and
+// marked with the writing host and process. The first open() in a folder
+// removes leftovers of this host's processes that no longer run (see
+// removeStaleTemporaries).
+// While it exists, a temporary is listed for removeLiveTemporaries(), so
+// that a program ending on a signal can take it away.
 //
 // Paths are native (UTF-8) paths. Error texts are one line, naming the
 // target and the reason. One thread per object; distinct objects may be used
@@ -85,6 +88,7 @@ private:
     std::string temporary_;
     int fd_ = -1;
     bool pending_ = false;  // the temporary exists and is ours to remove
+    int liveSlot_ = -1;     // its slot in the table of live temporaries (LiveTemporaries.h)
     std::unique_ptr<WriteBack> writeBack_;
     std::uint64_t unhinted_ = 0;  // bytes write() appended since the last hint
     std::unique_ptr<DescriptorBuffer> buffer_;
@@ -123,9 +127,11 @@ bool checkOutputFolder(const std::string& path, std::string& error);
 bool checkOutputTarget(const std::string& path, std::string& error);
 
 // Removes the temporaries in `folder` that are provably stale: their name
-// carries the id of a process that no longer exists, and no process holds
-// the lock every writer keeps on its temporary. Anything else is left alone.
-// Returns how many were removed.
+// carries this host and the id of a process that no longer exists on it,
+// and no process holds the lock every writer keeps on its temporary. A
+// temporary of another host is left alone whatever its id: on a shared file
+// system that host's processes cannot be seen from here, nor, on some, its
+// locks. Anything else is left alone too. Returns how many were removed.
 std::size_t removeStaleTemporaries(const std::string& folder);
 
 }  // namespace qnworld

@@ -11,7 +11,7 @@
 // georef: bits 1-2 the cloud format (ply, las, csv, xyz), bit 3 -o instead
 // of an output named after the scan, bit 4 --log, bit 5 --report, bit 6
 // -j 2, bit 7 the scan given twice (then never with -o, which names one
-// output).
+// output; the two clouds under one name are refused as a usage error).
 //
 // Beyond the sanitizers, the target checks what the tool promises: exit
 // code 0 or 1, a message on stderr for a failure, info --json printing
@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int code =
         qnworld::app::runApp(static_cast<int>(argv.size()), argv.data(), out, err, false);
 
-    require(code == 0 || code == 1);
+    require(twice ? code == 2 : code == 0 || code == 1);
     const std::string messages = err.str();
     if (code != 0) require(!messages.empty() && messages.back() == '\n');
     require(!hasTemporaries(folder));

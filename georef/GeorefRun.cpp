@@ -36,6 +36,18 @@ void summariseSensors(const DynamicWorld& world, GeorefSummary& summary) {
     }
 }
 
+// The motion model the run had, with the points in a gap of every world
+// (the tally's), shown when the run or the file asked for more than the
+// nearest heading-only pose.
+void recordMotion(const DynamicWorld& world, const MotionOptions& options, GeorefSummary& summary) {
+    summary.motion = qnworld::summariseMotion(world);
+    summary.motion.pointsInGap = static_cast<std::int64_t>(summary.tally.pointsInGap);
+    summary.mountingGiven = options.mounting.has_value();
+    const MotionSummary& m = summary.motion;
+    summary.motionShown =
+        !options.asksForNothing() || m.fileMode == PoseInterpolation::eLinear || m.roll || m.pitch;
+}
+
 std::string describeType(const QNSLinebyline& reader) {
     return std::to_string(reader.scanInfo.scannerType());
 }
@@ -67,8 +79,11 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
     summary = GeorefSummary{};
     summary.scan = scanPath;
     summary.maxGap = options.strict.maxGap;
+    summary.allowFallingTimes = options.strict.allowFallingTimes;
 
-    std::unique_ptr<QNSLinebyline> reader = openScanFile(scanPath, error);
+    const std::shared_ptr<const qnstandin::OpenedScan> files = openScanFiles(scanPath, error);
+    if (!files) return false;
+    std::unique_ptr<QNSLinebyline> reader = qnstandin::readerOf(files, error);
     if (!reader) return false;
     summary.lines = reader->Lines();
     summary.pointsPerLine = reader->Pixel();
@@ -95,6 +110,7 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
                            (why.empty() ? std::string() : ": " + why) + "; going on without it");
     }
     if (!settleSensorFile(*world, sensors, scanPath, options.strict, warnings, error)) return false;
+    applyMotion(*world, options.motion);
     summariseSensors(*world, summary);
 
     if (!sink.begin(static_cast<std::uint64_t>(summary.lines) *
@@ -111,12 +127,15 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
     split.pixels = summary.pointsPerLine;
     split.sampleTime = summary.sampleTime;
     split.sensors = sensors.parsed;
+    split.files = files;
     split.trackSamples = static_cast<std::uint64_t>(summary.track.sampleCount);
     const int workers = options.threads > 1 ? splitWorkers(split) : 0;
     const bool read =
         workers > 0 ? readSplit(split, workers, lines, output, summary.tally, error)
                     : readInOrder(lines, 0, summary.lines, scanPath, output, summary.tally, error);
-    if (!read) return false;
+    // A file overwritten in place while it was read gives a mixed cloud.
+    if (!read || !qnstandin::unchangedSinceOpened(*files, error)) return false;
+    recordMotion(*world, options.motion, summary);
     return checkCloud(summary, options.strict, warnings, error);
 }
 

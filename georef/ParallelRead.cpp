@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "georef/InOrderRead.h"
-#include "georef/OpenScan.h"
+#include "georef/MotionOptions.h"
 #include "qnworld/plugin/DynamicWorld.h"
 #include "qnworld/qns/QNSLinebyline.h"
+#include "qnworld/qnstandin/ScanIO.h"
 
 namespace qnworld::georef {
 
@@ -47,12 +48,13 @@ struct WorkerScan {
 // sensor position file: the world is bound from the main world's parse.
 bool setUp(const SplitScan& scan, WorkerScan& worker) {
     std::string ignored;
-    worker.reader = openScanFile(scan.path, ignored);
+    worker.reader = qnstandin::readerOf(scan.files, ignored);
     if (!worker.reader || worker.reader->Lines() != scan.lines ||
         worker.reader->Pixel() != scan.pixels)
         return false;
     DynamicWorld* world = installDynamicWorld(worker.reader.get(), false, scan.sensors);
     if (world == nullptr) return false;
+    applyMotion(*world, scan.options->motion);
     worker.lines = std::make_unique<WorldLineReader>(*worker.reader, *world, scan.options->strict,
                                                      scan.sampleTime);
     // Its clock needs the first line's stamp, as the main one has it.

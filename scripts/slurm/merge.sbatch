@@ -6,7 +6,8 @@
 # afterany: the merge runs however the tasks ended, so that a run with a
 # cancelled or failed piece still gets a report of what was done. It merges
 # the reports that are there and then fails, naming the pieces that have
-# none, so the job's state shows that the run is not complete.
+# none (exit 3), so the job's state shows that the run is not complete; with
+# every piece there it fails as batch-merge does when a scan failed (exit 1).
 #SBATCH --job-name=qnworld-merge
 #SBATCH --open-mode=append
 set -euo pipefail
@@ -38,12 +39,14 @@ for ((k = 0; k < pieces; k++)); do
   fi
 done
 
+merged_status=0
 if ((${#present[@]})); then
-  merge_reports "$merged" "${present[@]}"
+  merge_reports "$merged" "${present[@]}" || merged_status=$?
 fi
 if ((${#missing[@]})); then
   echo "merge: no report from piece(s) ${missing[*]} of $pieces;" \
     "submit the run again (scripts/slurm/submit --resume) to finish them" >&2
   exit 3
 fi
+((merged_status == 0)) || exit "$merged_status"
 echo "merge: $pieces piece reports merged into $merged"

@@ -1,6 +1,7 @@
 // The one file writer: the target changes only at commit, nothing of a
 // failed write stays behind, temporaries are short and in the target's
-// folder, and only provably stale temporaries of other runs are swept.
+// folder, and only provably stale temporaries of other runs on this host
+// are swept.
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -38,6 +39,14 @@ pid_t deadProcessId() {
     int status = 0;
     ::waitpid(child, &status, 0);
     return child;
+}
+
+// This host's name, as the writer marks its temporaries with it (host names
+// of test machines hold no character it would replace).
+std::string hostName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) throw std::runtime_error("no host name");
+    return name;
 }
 
 class AtomicFileTest : public ::testing::Test {
@@ -252,34 +261,42 @@ TEST_F(AtomicFileTest, ASetWhoseLastRenameFailsIsPutBack) {
     EXPECT_EQ(namesIn(dir_.path()), std::set<std::string>{"a.txt"});
 }
 
-TEST_F(AtomicFileTest, OnlyProvablyStaleTemporariesAreSwept) {
+TEST_F(AtomicFileTest, OnlyProvablyStaleTemporariesOfThisHostAreSwept) {
+    const std::string host = hostName();
     const std::string dead = std::to_string(deadProcessId());
     const std::string self = std::to_string(::getpid());
     const struct {
         std::string name;
         bool removed;
     } cases[] = {
-        {".qnw-" + dead + "-0.tmp", true},
-        {".qnw-" + dead + "-12.tmp", true},
-        {".qnw-" + self + "-0.tmp", false},  // this process: alive
-        {".qnw-1-0.tmp", false},             // init: alive
-        {".qnw-" + dead + "-x.tmp", false},  // not our pattern
-        {".qnw-" + dead + ".tmp", false},
-        {".qnw--0.tmp", false},
-        {".qnw-" + dead + "-0.tmp.bak", false},
+        {".qnw-" + host + "-" + dead + "-0.tmp", true},
+        {".qnw-" + host + "-" + dead + "-12.tmp", true},
+        {".qnw-" + host + "-" + self + "-0.tmp", false},  // this process: alive
+        {".qnw-" + host + "-1-0.tmp", false},             // init: alive
+        // Another host's: its process ids say nothing here, dead or not.
+        {".qnw-other-node-" + dead + "-0.tmp", false},
+        {".qnw-" + host + "x-" + dead + "-0.tmp", false},
+        {".qnw-x" + host + "-" + dead + "-0.tmp", false},
+        // Without a host: a writer that named no host may run anywhere.
+        {".qnw-" + dead + "-0.tmp", false},
+        {".qnw-" + host + "-" + dead + "-x.tmp", false},  // not our pattern
+        {".qnw-" + host + "-" + dead + ".tmp", false},
+        {".qnw-" + host + "--0.tmp", false},
+        {".qnw-" + host + "-0-0.tmp", false},
+        {".qnw-" + host + "-" + dead + "-0.tmp.bak", false},
         {"scan.qns.tmp", false},
         {"out.txt", false},
     };
     for (const auto& c : cases) testsupport::writeFile(path(c.name), "left over");
     // A dead owner's name, but a live process holds the writer's lock on it
     // (a writer in another process namespace): kept.
-    const std::string locked = ".qnw-" + dead + "-99.tmp";
+    const std::string locked = ".qnw-" + host + "-" + dead + "-99.tmp";
     testsupport::writeFile(path(locked), "being written");
     const int fd = ::open(path(locked).c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     // A folder with our pattern is no temporary of ours.
-    const std::string folder = ".qnw-" + dead + "-7.tmp";
+    const std::string folder = ".qnw-" + host + "-" + dead + "-7.tmp";
     fs::create_directory(path(folder));
 
     EXPECT_EQ(qnworld::removeStaleTemporaries(dir_.path().string()), 2u);
@@ -290,12 +307,24 @@ TEST_F(AtomicFileTest, OnlyProvablyStaleTemporariesAreSwept) {
     EXPECT_EQ(left.count(folder), 1u);
 }
 
+TEST_F(AtomicFileTest, TemporariesCarryTheHostAndTheProcess) {
+    StagedFile file(path("out.txt"));
+    std::string error;
+    ASSERT_TRUE(file.open(error)) << error;
+    const std::string name = fs::path(file.temporary()).filename().string();
+    const std::string mark = ".qnw-" + hostName() + "-" + std::to_string(::getpid()) + "-";
+    EXPECT_EQ(name.rfind(mark, 0), 0u) << name;
+}
+
 TEST_F(AtomicFileTest, FirstWriteInAFolderSweepsIt) {
-    const std::string stale = ".qnw-" + std::to_string(deadProcessId()) + "-3.tmp";
+    const std::string stale =
+        ".qnw-" + hostName() + "-" + std::to_string(deadProcessId()) + "-3.tmp";
+    const std::string foreign = ".qnw-other-node-" + std::to_string(deadProcessId()) + "-3.tmp";
     testsupport::writeFile(path(stale), "crashed run");
+    testsupport::writeFile(path(foreign), "another host's writer");
     std::string error;
     ASSERT_TRUE(qnworld::writeFileAtomically(path("out.txt"), "x", error)) << error;
-    EXPECT_EQ(namesIn(dir_.path()), std::set<std::string>{"out.txt"});
+    EXPECT_EQ(namesIn(dir_.path()), (std::set<std::string>{"out.txt", foreign}));
 }
 
 // Writers racing for one target: it always holds one writer's whole text.

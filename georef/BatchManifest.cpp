@@ -1,0 +1,143 @@
+#include "georef/BatchManifest.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "common/InputFile.h"
+
+namespace qnworld::georef {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> tabFields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t tab = line.find('\t'); tab != std::string::npos;
+         start = tab + 1, tab = line.find('\t', start)) {
+        fields.push_back(line.substr(start, tab - start));
+    }
+    fields.push_back(line.substr(start));
+    return fields;
+}
+
+std::string absoluteFrom(const fs::path& folder, const std::string& path) {
+    return (folder / path).lexically_normal().string();
+}
+
+// One name for one file however it is spelled: the folders that exist are resolved, so that a
+// link or a "../" does not let two lines write the same cloud.
+std::string identity(const std::string& path) {
+    std::error_code ignored;
+    const fs::path resolved = fs::weakly_canonical(path, ignored);
+    return resolved.empty() ? path : resolved.string();
+}
+
+bool knownCloudExtension(const std::string& path) {
+    const std::string extension = fs::path(path).extension().string();
+    return extension == ".ply" || extension == ".las" || extension == ".csv" || extension == ".xyz";
+}
+
+class ManifestReader {
+public:
+    ManifestReader(std::string path, std::vector<std::string>& errors)
+        : path_(std::move(path)),
+          folder_(fs::absolute(fs::path(path_)).parent_path()),
+          errors_(errors) {}
+
+    void readLine(std::string line, std::size_t number, std::vector<BatchItem>& items) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find_first_not_of(" \t") == std::string::npos || line[0] == '#') return;
+        const std::vector<std::string> fields = tabFields(line);
+        if (fields.size() > 3) {
+            fail(number, "more than three tab-separated fields (scan, output, sensor file)");
+            return;
+        }
+        if (fields[0].empty()) {
+            fail(number, "no scan in the first field");
+            return;
+        }
+        BatchItem item;
+        item.line = number;
+        item.scan = absoluteFrom(folder_, fields[0]);
+        const std::string output = fields.size() > 1 ? fields[1] : std::string();
+        item.output = output.empty() ? fs::path(item.scan).replace_extension(".ply").string()
+                                     : absoluteFrom(folder_, output);
+        if (fields.size() > 2 && !fields[2].empty())
+            item.sensors = absoluteFrom(folder_, fields[2]);
+        if (check(item)) items.push_back(std::move(item));
+    }
+
+    // Outputs named twice or naming a scan, once every line is known.
+    void checkOutputs(const std::vector<BatchItem>& items) {
+        std::map<std::string, std::size_t> scans;
+        for (const BatchItem& item : items) scans.emplace(identity(item.scan), item.line);
+        std::map<std::string, std::size_t> outputs;
+        for (const BatchItem& item : items) {
+            const std::string id = identity(item.output);
+            const auto scan = scans.find(id);
+            if (scan != scans.end()) {
+                fail(item.line, item.output + ": the output would replace the scan of line " +
+                                    std::to_string(scan->second));
+                continue;
+            }
+            const auto [first, fresh] = outputs.emplace(id, item.line);
+            if (!fresh)
+                fail(item.line,
+                     item.output + ": also the output of line " + std::to_string(first->second));
+        }
+    }
+
+    void fail(std::size_t number, const std::string& what) {
+        errors_.push_back(path_ + ":" + std::to_string(number) + ": " + what);
+    }
+
+private:
+    bool check(const BatchItem& item) {
+        bool ok = true;
+        if (fileKind(item.scan) != FileKind::eRegular) {
+            fail(item.line, item.scan + ": " +
+                                (fileKind(item.scan) == FileKind::eAbsent ? "no such scan"
+                                                                          : "not a regular file"));
+            ok = false;
+        }
+        if (!item.sensors.empty() && fileKind(item.sensors) != FileKind::eRegular) {
+            fail(item.line, item.sensors + ": no such sensor position file");
+            ok = false;
+        }
+        if (!knownCloudExtension(item.output)) {
+            fail(item.line,
+                 item.output + ": unknown output format (expected .ply, .las, .csv or .xyz)");
+            ok = false;
+        }
+        return ok;
+    }
+
+    std::string path_;
+    fs::path folder_;
+    std::vector<std::string>& errors_;
+};
+
+}  // namespace
+
+bool readBatchManifest(const std::string& path, std::vector<BatchItem>& items,
+                       std::vector<std::string>& errors) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        errors.push_back(path + ": cannot read the manifest");
+        return false;
+    }
+    const std::size_t errorsBefore = errors.size();
+    ManifestReader reader(path, errors);
+    std::string line;
+    for (std::size_t number = 1; std::getline(in, line); ++number)
+        reader.readLine(line, number, items);
+    reader.checkOutputs(items);
+    if (items.empty() && errors.size() == errorsBefore)
+        errors.push_back(path + ": no scans in the manifest");
+    return errors.size() == errorsBefore;
+}
+
+}  // namespace qnworld::georef
