@@ -248,15 +248,25 @@ bool sensorText(const qnworld::sensorfile::SensorFileContent& content, const std
     return false;
 }
 
-void warnings(const TrajectoryArgs& args, const traj::ImportPlan& plan, Console& console) {
+void warnings(const TrajectoryArgs& args, const traj::ImportPlan& plan,
+              const traj::ImportSummary& summary, Console& console) {
     if (plan.import.flag && plan.content.pps)
         console.message(kPrefix + "warning: the PPS window sets every sample's flag anew (1 " +
                         "inside, 0 outside); the plug-in does not use the flag column's values");
     if (plan.projection && plan.projection->firstOperation().ballpark)
-        console.message(kPrefix + "warning: PROJ has only a ballpark transformation from " +
-                        args.choices.from + " to " + args.choices.to +
+        console.message(kPrefix + "warning: " + args.csv +
+                        ": PROJ has only a ballpark transformation from " + args.choices.from +
+                        " to " + args.choices.to +
                         " (a datum shift or height correction left out): positions or heights "
-                        "may be off by metres");
+                        "may be off by metres; give --from the datum the positions are in, and a "
+                        "--to whose datum PROJ can reach from it");
+    if (plan.projection && summary.outsideAreaOfUse > 0)
+        console.message(
+            kPrefix + "warning: " + args.csv + ": " + std::to_string(summary.outsideAreaOfUse) +
+            " of " + std::to_string(summary.samples) + " samples lie outside the area of use of " +
+            plan.projection->toName() + " (" + plan.projection->areaOfUse().name +
+            "), the first on line " + std::to_string(summary.firstLineOutsideAreaOfUse) +
+            ": check --to, and that latitude and longitude are not swapped");
 }
 
 // One file for each scan, with the samples of its span and the margin.
@@ -295,7 +305,7 @@ int runPerScan(const TrajectoryArgs& args, const std::vector<std::string>& scans
             console.message(kPrefix + error);
             return eExitDataError;
         }
-    warnings(args, plan, console);
+    warnings(args, plan, summary, console);
     TrajectoryArgs shown = args;
     shown.output = std::to_string(scans.size()) + " sensor position files in " + args.output;
     console.messages(summaryLines(shown, plan, summary, report));
@@ -381,7 +391,7 @@ int runTrajectory(const TrajectoryArgs& args, Console& console) {
         console.message(kPrefix + error);
         return eExitDataError;
     }
-    warnings(args, plan, console);
+    warnings(args, plan, summary, console);
     console.messages(summaryLines(args, plan, summary, report));
     console.out() << "sensors " << args.output << '\n';
     return eExitOk;

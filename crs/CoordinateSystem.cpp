@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "crs/ProjContext.h"
+#include "crs/WorldAxes.h"
 
 namespace qnworld::crs {
 
@@ -83,7 +84,7 @@ bool resolveCoordinateSystem(const std::string& text, CoordinateSystem& crs, std
     ProjContext context;
     PJ_CONTEXT* c = context.get();
     if (!c) {
-        error = "PROJ cannot start (no memory for its context)";
+        error = context.failure();
         return false;
     }
     const Object given(context.createCrs(text, error));
@@ -108,6 +109,7 @@ bool resolveCoordinateSystem(const std::string& text, CoordinateSystem& crs, std
         error = "a vertical CRS only: give a projected or compound CRS";
         return false;
     }
+    if (!checkWorldAxes(c, horizontal.get(), error)) return false;
 
     const char* const options[] = {"MULTILINE=NO", nullptr};
     const char* wkt = proj_as_wkt(c, given.get(), PJ_WKT1_GDAL, options);

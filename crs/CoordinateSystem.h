@@ -20,11 +20,13 @@ struct CoordinateSystem {
 
 // Resolves any definition PROJ accepts (an authority code such as
 // "EPSG:25832", WKT, PROJJSON, a PROJ string with "+type=crs", or an exact
-// name). World clouds hold metres, so a CRS whose horizontal axes are
-// angles (geographic) is refused, as are coordinate operations. False with
-// the reason in `error` (without the text itself) when PROJ does not know
-// the definition, a name matches only approximately, the CRS is of a kind a
-// cloud cannot be in, or it has no WKT 1 form.
+// name). World clouds hold metres with x east and y north, so a CRS whose
+// horizontal axes are angles (geographic) is refused, as is one whose axes
+// are in another unit or point south or west (checkWorldAxes), and
+// coordinate operations. False with the reason in `error` (without the text
+// itself) when PROJ does not know the definition or cannot read its database,
+// a name matches only approximately, the CRS is of a kind a cloud cannot be
+// in, or it has no WKT 1 form.
 bool resolveCoordinateSystem(const std::string& text, CoordinateSystem& crs, std::string& error);
 
 }  // namespace qnworld::crs

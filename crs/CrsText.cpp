@@ -10,6 +10,14 @@ bool isNameLookup(const std::string& text) {
            text.find("proj=") == std::string::npos;
 }
 
+bool asksNorthingFirst(const std::string& text) {
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    });
+    return lower.find("(n-") != std::string::npos;
+}
+
 bool sameName(const char* name, const std::string& text) {
     if (!name) return false;
     const std::string found = name;

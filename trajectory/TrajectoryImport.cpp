@@ -322,11 +322,20 @@ private:
                     ": " + reason;
             return false;
         }
+        std::string doubt;
+        if (!projection_->plausible(place, doubt)) {
+            error = at(line) + ", columns " + std::to_string(roles_[kFirst].index + 1) + ", " +
+                    std::to_string(roles_[kSecond].index + 1) + ": " +
+                    fields_[roles_[kFirst].index] + ", " + fields_[roles_[kSecond].index] + " is " +
+                    doubt;
+            return false;
+        }
+        if (!place.insideAreaOfUse && summary_.outsideAreaOfUse++ == 0)
+            summary_.firstLineOutsideAreaOfUse = line;
         position = place.grid;
         if (options_.north == North::eTrue) {
-            // Grid azimuth = true azimuth - convergence; a yaw turns the other way.
-            heading += options_.headingKind == HeadingKind::eAzimuth ? -place.convergence
-                                                                     : place.convergence;
+            heading = options_.headingKind == HeadingKind::eAzimuth ? place.gridAzimuth(heading)
+                                                                    : place.gridYaw(heading);
             if (!summary_.convergenceApplied || place.convergence < summary_.minConvergence)
                 summary_.minConvergence = place.convergence;
             if (!summary_.convergenceApplied || place.convergence > summary_.maxConvergence)

@@ -57,6 +57,8 @@ struct ImportSummary {
     std::string rollColumn, pitchColumn;
     bool convergenceApplied = false;
     double minConvergence = 0.0, maxConvergence = 0.0;  // radians, when applied
+    std::size_t outsideAreaOfUse = 0;  // projected samples outside the target CRS's area of use
+    long firstLineOutsideAreaOfUse = 0;
 };
 
 // The most samples a file may give: as many as the sensor position file
@@ -73,7 +75,8 @@ std::size_t maxSamples(bool withFlags);
 // strictly. With `projection`, the position comes from the latitude,
 // longitude and height columns, projected; without, from x, y, z as they
 // are. With North::eTrue the heading is turned from true north to grid
-// north by the convergence at each sample's place; roll and pitch are
+// north through the projection's local derivatives at each sample's place
+// (by the convergence, on a conformal projection); roll and pitch are
 // taken as they are (a conformal grid turns directions about the vertical
 // only, which leaves the tilt about the platform's own axes as it was).
 //
@@ -85,7 +88,8 @@ std::size_t maxSamples(bool withFlags);
 // column: a column missing from the header or a line, a value that is not a
 // number (or not a whole number, for flags), times out of order or
 // repeated, a latitude or longitude out of range, a position PROJ cannot
-// transform, no samples, too many samples, a file that cannot be read.
+// transform or that the target CRS is plainly not for (GridProjection::
+// plausible), no samples, too many samples, a file that cannot be read.
 bool importTrajectory(const std::string& path, const ImportOptions& options,
                       GridProjection* projection, sensorfile::SensorFileContent& content,
                       ImportSummary& summary, std::string& error);

@@ -80,12 +80,55 @@ TEST(CoordinateSystem, RefusesWhatACloudInMetresCannotBeIn) {
         {"EPSG:99999", "unknown coordinate reference system"},
         {"", "unknown coordinate reference system"},
         {"foo", "PROJ's nearest is \"Amersfoort\""},
+        // The hint keeps the axis order the name asks for: easting first
+        // unless it says otherwise.
+        {"ETRS89 / UTM zone 32", "PROJ's nearest is \"ETRS89 / UTM zone 32N\")"},
+        {"ETRS89 / UTM zone 32N (N-E", "PROJ's nearest is \"ETRS89 / UTM zone 32N (N-E)\")"},
     };
     for (const auto& c : cases) {
         CoordinateSystem crs;
         std::string error;
         EXPECT_FALSE(resolveCoordinateSystem(c.text, crs, error)) << c.text;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << ": " << error;
+    }
+}
+
+// The world frame is metres with x east and y north: other units and
+// southing or westing axes are refused, with the EPSG entry that is the same
+// grid in that frame where there is one.
+TEST(CoordinateSystem, RefusesAFrameNotInMetresEastAndNorthNamingTheVariantThatIs) {
+    const struct {
+        const char* text;
+        const char* found;
+        const char* fix;
+    } refused[] = {
+        {"EPSG:5513", "Southing pointing south in metre, Westing pointing west in metre",
+         "give EPSG:5514 (S-JTSK / Krovak East North), the same grid that way"},
+        {"EPSG:2065", "Southing pointing south in metre",
+         "give EPSG:5221 (S-JTSK (Ferro) / Krovak East North), the same grid that way"},
+        {"EPSG:2272", "Easting pointing east in US survey foot",
+         "give EPSG:32129 (NAD83 / Pennsylvania South), the same grid that way"},
+        {"EPSG:2272+6360", "in US survey foot", "give EPSG:32129"},
+        {"LOCAL_CS[\"site\",UNIT[\"foot\",0.3048]]", "in foot",
+         "give a CRS in metres with east and north axes"},
+    };
+    for (const auto& c : refused) {
+        CoordinateSystem crs;
+        std::string error;
+        EXPECT_FALSE(resolveCoordinateSystem(c.text, crs, error)) << c.text;
+        EXPECT_EQ(error.rfind("its axes are ", 0), 0u) << c.text << ": " << error;
+        EXPECT_NE(error.find(c.found), std::string::npos) << c.text << ": " << error;
+        EXPECT_NE(error.find("but the world frame is metres with x east and y north: " +
+                             std::string(c.fix)),
+                  std::string::npos)
+            << c.text << ": " << error;
+    }
+    // East and north in either order, and polar grids whose axes both run
+    // "north" along two meridians, are that frame.
+    for (const char* text : {"EPSG:3044", "EPSG:3035", "EPSG:3031", "EPSG:5514", "EPSG:32129"}) {
+        CoordinateSystem crs;
+        std::string error;
+        EXPECT_TRUE(resolveCoordinateSystem(text, crs, error)) << text << ": " << error;
     }
 }
 

@@ -2,9 +2,14 @@
 // each kind of column, unit and heading, and how it refuses bad input.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "cli/AppHarness.h"
+#include "cli/ChildProcess.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -305,6 +310,117 @@ TEST(TrajectoryCommand, RefusesToReplaceItsInputOrWriteIntoAMissingFolder) {
     EXPECT_EQ(run.errLines(), std::vector<std::string>{
                                   "qnworld trajectory: " + (dir.path() / "absent.csv").string() +
                                   ": cannot read: No such file or directory"});
+}
+
+// Mistakes of the target CRS: a position outside its area of use and a
+// ballpark transformation warn, naming the file and the fix; a grid whose
+// north is far off true north outside its area of use fails, naming the line.
+TEST(TrajectoryCommand, CrsMistakesWarnOrFailWithTheFileThePlaceAndTheFix) {
+    const std::string geoHeader = "lat,lon,time,height,heading\n";
+    const struct {
+        const char* rows;
+        const char* to;
+        int exitCode;
+        const char* message;  // $ the file
+    } cases[] = {
+        {"38.7,-9.1,1,0,0\n38.7,-9.1,2,0,0\n", "EPSG:25832", 0,
+         "warning: $: 2 of 2 samples lie outside the area of use of ETRS89 / UTM zone 32N (Europe "
+         "between 6°E and 12°E"},
+        {"50,9,1,0,0\n50,9,2,0,0\n48,1,3,0,0\n", "EPSG:25832", 0,
+         "warning: $: 1 of 3 samples lie outside the area of use of ETRS89 / UTM zone 32N"},
+        {"50,9,1,0,0\n", "+proj=utm +zone=32 +ellps=intl +units=m +type=crs", 0,
+         "warning: $: PROJ has only a ballpark transformation from EPSG:4979 to +proj=utm "
+         "+zone=32 +ellps=intl +units=m +type=crs (a datum shift or height correction left out): "
+         "positions or heights may be off by metres; give --from the datum the positions are in"},
+        {"50,9,1,0,0\n50,15,2,0,0\n", "EPSG:3263", 1,
+         "$: line 2, columns 1, 2: 50, 9 is outside the area of use of WGS 84 / SCAR IMW ST13-16 "
+         "(Antarctica - 76°S to 80°S and 108°W to 84°W.), where its grid north is "},
+    };
+    TempDir dir;
+    const std::string csv = (dir.path() / "traj.csv").string();
+    const std::string out = (dir.path() / "scan.user.qnpos").string();
+    for (const auto& c : cases) {
+        writeFile(csv, geoHeader + c.rows);
+        writeFile(out, "older file");
+        const auto run =
+            runTool({"trajectory", csv, "-o", out, "--from", "EPSG:4979", "--to", c.to});
+        std::string expected = std::string("qnworld trajectory: ") + c.message;
+        expected.replace(expected.find('$'), 1, csv);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.message;
+        const std::vector<std::string> lines = run.errLines();
+        EXPECT_EQ(
+            std::count_if(lines.begin(), lines.end(),
+                          [&](const std::string& line) { return line.rfind(expected, 0) == 0; }),
+            1)
+            << run.err;
+        EXPECT_EQ(readFile(out) == "older file", c.exitCode != 0) << c.message;
+    }
+}
+
+// A proj.db under PROJ_DATA that is missing, broken or no file is said to
+// be that, with where, by trajectory and georef --crs alike, and a FIFO never
+// blocks them.
+TEST(TrajectoryCommand, APROJDatabaseThatCannotBeReadIsSaidSoAndWhere) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* name;
+        const char* reason;  // after "the PROJ database cannot be read: ", $ the folder
+    } cases[] = {
+        {"missing", "no proj.db in "},
+        {"fifo", "$/proj.db is a FIFO, not a file"},
+        {"folder", "$/proj.db is a folder, not a file"},
+        {"broken", "$/proj.db (SQLite error"},
+        {"empty", "$/proj.db (SQLite error"},
+    };
+    TempDir dir;
+    const std::string csv = (dir.path() / "traj.csv").string();
+    writeFile(csv, "lat,lon,time,height,heading\n50,9,1,0,0\n");
+    const std::string out = (dir.path() / "out.txt").string(),
+                      err = (dir.path() / "err.txt").string();
+    for (const auto& c : cases) {
+        const fs::path folder = dir.path() / c.name;
+        fs::create_directories(folder);
+        const std::string db = (folder / "proj.db").string();
+        const std::string name = c.name;
+        if (name == "fifo") {
+            ASSERT_EQ(mkfifo(db.c_str(), 0600), 0);
+        }
+        if (name == "folder") fs::create_directory(db);
+        if (name == "broken") std::ofstream(db) << "not a database\n";
+        if (name == "empty") std::ofstream{db};
+        std::string reason = c.reason;
+        if (const std::size_t at = reason.find('$'); at != std::string::npos)
+            reason.replace(at, 1, folder.string());
+        reason = "the PROJ database cannot be read: " + reason;
+        const char* kept = std::getenv("PROJ_DATA");
+        const std::string before = kept ? kept : "";
+        setenv("PROJ_DATA", folder.c_str(), 1);
+        const std::vector<std::vector<std::string>> runs = {
+            {"trajectory", csv, "-o", (dir.path() / "x.user.qnpos").string(), "--from", "EPSG:4979",
+             "--to", "EPSG:25832"},
+            {"georef", (dir.path() / "scan.qns").string(), "--crs", "EPSG:25832"}};
+        const std::vector<std::string> prefixes = {"qnworld trajectory: ",
+                                                   "qnworld georef: --crs EPSG:25832: "};
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const clitest::ChildRun run =
+                clitest::waitTool(clitest::startTool(runs[i], out, err), 30);
+            EXPECT_TRUE(run.finished) << name << ": " << runs[i][0] << " blocked";
+            EXPECT_EQ(run.exitCode, 2) << name << " " << runs[i][0];
+            const std::string message = readFile(err);
+            EXPECT_EQ(message.rfind(prefixes[i] + reason, 0), 0u) << name << ": " << message;
+            EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+            if (name == "missing") {
+                EXPECT_NE(
+                    message.find(folder.string() + " (set PROJ_DATA to the folder that holds it)"),
+                    std::string::npos)
+                    << message;
+            }
+        }
+        if (kept)
+            setenv("PROJ_DATA", before.c_str(), 1);
+        else
+            unsetenv("PROJ_DATA");
+    }
 }
 
 }  // namespace
