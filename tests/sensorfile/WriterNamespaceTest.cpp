@@ -32,9 +32,10 @@ bool commandExists(const std::string& name) {
     return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-std::string writtenFile() {
+// A file of its own per test: ctest runs the tests side by side.
+std::string writtenFile(const std::string& name) {
     const std::string path =
-        (std::filesystem::temp_directory_path() / "qnworld_writer_namespace.qnpos").string();
+        (std::filesystem::temp_directory_path() / ("qnworld_namespace_" + name + ".qnpos")).string();
     std::ofstream(path, std::ios::binary) << sensorfile::sensorFileText(contentWithPps());
     return path;
 }
@@ -55,14 +56,14 @@ TEST(WriterNamespace, TheRootDeclaresTheSensorPrefixAndTheReaderStillReadsThePps
 
 TEST(WriterNamespace, XmllintReadsTheFile) {
     if (!commandExists("xmllint")) GTEST_SKIP() << "xmllint (libxml2-utils) not installed";
-    const std::string path = writtenFile();
+    const std::string path = writtenFile("xmllint");
     EXPECT_EQ(std::system(("xmllint --noout '" + path + "' 2>&1").c_str()), 0);
     std::remove(path.c_str());
 }
 
 TEST(WriterNamespace, PythonsElementTreeReadsTheFile) {
     if (!commandExists("python3")) GTEST_SKIP() << "python3 not installed";
-    const std::string path = writtenFile();
+    const std::string path = writtenFile("elementtree");
     const std::string script =
         "import sys, xml.etree.ElementTree as E; r = E.parse(sys.argv[1]).getroot(); "
         "ids = r.findall('.//{" +
