@@ -140,7 +140,8 @@ std::string sensorFileText(const SensorFileContent& c) {
 std::size_t maxSamples(bool withFlags) { return maxSamples(withFlags, false); }
 
 std::size_t maxSamples(bool withFlags, bool withAttitude) {
-    return limits::maxPlainSamplesPerGroup(2 + (withFlags ? 1 : 0) + (withAttitude ? 2 : 0));
+    return limits::maxPlainSamplesPerGroup(std::size_t{2} + (withFlags ? 1u : 0u) +
+                                           (withAttitude ? 2u : 0u));
 }
 
 }  // namespace qnworld::sensorfile
