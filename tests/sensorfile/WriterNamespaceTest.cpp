@@ -35,7 +35,8 @@ bool commandExists(const std::string& name) {
 // A file of its own per test: ctest runs the tests side by side.
 std::string writtenFile(const std::string& name) {
     const std::string path =
-        (std::filesystem::temp_directory_path() / ("qnworld_namespace_" + name + ".qnpos")).string();
+        (std::filesystem::temp_directory_path() / ("qnworld_namespace_" + name + ".qnpos"))
+            .string();
     std::ofstream(path, std::ios::binary) << sensorfile::sensorFileText(contentWithPps());
     return path;
 }
