@@ -24,6 +24,8 @@ nlohmann::json describe(const cloud::CloudFileInfo& info) {
         j["pointFormat"] = info.pointFormat;
         j["compressed"] = !info.encoding.empty();
         j["timeBase"] = info.timeBase;
+        if (!info.runTimeBase.empty())
+            j["runTimeBase"] = {{"base", info.runTimeBase}, {"offset", info.runTimeOffset}};
     }
     j["recordLength"] = info.recordLength ? nlohmann::json(info.recordLength) : nullptr;
     j["points"] = info.points;
@@ -94,6 +96,12 @@ void printText(const cloud::CloudFileInfo& info, std::ostream& out) {
         out << "  bounds: none\n";
     }
     if (!info.timeBase.empty()) out << "  time: " << info.timeBase << "\n";
+    if (info.runTimeBase == "scan") {
+        out << "  time base: scan time (seconds since the scan's first line)\n";
+    } else if (!info.runTimeBase.empty()) {
+        out << "  time base: " << info.runTimeBase << " time (scan time + "
+            << shortestText(info.runTimeOffset) << " s)\n";
+    }
     out << "  CRS: " << crsText(info) << "\n";
     out << "  fields (" << info.schema.size() << ")\n";
     for (const cloud::CloudFileInfo::Field& f : info.schema)

@@ -65,6 +65,7 @@ public:
                 return false;
             }
             job_.cloud.lasTimeOffset = job_.summary.track.syncOffset;
+            job_.cloud.lasTimeBase = cloud::CloudOptions::TimeBase::eSensor;
         }
         cloud_.emplace(job_.output, job_.cloud);
         return cloud_->open(maxPoints, error);

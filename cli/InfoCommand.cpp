@@ -9,8 +9,8 @@
 
 #include "cli/CloudInfoCommand.h"
 #include "cli/ExitCode.h"
+#include "cli/FileKind.h"
 #include "cli/JsonText.h"
-#include "cloud/CloudKind.h"
 #include "common/NumberText.h"
 #include "georef/SensorFileCheck.h"
 #include "georef/SyncKindName.h"
@@ -239,7 +239,7 @@ void printSensorFile(const nlohmann::json& s, std::ostream& out) {
     for (const auto& sensor : s["sensors"]) printSensor(sensor, out);
     if (!s["pps"].is_null()) printPps(s["pps"], out);
     if (s["combined"].is_null()) {
-        out << "  combined track: not read\n";
+        out << "  combined track: built against a scan (qnworld info SCAN.qns)\n";
     } else {
         out << "  combined track: " << s["combined"]["samples"] << " samples, sync "
             << s["combined"]["sync"].get<std::string>() << ", offset "
@@ -252,21 +252,83 @@ void printText(const nlohmann::json& j, std::ostream& out) {
     printSensorFile(j["sensorFile"], out);
 }
 
+// A sensor position file given on its own: what it declares, parsed as the
+// plug-in parses it; the combined track needs a scan to bind to.
+int describeSensorFileAlone(const InfoArgs& args, Console& console) {
+    QNWideString name;
+    qnsdll::QNConvert::UTF8_to_UTF16(args.scan, name);
+    SensorFileReport report;
+    checkSensorFile(name, report);
+    if (report.status != SensorFileStatus::eRead || !report.parseError.empty()) {
+        console.message(kPrefix + args.scan + ": " +
+                        georef::whySensorFileUnread(report, args.scan));
+        return eExitDataError;
+    }
+    nlohmann::json s = {{"file", args.scan}, {"present", true}};
+    nlohmann::json list = nlohmann::json::array();
+    for (const SensorReport& d : report.sensors) list.push_back(sensorJson(d));
+    s["sensors"] = list;
+    s["pps"] = ppsJson(report.pps);
+    s["combined"] = nullptr;
+    const nlohmann::json j = {{"sensorFile", s}};
+    if (args.json)
+        console.out() << jsonText(j, 2) << "\n";
+    else
+        printSensorFile(s, console.out());
+    return eExitOk;
+}
+
+// A file that is no scan, cloud or sensor position file, said in one line.
+int sayWhatItIs(const InfoArgs& args, int columns, Console& console) {
+    const std::string what = "a trajectory table (delimited text, " + std::to_string(columns) +
+                             " numbers a row); qnworld trajectory makes a sensor position file "
+                             "of it";
+    if (args.json)
+        console.out() << jsonText(nlohmann::json{{"file", args.scan},
+                                                 {"kind", "trajectoryTable"},
+                                                 {"columns", columns}},
+                                  2)
+                      << "\n";
+    else
+        console.out() << args.scan << ": " << what << "\n";
+    return eExitOk;
+}
+
 }  // namespace
 
 CLI::App* addInfoCommand(CLI::App& app, InfoArgs& args) {
     CLI::App* command =
         app.add_subcommand("info",
-                           "Describe a scan and the sensor position file beside it, or a "
-                           "LAS or PLY cloud");
-    command->add_option("FILE", args.scan, "Scan file (.qns), or a .las or .ply cloud")->required();
+                           "Describe a scan and the sensor position file beside it, a "
+                           "sensor position file, a LAS or PLY cloud, or say what a file is");
+    command
+        ->add_option("FILE", args.scan,
+                     "Scan file (.qns), sensor position file, .las or .ply cloud, or a "
+                     "trajectory table")
+        ->required();
     command->add_flag("--json", args.json, "Print JSON");
     return command;
 }
 
 int runInfo(const InfoArgs& args, Console& console) {
-    if (cloud::cloudKindOfFile(args.scan) != cloud::CloudKind::eNone)
-        return runCloudInfo(args.scan, args.json, console);
+    int columns = 0;
+    switch (fileKindOf(args.scan, columns)) {
+        case FileKind::eLas:
+        case FileKind::ePly:
+            return runCloudInfo(args.scan, args.json, console);
+        case FileKind::eSensorFile:
+            return describeSensorFileAlone(args, console);
+        case FileKind::eTrajectoryTable:
+            return sayWhatItIs(args, columns, console);
+        case FileKind::eUnknown:
+            console.message(kPrefix + args.scan +
+                            ": not a .qns scan, a sensor position file, a LAS or PLY cloud or a "
+                            "trajectory table");
+            return eExitDataError;
+        case FileKind::eScan:
+        case FileKind::eUnreadable:
+            break;
+    }
     std::string error;
     std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(args.scan, error);
     if (!reader) {

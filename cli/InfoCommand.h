@@ -17,8 +17,10 @@ struct InfoArgs {
 // Adds `info` with its options, bound to `args`.
 CLI::App* addInfoCommand(CLI::App& app, InfoArgs& args);
 
-// Describes a scan and its sensor position file; a LAS or PLY file (by its
-// first bytes) is described as a cloud (runCloudInfo). Returns an ExitCode.
+// Describes a scan and its sensor position file. By its first bytes
+// (FileKind.h), a LAS or PLY file is described as a cloud (runCloudInfo), a
+// sensor position file by what it declares, and a trajectory table is named
+// in one line. Returns an ExitCode.
 int runInfo(const InfoArgs& args, Console& console);
 
 }  // namespace qnworld::app

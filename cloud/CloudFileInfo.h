@@ -34,6 +34,11 @@ struct CloudFileInfo {
 
     // LAS: the time field's base from the global encoding.
     std::string timeBase;  // "GPS week time", "adjusted standard GPS time"; PLY: empty
+    // LAS: the time base record of the run that wrote the file
+    // (LasRunRecords.h): "scan" or "sensor" and the seconds added to the scan
+    // time; empty without the record.
+    std::string runTimeBase;
+    double runTimeOffset = 0.0;
 
     // The coordinate reference system, where the file gives one: its WKT
     // (LAS record 2112, PLY "comment crs") and the EPSG codes of a GeoTIFF

@@ -16,8 +16,10 @@ struct CloudOptions {
     // Seconds added to each point's time (the scan time) in the LAS GPS
     // time field: 0 keeps the scan's time base, the synchronisation offset
     // gives the sensors' time base. Neither is adjusted standard GPS time,
-    // so the header's time flag says GPS week time in both.
+    // so the header's time flag says GPS week time in both; LAS 1.4 files
+    // record which base it is, and the offset (LasRunRecords.h).
     double lasTimeOffset = 0.0;
+    enum class TimeBase { eScan, eSensor } lasTimeBase = TimeBase::eScan;
 };
 
 }  // namespace qnworld::cloud

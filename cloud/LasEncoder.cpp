@@ -11,6 +11,7 @@
 #include "cloud/LasCrsRecords.h"
 #include "cloud/LasExactPoints.h"
 #include "cloud/LasLayout.h"
+#include "cloud/LasRunRecords.h"
 #include "common/LittleEndian.h"
 #include "common/Rounding.h"
 
@@ -34,10 +35,12 @@ struct Layout {
     // Offsets in the record of the fields after X, Y, Z.
     std::size_t returns, time, rgb;
     std::uint8_t singleReturn;  // return 1 of 1 in the format's bit fields
+    // Offset of the extra bytes (scan line, point index), 0 for none.
+    std::size_t extra;
 };
 
-constexpr Layout kLas14{4, 7, kLasHeaderSize14, 36, 14, 22, 30, 0x11};
-constexpr Layout kLas12{2, 3, kLasHeaderSize12, 34, 14, 20, 28, 0x09};
+constexpr Layout kLas14{4, 7, kLasHeaderSize14, 36 + kLasExtraFieldBytes, 14, 22, 30, 0x11, 36};
+constexpr Layout kLas12{2, 3, kLasHeaderSize12, 34, 14, 20, 28, 0x09, 0};
 
 struct AxisFrame {
     double offset = 0.0;
@@ -132,6 +135,12 @@ public:
         }
         std::vector<std::uint8_t> room(layout_.headerSize, 0);
         room.insert(room.end(), crsRecords_.bytes.begin(), crsRecords_.bytes.end());
+        records_ = crsRecords_.count;
+        if (layout_.extra != 0) {
+            const std::vector<std::uint8_t> run = makeLasRunRecords(options_);
+            room.insert(room.end(), run.begin(), run.end());
+            records_ += 2;
+        }
         dataOffset_ = room.size();
         return file.write(room.data(), room.size(), error);
     }
@@ -168,7 +177,7 @@ public:
         if (!frame(file, count, axes, error) || !finalise(file, axes, error)) return false;
         le::Buffer header;
         writeHeader(header, layout_, count, axes, static_cast<std::uint32_t>(dataOffset_),
-                    crsRecords_.count);
+                    records_);
         return file.writeAt(0, header.bytes().data(), header.size(), error);
     }
 
@@ -262,6 +271,10 @@ private:
         const std::uint8_t rgb[3] = {p.r, p.g, p.b};
         for (std::size_t i = 0; i < 3; ++i)
             le::store16(record + layout_.rgb + 2 * i, wideColour(rgb[i]));
+        if (layout_.extra != 0) {
+            le::store32(record + layout_.extra, static_cast<std::uint32_t>(p.line));
+            le::store32(record + layout_.extra + 4, static_cast<std::uint32_t>(p.pixel));
+        }
     }
 
     // Offset in whole metres at or below the smallest value, so that every
@@ -371,6 +384,7 @@ private:
     const Layout layout_;
     const std::size_t perBlock_;
     LasCrsRecords crsRecords_;
+    std::uint32_t records_ = 0;  // variable-length records before the points
     std::size_t dataOffset_ = 0;
     BlockOutput output_;
     std::uint64_t added_ = 0;

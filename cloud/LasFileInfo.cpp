@@ -5,6 +5,7 @@
 #include "cloud/CloudFileInfo.h"
 #include "cloud/LasCrsRecords.h"
 #include "cloud/LasLayout.h"
+#include "cloud/LasRunRecords.h"
 #include "common/InputFile.h"
 #include "common/LittleEndian.h"
 
@@ -126,11 +127,19 @@ public:
         return false;
     }
 
-    // One CRS record (WKT or GeoTIFF keys) into `info`; others are skipped.
+    // One CRS record (WKT or GeoTIFF keys), extra bytes record or time base
+    // record into `info`; others are skipped.
     bool record(const char* userId, std::uint16_t recordId, std::uint64_t at, std::uint64_t length,
                 CloudFileInfo& info) {
         // The 16-byte field holds the name and NULs after it.
-        if (std::memcmp(userId, kLasProjectionUser, sizeof kLasProjectionUser) != 0) return true;
+        const auto user = [&](const char* name, std::size_t size) {
+            return std::memcmp(userId, name, size) == 0;
+        };
+        if (user(kLasSpecUser, sizeof kLasSpecUser) && recordId == kLasExtraBytesRecord)
+            return extraBytes(at, length, info);
+        if (user(kLasQnworldUser, sizeof kLasQnworldUser) && recordId == kLasTimeBaseRecord)
+            return timeBaseRecord(at, length, info);
+        if (!user(kLasProjectionUser, sizeof kLasProjectionUser)) return true;
         if (recordId != kLasWktRecord && recordId != kLasGeoKeyRecord) return true;
         if (length > kLongestCrsRecord)
             return fail("CRS record " + std::to_string(recordId) + " of " + std::to_string(length) +
@@ -148,6 +157,33 @@ public:
     }
 
 private:
+    // The described extra fields in place of the schema's "extra bytes",
+    // when they take exactly those bytes; otherwise the schema stays.
+    bool extraBytes(std::uint64_t at, std::uint64_t length, CloudFileInfo& info) {
+        if (length > kLongestCrsRecord)
+            return fail("extra bytes record of " + std::to_string(length) + " bytes is too long");
+        std::vector<std::uint8_t> bytes;
+        if (!read(at, static_cast<std::size_t>(length), bytes, "the extra bytes record"))
+            return false;
+        const LasExtraFields extra = readLasExtraBytes(bytes);
+        if (info.schema.empty() || info.schema.back().name != "extra bytes" ||
+            info.schema.back().type != std::to_string(extra.bytes) + " bytes")
+            return true;
+        info.schema.pop_back();
+        info.schema.insert(info.schema.end(), extra.fields.begin(), extra.fields.end());
+        return true;
+    }
+
+    bool timeBaseRecord(std::uint64_t at, std::uint64_t length, CloudFileInfo& info) {
+        if (length > kLongestCrsRecord)
+            return fail("time base record of " + std::to_string(length) + " bytes is too long");
+        std::vector<std::uint8_t> bytes;
+        if (!read(at, static_cast<std::size_t>(length), bytes, "the time base record"))
+            return false;
+        readLasTimeBase(bytes, info);
+        return true;
+    }
+
     const std::string& path_;
     std::string& error_;
     InputFile file_;

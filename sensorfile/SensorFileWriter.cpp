@@ -83,7 +83,11 @@ std::string sensorFileText(const SensorFileContent& c) {
     const bool flags = !c.flags.empty();
     std::string out;
     out.reserve(c.times.size() * 260 + 2048);
-    out += "<?xml version=\"1.0\" ?>\n<qn>\n  <sensors>\n";
+    // The prefix declared so that namespace-aware tools read the file; the
+    // reader takes element names as they are written and ignores it.
+    out += "<?xml version=\"1.0\" ?>\n<qn xmlns:sensor=\"";
+    out += kSensorNamespaceUri;
+    out += "\">\n  <sensors>\n";
     if (c.interpolateLinear) out += "    <interpolation>linear</interpolation>\n";
     appendSensor(out, sensorId(SensorKind::eAngle), "rad", "0.000001", c);
     appendSensor(out, sensorId(SensorKind::ePosition), "m", "0.001", c);

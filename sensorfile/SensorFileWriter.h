@@ -39,6 +39,10 @@ struct SensorFileContent {
     int positionDecimals = 6;  // PosXYZ values
 };
 
+// The URI the root element binds the prefix "sensor" to: the project's own,
+// fixed, so that namespace-aware tools read the files; the reader ignores it.
+inline constexpr const char* kSensorNamespaceUri = "urn:qnworld:sensor-position-file";
+
 // The XML text (ASCII; numbers in fixed notation, independent of the
 // locale). `times`, `angles` and `positions` must be of one length, and so
 // must `flags`, `rolls` and `pitches` unless empty. The data groups are in the plain form

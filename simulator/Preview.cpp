@@ -111,13 +111,26 @@ void drawColourBar(cairo_t* cr, double x, double y, double minZ, double maxZ) {
     }
 }
 
-// The flagged colour and the trajectory line with their meanings.
+// The count in groups of three digits, split by thin spaces (18 000).
+std::string groupedDigits(std::size_t count) {
+    const std::string digits = std::to_string(count);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += "\xE2\x80\x89";
+        out += digits[i];
+    }
+    return out;
+}
+
+// The red of the PPS window and the trajectory line with their meanings:
+// the plug-in's colour hook paints the points of samples inside the PPS
+// window red (when its "show" is set); sensor flags colour nothing.
 void drawKeys(cairo_t* cr, double x, double y) {
     cairo_set_source_rgb(cr, 1.0, 0.0, 0.0);
     cairo_rectangle(cr, x, y - 11, 28, 12);
     cairo_fill(cr);
     colour(cr, kText);
-    text(cr, x + 38, y, "flagged section (sensor flag)", 12);
+    text(cr, x + 38, y, "samples in the PPS window", 12);
     cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
     cairo_set_line_width(cr, 3.0);
     cairo_move_to(cr, x, y + 25);
@@ -294,7 +307,7 @@ void drawStrips(cairo_t* cr, const MapFrame& f, const std::string& scanName,
     cairo_rectangle(cr, 0, kPreviewTitleHeight + f.height, f.width, kPreviewLegendHeight);
     cairo_fill(cr);
     colour(cr, kText);
-    text(cr, 12, 24, scanName + "  \xE2\x80\x94  " + std::to_string(cloudPoints) + " points", 16,
+    text(cr, 12, 24, scanName + "  \xE2\x80\x94  " + groupedDigits(cloudPoints) + " points", 16,
          true);
     const double legendTop = kPreviewTitleHeight + f.height;
     drawColourBar(cr, 16, legendTop + 30, f.minZ, f.maxZ);

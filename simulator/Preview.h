@@ -17,10 +17,11 @@ inline constexpr int kPreviewLegendHeight = 92;
 
 // PNG top view of the cloud, drawn with cairo. The map (x right, y up, so
 // grid north up) shows in each pixel the highest point, coloured by height
-// from blue (low) to yellow (high); a point the plug-in flagged (green and
-// blue 0, red not) is drawn red; the trajectory is drawn over it in white.
-// The title names `scanName` and the number of points; the legend holds the
-// height colour bar in metres, the flagged colour, the trajectory line, a
+// from blue (low) to yellow (high); a point the plug-in coloured red (green
+// and blue 0, red not: its colour hook's mark of samples in the PPS window)
+// is drawn red; the trajectory is drawn over it in white. The title names
+// `scanName` and the number of points in digit groups; the legend holds the
+// height colour bar in metres, the PPS window's red, the trajectory line, a
 // scale bar and a north arrow. The image is widthPixels wide (16 to 8192;
 // the legend needs about 900 to show whole); the map's height follows the
 // extent of cloud and trajectory, and the whole image is at most 8192 high

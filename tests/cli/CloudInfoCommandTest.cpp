@@ -37,7 +37,7 @@ TEST_F(CloudInfoCommandTest, InfoPrintsACloudAndFailsInOneLineOnACutOne) {
     const std::string las = write("w.las", points());
     const clitest::RunResult text = clitest::runTool({"info", las});
     EXPECT_EQ(text.exitCode, 0) << text.err;
-    EXPECT_NE(text.out.find("LAS 1.4, point format 7, 36-byte records, 3 points"),
+    EXPECT_NE(text.out.find("LAS 1.4, point format 7, 44-byte records, 3 points"),
               std::string::npos)
         << text.out;
     EXPECT_NE(text.out.find("CRS: none"), std::string::npos) << text.out;

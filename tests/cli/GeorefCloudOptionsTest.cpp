@@ -89,7 +89,7 @@ TEST_F(GeorefCloudOptions, CrsReachesTheCloudTheSummaryAndTheReport) {
     cloudtest::LasFile las;
     std::string error;
     ASSERT_TRUE(cloudtest::readLas(path("c.las"), las, error)) << error;
-    ASSERT_EQ(las.records.size(), 1u);
+    ASSERT_EQ(las.records.size(), 3u);  // the CRS, the extra bytes, the time base
     EXPECT_EQ(las.records[0].payload, crs["wkt"].get<std::string>() + '\0');
 
     const auto info = runTool({"info", path("c.las")});

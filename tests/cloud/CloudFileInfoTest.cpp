@@ -42,15 +42,17 @@ std::string vlr(const std::string& user, unsigned id, const std::string& payload
     return r + payload;
 }
 
-// The LAS the tool writes with `records` inserted after its header, the
-// offset to the point data and the record count patched to match.
+// The LAS the tool writes with `records` (`count` of them) inserted after its
+// own records, the offset to the point data and the record count patched to
+// match.
 std::string withRecords(std::string las, const std::string& records, std::uint32_t count) {
-    std::uint32_t offset;
+    std::uint32_t offset, own;
     std::memcpy(&offset, las.data() + 96, 4);
+    std::memcpy(&own, las.data() + 100, 4);
     las.insert(offset, records);
     const std::string newOffset = le32(offset + std::uint32_t(records.size()));
     las.replace(96, 4, newOffset);
-    las.replace(100, 4, le32(count));
+    las.replace(100, 4, le32(own + count));
     return las;
 }
 
@@ -73,13 +75,14 @@ TEST_F(CloudFileInfoTest, DescribesTheCloudsTheToolWrites) {
     EXPECT_EQ(las.kind, CloudKind::eLas);
     EXPECT_EQ(las.version, "1.4");
     EXPECT_EQ(las.pointFormat, 7);
-    EXPECT_EQ(las.recordLength, 36u);
+    EXPECT_EQ(las.recordLength, 44u);
     EXPECT_EQ(las.points, 3u);
     EXPECT_EQ(las.timeBase, "GPS week time");
     EXPECT_FALSE(las.hasCrs());
     EXPECT_EQ(names(las),
               "x,y,z,intensity,return, returns,flags, channel, direction, edge,classification,"
-              "user data,scan angle,point source id,gps time,red,green,blue");
+              "user data,scan angle,point source id,gps time,red,green,blue,scan_line,point_index");
+    EXPECT_EQ(las.runTimeBase, "scan");
     ASSERT_TRUE(las.hasBounds);
     const double low[3] = {612340.001, 5399998.007, 299.999};
     const double high[3] = {612351.25, 5400012.5, 305.432};
@@ -279,7 +282,7 @@ TEST_F(CloudFileInfoTest, HeadersThatContradictThemselvesAreRefused) {
         {"record of 20 bytes", patched(105, le16(20)), "shorter than format 7 needs (36)"},
         {"header of 227 bytes in 1.4", patched(94, le16(227)), "do not fit LAS 1.4"},
         {"record running into the points", withRecords(good, vlr("a", 1, "abc"), 2),
-         "variable-length record 1 runs past"},
+         "variable-length record 3 runs past"},
         {"legacy count not the count", patched(107, le32(2)), "legacy point count 2"},
         {"a count no file holds", patched(247, le64(~std::uint64_t{0} / 2)), "need more than 2^64"},
     };

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "cloud/CloudFile.h"
+#include "cloud/CloudFileInfo.h"
 #include "cloud/CloudFormat.h"
 #include "cloud/CloudReaders.h"
 #include "common/AtomicFile.h"
@@ -119,7 +120,9 @@ TEST_F(CloudFiles, LasKeepsSurveyMillimetresAndStatesItsBounds) {
         Version version;
         int minor, headerSize, format, recordLength;
         bool wktBit;
-    } versions[] = {{Version::eV14, 4, 375, 7, 36, true}, {Version::eV12, 2, 227, 3, 34, false}};
+        unsigned records;  // 1.4: the extra bytes and the time base records
+    } versions[] = {{Version::eV14, 4, 375, 7, 44, true, 2},
+                    {Version::eV12, 2, 227, 3, 34, false, 0}};
     const auto points = surveyPoints();
     for (const auto& v : versions) {
         SCOPED_TRACE(v.minor);
@@ -132,8 +135,7 @@ TEST_F(CloudFiles, LasKeepsSurveyMillimetresAndStatesItsBounds) {
         EXPECT_EQ(las.versionMajor, 1);
         EXPECT_EQ(las.versionMinor, v.minor);
         EXPECT_EQ(las.headerSize, v.headerSize);
-        EXPECT_EQ(las.pointOffset, unsigned(v.headerSize));
-        EXPECT_EQ(las.recordCount, 0u);
+        EXPECT_EQ(las.recordCount, v.records);
         EXPECT_EQ(las.format, v.format);
         EXPECT_EQ(las.recordLength, v.recordLength);
         // 1.4: must be 0 for formats above 5; 1.2: the only count there is.
@@ -240,6 +242,7 @@ TEST_F(CloudFiles, LasIntegersAreExactHoweverTheSmallestValuesArrive) {
         }
         const std::string bytes = testsupport::readFile(path("exact.las"));
         const auto dataOffset = cloudtest::le<std::uint32_t>(bytes, 96);
+        const auto recordLength = cloudtest::le<std::uint16_t>(bytes, 105);
         std::int32_t low[3] = {INT32_MAX, INT32_MAX, INT32_MAX};
         std::int32_t high[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
         std::size_t wrong = 0;
@@ -248,7 +251,8 @@ TEST_F(CloudFiles, LasIntegersAreExactHoweverTheSmallestValuesArrive) {
             for (int a = 0; a < 3; ++a) {
                 const auto expected =
                     static_cast<std::int32_t>(std::llround((v[a] - offset[a]) / 0.001));
-                const auto stored = cloudtest::le<std::int32_t>(bytes, dataOffset + 36 * i + 4 * a);
+                const auto stored =
+                    cloudtest::le<std::int32_t>(bytes, dataOffset + recordLength * i + 4 * a);
                 if (stored != expected && wrong++ < 5) {
                     ADD_FAILURE() << "point " << i << " axis " << a << ": " << stored
                                   << " instead of " << expected;
@@ -302,7 +306,8 @@ TEST_F(CloudFiles, LasExtentUpToTheLargestIntegerIsStoredExactly) {
         EXPECT_EQ(cloudtest::le<double>(bytes, 155), 0.0) << "x offset";
         const auto dataOffset = cloudtest::le<std::uint32_t>(bytes, 96);
         for (std::size_t i = 0; i < c.xs.size(); ++i) {
-            EXPECT_EQ(cloudtest::le<std::int32_t>(bytes, dataOffset + 36 * i),
+            EXPECT_EQ(cloudtest::le<std::int32_t>(
+                          bytes, dataOffset + cloudtest::le<std::uint16_t>(bytes, 105) * i),
                       std::llround(c.xs[i] / 0.001))
                 << i;
         }
@@ -347,7 +352,7 @@ TEST_F(CloudFiles, CrsIsWrittenWhereEachFormatKeepsIt) {
     ASSERT_TRUE(qnworld::cloud::writeCloud(path("c14.las"), points, options, error)) << error;
     cloudtest::LasFile las;
     ASSERT_TRUE(cloudtest::readLas(path("c14.las"), las, error)) << error;
-    ASSERT_EQ(las.records.size(), 1u);
+    ASSERT_EQ(las.records.size(), 3u);  // the CRS first, then the run's two
     EXPECT_EQ(las.records[0].userId, "LASF_Projection");
     EXPECT_EQ(las.records[0].id, 2112);
     EXPECT_EQ(las.records[0].payload, options.crs->wkt + '\0');
@@ -576,3 +581,58 @@ TEST_F(CloudFiles, UnfinishedOrOverfullCloudLeavesNothing) {
 }
 
 }  // namespace
+
+// What a LAS 1.4 file keeps of the run, read with the format's own layout:
+// the extra bytes record describing the scan line and point index after
+// format 7's fields, their values in each record, and the time base record
+// that says which clock the GPS time field counts; info reads both back.
+TEST_F(CloudFiles, Las14KeepsTheLineThePointIndexAndTheTimeBase) {
+    const struct {
+        qnworld::cloud::CloudOptions::TimeBase base;
+        double offset;
+        const char* payload;
+        const char* infoBase;
+    } cases[] = {
+        {qnworld::cloud::CloudOptions::TimeBase::eScan, 0.0, "base=scan\noffset=0\n", "scan"},
+        {qnworld::cloud::CloudOptions::TimeBase::eSensor, 12.5, "base=sensor\noffset=12.5\n",
+         "sensor"},
+    };
+    const auto points = surveyPoints();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.payload);
+        qnworld::cloud::CloudOptions options;
+        options.lasTimeBase = c.base;
+        options.lasTimeOffset = c.offset;
+        std::string error;
+        ASSERT_TRUE(qnworld::cloud::writeCloud(path("r.las"), points, options, error)) << error;
+        cloudtest::LasFile las;
+        ASSERT_TRUE(cloudtest::readLas(path("r.las"), las, error)) << error;
+        ASSERT_EQ(las.records.size(), 2u);
+        EXPECT_EQ(las.records[0].userId, "LASF_Spec");
+        EXPECT_EQ(las.records[0].id, 4);
+        const std::string& descriptors = las.records[0].payload;
+        ASSERT_EQ(descriptors.size(), 2u * 192);
+        const char* names[2] = {"scan_line", "point_index"};
+        for (std::size_t k = 0; k < 2; ++k) {
+            const std::string d = descriptors.substr(192 * k, 192);
+            EXPECT_EQ(d[2], 6) << "type: int32";
+            EXPECT_EQ(d[3], 0) << "options: no no-data, limits, scale or offset";
+            EXPECT_EQ(d.substr(4, 32).c_str(), std::string(names[k]));
+        }
+        EXPECT_EQ(las.records[1].userId, "qnworld");
+        EXPECT_EQ(las.records[1].id, 1);
+        EXPECT_EQ(las.records[1].payload, c.payload);
+        ASSERT_EQ(las.points.size(), points.size());
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            EXPECT_EQ(las.points[i].line, points[i].line) << i;
+            EXPECT_EQ(las.points[i].point, points[i].pixel) << i;
+            EXPECT_EQ(las.points[i].time, points[i].time + c.offset) << i;
+        }
+        qnworld::cloud::CloudFileInfo info;
+        ASSERT_TRUE(qnworld::cloud::readCloudFileInfo(path("r.las"), info, error)) << error;
+        EXPECT_EQ(info.runTimeBase, c.infoBase);
+        EXPECT_EQ(info.runTimeOffset, c.offset);
+        EXPECT_EQ(info.schema.back().name, "point_index");
+        EXPECT_EQ(info.schema.back().type, "int32");
+    }
+}

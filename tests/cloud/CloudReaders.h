@@ -213,6 +213,10 @@ inline bool readLas(const std::string& path, LasFile& las, std::string& error) {
             p.r = le<std::uint16_t>(b, r + rgb) >> 8;
             p.g = le<std::uint16_t>(b, r + rgb + 2) >> 8;
             p.b = le<std::uint16_t>(b, r + rgb + 4) >> 8;
+            if (v14 && las.recordLength >= 44) {  // the scan line and point index after format 7
+                p.line = le<std::int32_t>(b, r + 36);
+                p.point = le<std::int32_t>(b, r + 40);
+            }
             las.points.push_back(p);
         }
         if (las.pointOffset + las.count * las.recordLength != b.size()) {

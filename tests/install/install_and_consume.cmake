@@ -75,3 +75,19 @@ run(${CMAKE_COMMAND} -S ${EXAMPLE} -B ${WORK}/example -DCMAKE_PREFIX_PATH=${PREF
     -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${FLAGS}")
 run(${CMAKE_COMMAND} --build ${WORK}/example)
 run(${WORK}/example/host_program ${WORK}/moving/scan.qns ${WORK}/static/scan.qns)
+
+# The example says what it did, and refuses what the tool refuses: the moving
+# scan with encoders names the encoder file it wrote; the same scan without
+# its sensor position file fails with a line naming that file.
+execute_process(COMMAND ${WORK}/example/host_program ${WORK}/moving/scan.qns
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0 OR NOT out MATCHES "encoder file: [^\n]*scan\\.enc\n")
+  message(FATAL_ERROR "host_program names no encoder file it wrote:\n${out}\n${err}")
+endif()
+file(MAKE_DIRECTORY ${WORK}/bare)
+file(COPY ${WORK}/moving/scan.qns DESTINATION ${WORK}/bare)
+execute_process(COMMAND ${WORK}/example/host_program ${WORK}/bare/scan.qns
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(status EQUAL 0 OR NOT err MATCHES "bare/scan\\.user\\.qnpos: no sensor position file")
+  message(FATAL_ERROR "host_program without a sensor file: exit ${status}\n${out}\n${err}")
+endif()

@@ -296,7 +296,7 @@ TEST(TrajectoryWorld, GeographicAndProjectedTrajectoriesGiveTheSameWorldPoints) 
     EXPECT_LT(plyGap, 0.001);
     EXPECT_LT(lasGap, 0.002);
     for (const cloudtest::LasFile* las : {&projectedLas, &geographicLas}) {
-        ASSERT_EQ(las->records.size(), 1u);
+        ASSERT_EQ(las->records.size(), 3u);  // the CRS, the extra bytes, the time base
         EXPECT_EQ(las->records[0].payload.rfind("PROJCS[\"ETRS89 / UTM zone 32N\"", 0), 0u);
     }
     EXPECT_NE(
