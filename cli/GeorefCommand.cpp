@@ -25,6 +25,7 @@
 #include "common/OutputIdentity.h"
 #include "crs/CoordinateSystem.h"
 #include "georef/GeorefRun.h"
+#include "georef/OpenScan.h"
 #include "georef/SummaryReport.h"
 #include "qnworld/plugin/FilesBesideScan.h"
 #include "qnworld/plugin/Georeferencing.h"
@@ -366,14 +367,17 @@ CLI::App* addGeorefCommand(CLI::App& app, GeorefArgs& args) {
 }
 
 // Every file the run writes (clouds, logs, report) against every file it
-// reads (scans, sensor position files) and against each other: the clouds
+// reads (scans and their parts, sensor position files) and against each other: the clouds
 // and the report are renamed into place and the log is written over,
 // either of which would destroy what stood under that name.
 bool checkRunFiles(const GeorefArgs& args, const std::vector<ScanJob>& jobs, Console& console) {
     RunFiles files;
     const bool several = jobs.size() > 1;
     for (const ScanJob& job : jobs) {
+        const std::vector<std::string> scanParts = georef::scanFiles(job.scan);
         files.addInput(job.scan, "scan");
+        for (std::size_t i = 1; i < scanParts.size(); ++i)
+            files.addInput(scanParts[i], "part of the scan " + job.scan);
         files.addInput(
             args.strict.sensorFile.empty() ? sensorFileName(job.scan) : args.strict.sensorFile,
             "sensor position file");

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "qnworld/qns/QNSLinebyline.h"
 
@@ -11,5 +12,10 @@ namespace qnworld::georef {
 // .qns scan (this is a LAS file)") instead of being reported as a bad magic
 // number; every other failure keeps the reader's message.
 std::unique_ptr<QNSLinebyline> openScanFile(const std::string& path, std::string& error);
+
+// The files a run reads for the scan at `path`: the scan itself and, for a
+// multi-part scan, each part file it lists (the reader's scanParts). Only
+// the scan when it cannot be opened: the run that reads it reports why.
+std::vector<std::string> scanFiles(const std::string& path);
 
 }  // namespace qnworld::georef
