@@ -23,6 +23,7 @@
 #include "common/InputFile.h"
 #include "common/NumberText.h"
 #include "common/OutputIdentity.h"
+#include "common/PrintableText.h"
 #include "crs/CoordinateSystem.h"
 #include "georef/GeorefRun.h"
 #include "georef/OpenScan.h"
@@ -259,7 +260,7 @@ CLI::Validator threadCount() {
 }
 
 // What the cloud files say beyond their points; false with the message
-// given for a --crs that names no CRS.
+// given for a --crs that names no CRS or one no header may carry.
 bool chooseCloudOptions(const GeorefArgs& args, cloud::CloudOptions& cloud, Console& console) {
     if (args.lasVersion == "1.2") cloud.lasVersion = cloud::CloudOptions::LasVersion::eV12;
     if (args.crs.empty()) return true;
@@ -267,6 +268,15 @@ bool chooseCloudOptions(const GeorefArgs& args, cloud::CloudOptions& cloud, Cons
     std::string why;
     if (!crs::resolveCoordinateSystem(args.crs, *cloud.crs, why)) {
         console.message(kPrefix + "--crs " + args.crs + ": " + why);
+        return false;
+    }
+    // The WKT goes into a PLY header line, a LAS record and the summary: a
+    // line break or an escape in its names would break the one and drive the
+    // terminal with the other.
+    if (!isPrintableText(cloud.crs->wkt) || !isPrintableText(cloud.crs->name)) {
+        console.message(kPrefix + "--crs " + args.crs +
+                        ": the coordinate system's WKT holds a control character (a line break "
+                        "or a terminal escape), which no cloud header may carry");
         return false;
     }
     return true;
