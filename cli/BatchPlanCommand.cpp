@@ -50,6 +50,7 @@ int runBatchPlan(const BatchPlanArgs& args, Console& console) {
     std::vector<std::string> errors;
     if (!georef::readBatchManifest(args.manifest, items, errors)) {
         std::vector<std::string> lines;
+        lines.reserve(errors.size());
         for (const std::string& error : errors) lines.push_back(kPrefix + error);
         console.messages(lines);
         return eExitDataError;

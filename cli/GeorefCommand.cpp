@@ -220,6 +220,9 @@ void addStrictOptions(CLI::App& command, georef::StrictOptions& strict) {
         ->type_name("SECONDS");
     command.add_flag("--fail-outside", strict.failOutside,
                      "Fail when points lie outside the sensor samples' time span");
+    command.add_flag("--allow-falling-times", strict.allowFallingTimes,
+                     "Run a sensor track whose sample times fall back, each point taking its "
+                     "nearest sample (times that are not finite stay an error)");
 }
 
 // What the cloud files say beyond their points.

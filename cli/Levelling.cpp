@@ -197,7 +197,7 @@ std::string matrixFileText(const LevelResult& result, const std::string& scan, b
     }
     std::string text;
     for (int i = 0; i < 16; ++i) {
-        qnworld::appendFixed(text, m[static_cast<std::size_t>(i)], 15);
+        qnworld::appendExactFixed(text, m[static_cast<std::size_t>(i)], 15);
         text += i % 4 == 3 ? "\n" : " ";
     }
     return text;

@@ -43,7 +43,23 @@ bool InputFile::open(const std::string& path, std::string& reason) {
         return false;
     }
     size_ = static_cast<std::uint64_t>(status.st_size);
+    modifiedSeconds_ = status.st_mtim.tv_sec;
+    modifiedNanoseconds_ = status.st_mtim.tv_nsec;
     return true;
+}
+
+bool InputFile::sameSize() const {
+    struct stat status {};
+    return fd_ >= 0 && ::fstat(fd_, &status) == 0 &&
+           static_cast<std::uint64_t>(status.st_size) == size_;
+}
+
+bool InputFile::unchanged() const {
+    struct stat status {};
+    return fd_ >= 0 && ::fstat(fd_, &status) == 0 &&
+           static_cast<std::uint64_t>(status.st_size) == size_ &&
+           status.st_mtim.tv_sec == modifiedSeconds_ &&
+           status.st_mtim.tv_nsec == modifiedNanoseconds_;
 }
 
 bool InputFile::readAt(std::uint64_t offset, void* to, std::size_t n, std::string& reason) const {

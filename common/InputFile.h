@@ -27,10 +27,17 @@ public:
     // Exactly `n` bytes from `offset`; false with `reason` when they cannot
     // be read (an I/O error, or a file cut shorter since it was opened).
     bool readAt(std::uint64_t offset, void* to, std::size_t n, std::string& reason) const;
+    // Whether the open file still has the size it had when it was opened,
+    // and the modification time too: an overwrite in place shows in one of
+    // them (unless it keeps both). False when it cannot be told either.
+    bool sameSize() const;
+    bool unchanged() const;
 
 private:
     int fd_ = -1;
     std::uint64_t size_ = 0;
+    std::int64_t modifiedSeconds_ = 0;
+    std::int64_t modifiedNanoseconds_ = 0;
 };
 
 }  // namespace qnworld

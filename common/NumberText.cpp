@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -128,6 +129,36 @@ void appendFixed(std::string& out, double value, int decimals) {
 std::string shortestText(double value) {
     char text[32];
     return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+std::string generalText(double value) {
+    constexpr int kStreamPrecision = 6;
+    constexpr int kRoundTripPrecision = 17;
+    char text[32];
+    char* end = text;
+    for (int precision = kStreamPrecision; precision <= kRoundTripPrecision; ++precision) {
+        end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, precision)
+                  .ptr;
+        double back = 0.0;
+        std::from_chars(text, end, back);
+        if (back == value || !std::isfinite(value)) break;
+    }
+    return std::string(text, end);
+}
+
+void appendExactFixed(std::string& out, double value, int minDecimals) {
+    constexpr int kMostDecimals = 32;
+    char text[kFixedTextMax];
+    for (int decimals = minDecimals; decimals <= kMostDecimals; ++decimals) {
+        char* const end = writeFixed(text, value, decimals);
+        double back = 0.0;
+        std::from_chars(text, end, back);
+        if (back == value || !std::isfinite(value)) {
+            out.append(text, end);
+            return;
+        }
+    }
+    out += shortestText(value);
 }
 
 }  // namespace qnworld

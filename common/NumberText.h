@@ -26,4 +26,18 @@ char* writeInteger(char* out, long value);
 // without a format), for messages and reports that quote a value as given.
 std::string shortestText(double value);
 
+// A double as a stream writes it by default (printf's "%g"), at the smallest
+// precision of at least 6 that reads back as the same double: exactly the
+// stream's text wherever six digits hold the value (100000, 0.0001, 1e+06),
+// more digits where they do not (36930123, not 3.69301e+07). Non-finite
+// values are written at precision 6. No locale is consulted.
+std::string generalText(double value);
+
+// The fixed text at the smallest number of decimals, at least `minDecimals`,
+// that reads back as the same double: exactly appendFixed's text wherever
+// `minDecimals` hold the value. A value that no fixed text of up to 32
+// decimals holds (a tiny one such as 1e-40) is written as shortestText
+// gives it, in exponent form. Non-finite values as appendFixed writes them.
+void appendExactFixed(std::string& out, double value, int minDecimals);
+
 }  // namespace qnworld

@@ -12,6 +12,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/InputFile.h"
+#include "common/NumberText.h"
 #include "encoder/ScopedFile.h"
 #include "qnworld/qns/QNModelProfiler.h"
 #include "qnworld/qns/QNSLinebyline.h"
@@ -62,7 +63,10 @@ bool writeLines(std::ostream& out, QNSLinebyline* reader, const QNModel7311Profi
         reader->Set(0, 0);
         const double enc2 = model.GetEnc2(reader->lineAccess);
         const double value = reader->lineAccess->lineValue();
-        out << (line - first + 1) << ' ' << enc3 << ' ' << enc2 << ' ' << value << '\n';
+        // Six digits, the stream's default, would round large counts and
+        // stamps away.
+        out << (line - first + 1) << ' ' << qnworld::generalText(enc3) << ' '
+            << qnworld::generalText(enc2) << ' ' << qnworld::generalText(value) << '\n';
         if (!out) return false;
         line = reader->advanceLines(1);
     }

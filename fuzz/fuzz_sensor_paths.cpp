@@ -3,8 +3,8 @@
 //   the XML parser) must give the same Content, or the same refusal, as the
 //   whole document through the XML parser;
 // - the guards must hold for the tree the XML parser builds: whenever the
-//   check trusts the bytes under small limits, the parser's tree keeps
-//   within them (depth, attributes on one element, and nodes counting
+//   check trusts the bytes under small limits, the parser's tree of the
+//   bytes it is given keeps within them (depth, attributes on one element, and nodes counting
 //   every element, text, comment, other construct and attribute).
 // Any difference aborts. Seeds: corpus/sensor_paths/.
 #include <tinyxml.h>
@@ -106,8 +106,9 @@ void checkGuards(const std::string& bytes) {
     limits.maxDepth = 6;
     limits.maxAttributes = 3;
     limits.maxNodes = 40;
-    if (qnworld::xmlprescan::check(bytes, limits) != qnworld::xmlprescan::Verdict::eTrusted) return;
-    std::string normalised = bytes;
+    const qnworld::xmlprescan::Outcome checked = qnworld::xmlprescan::check(bytes, limits);
+    if (checked.verdict != qnworld::xmlprescan::Verdict::eTrusted) return;
+    std::string normalised = bytes.substr(0, checked.trustedBytes);
     qnworld::xmlprescan::normaliseLineEnds(normalised);
     TiXmlDocument document;
     document.Parse(normalised.c_str(), nullptr, TIXML_DEFAULT_ENCODING);

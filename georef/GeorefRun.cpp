@@ -67,8 +67,11 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
     summary = GeorefSummary{};
     summary.scan = scanPath;
     summary.maxGap = options.strict.maxGap;
+    summary.allowFallingTimes = options.strict.allowFallingTimes;
 
-    std::unique_ptr<QNSLinebyline> reader = openScanFile(scanPath, error);
+    const std::shared_ptr<const qnstandin::OpenedScan> files = openScanFiles(scanPath, error);
+    if (!files) return false;
+    std::unique_ptr<QNSLinebyline> reader = qnstandin::readerOf(files, error);
     if (!reader) return false;
     summary.lines = reader->Lines();
     summary.pointsPerLine = reader->Pixel();
@@ -111,12 +114,14 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
     split.pixels = summary.pointsPerLine;
     split.sampleTime = summary.sampleTime;
     split.sensors = sensors.parsed;
+    split.files = files;
     split.trackSamples = static_cast<std::uint64_t>(summary.track.sampleCount);
     const int workers = options.threads > 1 ? splitWorkers(split) : 0;
     const bool read =
         workers > 0 ? readSplit(split, workers, lines, output, summary.tally, error)
                     : readInOrder(lines, 0, summary.lines, scanPath, output, summary.tally, error);
-    if (!read) return false;
+    // A file overwritten in place while it was read gives a mixed cloud.
+    if (!read || !qnstandin::unchangedSinceOpened(*files, error)) return false;
     return checkCloud(summary, options.strict, warnings, error);
 }
 

@@ -31,6 +31,9 @@ struct GeorefSummary {
     // The gap limit the run had (infinite: none); the points it left out
     // are tally.pointsBeyondMaxGap.
     double maxGap = std::numeric_limits<double>::infinity();
+    // Whether the run let sample times that fall back pass (their count is
+    // track.sampleTimesOutOfOrder).
+    bool allowFallingTimes = false;
 };
 
 }  // namespace qnworld::georef

@@ -5,13 +5,27 @@
 
 namespace qnworld::georef {
 
-std::unique_ptr<QNSLinebyline> openScanFile(const std::string& path, std::string& error) {
-    std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(path, error);
-    if (reader) return reader;
-    // Looked at only after a failure, so a good scan is opened once.
+namespace {
+
+// Looked at only after a failure, so a good scan is opened once.
+void nameWhatItIs(const std::string& path, std::string& error) {
     if (const char* kind = cloud::cloudKindName(cloud::cloudKindOfFile(path)))
         error = path + ": not a .qns scan (this is a " + kind + " file)";
-    return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<QNSLinebyline> openScanFile(const std::string& path, std::string& error) {
+    std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(path, error);
+    if (!reader) nameWhatItIs(path, error);
+    return reader;
+}
+
+std::shared_ptr<const qnstandin::OpenedScan> openScanFiles(const std::string& path,
+                                                           std::string& error) {
+    std::shared_ptr<const qnstandin::OpenedScan> files = qnstandin::openScanFiles(path, error);
+    if (!files) nameWhatItIs(path, error);
+    return files;
 }
 
 std::vector<std::string> scanFiles(const std::string& path) {

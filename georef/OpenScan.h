@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "qnworld/qns/QNSLinebyline.h"
+#include "qnworld/qnstandin/ScanIO.h"
 
 namespace qnworld::georef {
 
@@ -12,6 +13,11 @@ namespace qnworld::georef {
 // .qns scan (this is a LAS file)") instead of being reported as a bad magic
 // number; every other failure keeps the reader's message.
 std::unique_ptr<QNSLinebyline> openScanFile(const std::string& path, std::string& error);
+
+// The same for a run that reads the scan's files with more than one reader,
+// or checks at the end that they did not change (qnstandin::openScanFiles).
+std::shared_ptr<const qnstandin::OpenedScan> openScanFiles(const std::string& path,
+                                                           std::string& error);
 
 // The files a run reads for the scan at `path`: the scan itself and, for a
 // multi-part scan, each part file it lists (the reader's scanParts). Only

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "georef/InOrderRead.h"
-#include "georef/OpenScan.h"
 #include "qnworld/plugin/DynamicWorld.h"
 #include "qnworld/qns/QNSLinebyline.h"
+#include "qnworld/qnstandin/ScanIO.h"
 
 namespace qnworld::georef {
 
@@ -47,7 +47,7 @@ struct WorkerScan {
 // sensor position file: the world is bound from the main world's parse.
 bool setUp(const SplitScan& scan, WorkerScan& worker) {
     std::string ignored;
-    worker.reader = openScanFile(scan.path, ignored);
+    worker.reader = qnstandin::readerOf(scan.files, ignored);
     if (!worker.reader || worker.reader->Lines() != scan.lines ||
         worker.reader->Pixel() != scan.pixels)
         return false;

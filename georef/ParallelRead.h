@@ -9,6 +9,7 @@
 #include "georef/LineTally.h"
 #include "georef/WorldLineReader.h"
 #include "qnworld/plugin/ParsedSensorFile.h"
+#include "qnworld/qnstandin/ScanIO.h"
 
 namespace qnworld::georef {
 
@@ -23,6 +24,10 @@ struct SplitScan {
     // The parse the main world was installed from; every worker's world is
     // installed from it too, so that no worker reads the file.
     std::shared_ptr<const ParsedSensorFile> sensors;
+    // The scan's files as the main reader opened them: every worker reads
+    // through the same descriptors, so all see one scan whatever happens to
+    // the names.
+    std::shared_ptr<const qnstandin::OpenedScan> files;
     std::uint64_t trackSamples = 0;  // samples of the main world's combined track
 };
 
@@ -46,8 +51,8 @@ int splitWorkers(const SplitScan& scan);
 
 // Reads every line of `scan` as readInOrder(main, 0, ...) does, with the
 // same points, tally, progress and error, but with `workers` threads each
-// computing chunks of lines through a reader and world of its own (the
-// scan opened again, its world installed with the log off from
+// computing chunks of lines through a reader and world of its own (a reader
+// over scan.files, its world installed with the log off from
 // scan.sensors, the main world's parse); the calling thread hands the
 // chunks to `output` in line order. At most two chunks per worker are held
 // at once.

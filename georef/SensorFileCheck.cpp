@@ -106,9 +106,12 @@ bool settleSensorFile(const DynamicWorld& world, const RunSensorFile& file,
             finding.text = scanPath + ": sensor position file " + path + " " + unusable;
     }
     if (finding.text.empty()) {
-        // Samples would move the points, but by the wrong times: no option
-        // lets that pass. The first fault is the error, the others warnings.
-        std::vector<std::string> faults = timingFaultLines(summariseTrack(world), scanPath, path);
+        // Samples would move the points, but by the wrong times: only falling
+        // times, on request, may pass. The first fault is the error, the
+        // others warnings.
+        TrackSummary track = summariseTrack(world);
+        if (options.allowFallingTimes) track.sampleTimesOutOfOrder = 0;
+        std::vector<std::string> faults = timingFaultLines(track, scanPath, path);
         if (!faults.empty()) {
             error = faults.front();
             warnings.insert(warnings.end(), faults.begin() + 1, faults.end());

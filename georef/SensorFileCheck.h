@@ -24,8 +24,9 @@ std::string whySensorFileUnread(const SensorFileReport& report, const std::strin
 // cannot be read completely, when a named file is missing, when there is
 // no file beside the scan, when no synchronised track results, or when the
 // file's timing places points wrongly (TimingFaultLines.h: the first fault
-// is the error, the others go to `warnings`); with `options.allowUnmoved`
-// the third and fourth findings become `warnings` instead.
+// is the error, the others go to `warnings`; `options.allowFallingTimes`
+// lets falling sample times pass); with `options.allowUnmoved` the third and
+// fourth findings become `warnings` instead.
 bool settleSensorFile(const DynamicWorld& world, const RunSensorFile& file,
                       const std::string& scanPath, const StrictOptions& options,
                       std::vector<std::string>& warnings, std::string& error);

@@ -20,6 +20,11 @@ struct StrictOptions {
     double maxGap = std::numeric_limits<double>::infinity();
     // Fail when any point lies outside the samples' time span.
     bool failOutside = false;
+    // Run a track whose sample times fall back (and only that timing fault:
+    // times that are not finite stay an error) with the nearest-sample
+    // search, for a file its user has checked; the summary and the report
+    // say so.
+    bool allowFallingTimes = false;
 };
 
 }  // namespace qnworld::georef

@@ -30,6 +30,12 @@ nlohmann::json pair(const Interval& range) {
     return nlohmann::json::array({number(range.min), number(range.max)});
 }
 
+// Only a run that met falling times says it let them pass, so that every
+// other summary stays as it was.
+bool fallingTimesPassed(const GeorefSummary& s) {
+    return s.allowFallingTimes && s.track.sampleTimesOutOfOrder > 0;
+}
+
 }  // namespace
 
 std::vector<std::string> summaryLines(const GeorefSummary& s) {
@@ -56,6 +62,11 @@ std::vector<std::string> summaryLines(const GeorefSummary& s) {
                     fixed(s.tally.largestSampleGap, 4) + " s");
     lines.push_back("  bounds x " + interval(s.tally.bounds.x, 3) + ", y " +
                     interval(s.tally.bounds.y, 3) + ", z " + interval(s.tally.bounds.z, 3) + " m");
+    if (fallingTimesPassed(s)) {
+        lines.push_back("  sample times earlier than the one before " +
+                        std::to_string(s.track.sampleTimesOutOfOrder) +
+                        ", allowed: points take the nearest sample");
+    }
     return lines;
 }
 
@@ -77,6 +88,7 @@ nlohmann::json summaryJson(const GeorefSummary& s) {
     j["sync"] = {{"kind", syncKindName(s.track.sync)}, {"offset", number(s.track.syncOffset)}};
     j["scanTime"] = pair(s.tally.scanTime);
     j["sampleTime"] = pair(s.sampleTime);
+    if (fallingTimesPassed(s)) j["fallingSampleTimesAllowed"] = s.track.sampleTimesOutOfOrder;
     j["pointsBeforeFirstSample"] = s.tally.pointsBeforeFirstSample;
     j["pointsAfterLastSample"] = s.tally.pointsAfterLastSample;
     j["largestSampleGap"] = number(s.tally.largestSampleGap);

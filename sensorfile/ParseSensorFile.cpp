@@ -293,10 +293,11 @@ public:
     bool stopped() const { return stop_ != Stop::eNone; }
     Stop stopReason() const { return stop_; }
 
-    // The skeleton, once the check has run over the whole document.
-    std::string& finish() {
-        skeleton_.append(copied_, end_);
-        copied_ = end_;
+    // The skeleton, once the check has run, up to `trustedEnd`: the end of
+    // what the check lets the parser read.
+    std::string& finish(const char* trustedEnd) {
+        skeleton_.append(copied_, trustedEnd);
+        copied_ = trustedEnd;
         return skeleton_;
     }
 
@@ -355,10 +356,12 @@ Refusal parseWhole(const char* data, std::size_t size, Content& content, MappedF
 
 Refusal parseWholeDocument(std::string&& bytes, Content& content) {
     content = Content();
-    const Refusal untrusted = refusalOf(qnworld::xmlprescan::check(bytes));
+    const qnworld::xmlprescan::Outcome checked = qnworld::xmlprescan::check(bytes);
+    const Refusal untrusted = refusalOf(checked.verdict);
     if (untrusted != Refusal::eNone) {
         return untrusted;
     }
+    bytes.resize(checked.trustedBytes);
     qnworld::xmlprescan::normaliseLineEnds(bytes);
     TiXmlDocument document;
     // Load errors refuse nothing: what the parser kept is read.
@@ -379,8 +382,9 @@ Refusal parse(const char* data, std::size_t size, Content& content, MappedFile* 
     }
     if (file != nullptr) file->releaseAll();
     Skeleton skeleton(data, size, file);
-    const Refusal structure = refusalOf(
-        qnworld::xmlprescan::checkStructure(data, size, qnworld::xmlprescan::Limits(), &skeleton));
+    const qnworld::xmlprescan::Outcome checked =
+        qnworld::xmlprescan::checkStructure(data, size, qnworld::xmlprescan::Limits(), &skeleton);
+    const Refusal structure = refusalOf(checked.verdict);
     if (skeleton.stopReason() == Skeleton::Stop::eTooManySamples) {
         return Refusal::eTooManySamples;
     }
@@ -391,7 +395,7 @@ Refusal parse(const char* data, std::size_t size, Content& content, MappedFile* 
     if (structure != Refusal::eNone) {
         return structure;
     }
-    std::string& bytes = skeleton.finish();
+    std::string& bytes = skeleton.finish(data + checked.trustedBytes);
     if (bytes.size() > kMaxDocumentBytes) {
         return Refusal::eTooLarge;
     }

@@ -57,30 +57,35 @@ bool isSpace(unsigned char c) {
 class Scanner {
 public:
     Scanner(const char* data, std::size_t size, const Limits& limits, Visitor* visitor)
-        : p_(data), end_(data + size), limits_(limits), visitor_(visitor) {}
+        : begin_(data), p_(data), end_(data + size), limits_(limits), visitor_(visitor) {}
 
-    Verdict run() {
+    Outcome run() {
         for (;;) {
-            skipSpace();
+            // Inside an element, blanks with a three-byte one among them are
+            // a text node of their own in legacy mode when a tag follows
+            // (text that follows joins them, and is counted as text).
+            if (skipSpace() && depth_ > 0 && (p_ == end_ || *p_ == '<') && !addNode()) {
+                return refused();
+            }
             if (p_ == end_) {
-                return Verdict::eTrusted;
+                return trusted();
             }
             if (*p_ != '<') {
                 if (depth_ == 0) {
                     // The parser stops at text outside every element.
-                    return Verdict::eTrusted;
+                    return trusted();
                 }
                 if (!addNode()) {
-                    return verdict_;
+                    return refused();
                 }
                 if (!text()) {
-                    return Verdict::eTrusted;
+                    return trusted();
                 }
                 continue;
             }
             const bool endTag = depth_ > 0 && startsWith("</");
             if (!endTag && !addNode()) {
-                return verdict_;
+                return refused();
             }
             Step step = Step::eGoOn;
             if (startsWithNoCase("<?xml")) {
@@ -101,16 +106,20 @@ public:
                 step = skipPast(">", 1);
             }
             if (step == Step::eStop) {
-                return Verdict::eTrusted;
+                return trusted();
             }
             if (step == Step::eReject) {
-                return verdict_;
+                return refused();
             }
         }
     }
 
 private:
     enum class Step { eGoOn, eStop, eReject };
+
+    // The parser may read what the check has read, up to where it stands.
+    Outcome trusted() const { return {Verdict::eTrusted, static_cast<std::size_t>(p_ - begin_)}; }
+    Outcome refused() const { return {verdict_, 0}; }
 
     // Counts one more node; false, with the verdict set, beyond the cap.
     bool addNode() {
@@ -143,9 +152,12 @@ private:
         return true;
     }
 
-    // The parser skips blanks and, in UTF-8 mode, byte order marks; skipping
-    // them in either mode sees at least what the parser sees.
-    void skipSpace() {
+    // The parser skips blanks and, in UTF-8 mode, byte order marks and the
+    // noncharacters U+FFFE and U+FFFF; skipping them in either mode sees at
+    // least what the parser sees. True when a three-byte blank was among
+    // them: outside UTF-8 mode the parser keeps those as text.
+    bool skipSpace() {
+        bool wide = false;
         while (p_ < end_) {
             if (isSpace(static_cast<unsigned char>(*p_))) {
                 ++p_;
@@ -156,10 +168,12 @@ private:
                          (static_cast<unsigned char>(p_[2]) == 0xBE ||
                           static_cast<unsigned char>(p_[2]) == 0xBF)))) {
                 p_ += 3;
+                wide = true;
             } else {
                 break;
             }
         }
+        return wide;
     }
 
     // First occurrence of `text` from p_, or end_.
@@ -177,6 +191,9 @@ private:
         p_ += opening;
         const char* at = find(terminator);
         if (at == end_) {
+            // The parser takes the rest as this one construct, as the check
+            // has just read it.
+            p_ = end_;
             return Step::eStop;
         }
         p_ = at + std::strlen(terminator);
@@ -287,7 +304,14 @@ private:
             verdict_ = Verdict::eTooDeep;
             return Step::eReject;
         }
+        // The parser decides on an element by the byte after '<', then skips
+        // blanks before the name as everywhere else: "<\uFFFF a>" is an
+        // element named "a" in UTF-8 mode.
         ++p_;
+        skipSpace();
+        if (p_ == end_ || !isNameStart(static_cast<unsigned char>(*p_))) {
+            return Step::eStop;
+        }
         const char* name = p_;
         while (p_ < end_ && isNameChar(static_cast<unsigned char>(*p_))) {
             ++p_;
@@ -365,6 +389,7 @@ private:
         }
     }
 
+    const char* begin_;
     const char* p_;
     const char* end_;
     const Limits& limits_;
@@ -376,17 +401,17 @@ private:
 
 }  // namespace
 
-Verdict check(const std::string& bytes, const Limits& limits) {
+Outcome check(const std::string& bytes, const Limits& limits) {
     const Verdict encoding = checkEncoding(bytes.data(), bytes.size());
     if (encoding != Verdict::eTrusted) {
-        return encoding;
+        return {encoding, 0};
     }
     return checkStructure(bytes.data(), bytes.size(), limits, nullptr);
 }
 
 Verdict checkEncoding(const char* data, std::size_t size) { return checkBytes(data, size); }
 
-Verdict checkStructure(const char* data, std::size_t size, const Limits& limits, Visitor* visitor) {
+Outcome checkStructure(const char* data, std::size_t size, const Limits& limits, Visitor* visitor) {
     return Scanner(data, size, limits, visitor).run();
 }
 

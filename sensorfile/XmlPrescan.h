@@ -11,8 +11,10 @@
 // sequence cut short. The check follows the parser's own tokenising (tags,
 // quoted and unquoted attribute values, comments, CDATA, declarations and
 // other "<!"/"<?" constructs) far enough to see every element the parser
-// would see; where the parser would stop with an error, the check stops too
-// and the bytes before count.
+// would see. Where the check believes the parser stops, it stops too; the
+// parser is then given only the bytes before that point (Outcome), so a
+// stop the parser would not share cuts the document short, and the parser
+// reports it not well formed, instead of reading bytes no check counted.
 namespace qnworld::xmlprescan {
 
 struct Limits {
@@ -37,7 +39,15 @@ enum class Verdict {
     eTooManyNodes,
 };
 
-Verdict check(const std::string& bytes, const Limits& limits = Limits());
+struct Outcome {
+    Verdict verdict = Verdict::eTrusted;
+    // The bytes from the start that the parser may be given when the verdict
+    // is eTrusted: all of them where the check read to the end, else those
+    // before the point where it stopped.
+    std::size_t trustedBytes = 0;
+};
+
+Outcome check(const std::string& bytes, const Limits& limits = Limits());
 
 // Told of the elements as the check finds them; may take over an element's
 // content.
@@ -60,9 +70,10 @@ protected:
 
 // The two halves of check over `size` bytes at `data`: the encoding (NUL
 // bytes, UTF-8 sequences cut short), then the structure (depth, attributes,
-// nodes), telling `visitor` (may be null) of the elements.
+// nodes), telling `visitor` (may be null) of the elements. A cut at
+// trustedBytes never splits a UTF-8 sequence of bytes checkEncoding trusts.
 Verdict checkEncoding(const char* data, std::size_t size);
-Verdict checkStructure(const char* data, std::size_t size, const Limits& limits, Visitor* visitor);
+Outcome checkStructure(const char* data, std::size_t size, const Limits& limits, Visitor* visitor);
 
 // Turns "\r\n" and a lone "\r" into "\n", as the parser's own file loading
 // does.

@@ -123,6 +123,58 @@ TEST_F(TimingFaults, GeorefRefusesAndInfoWarnsNamingEachWithItsCount) {
     }
 }
 
+// --allow-falling-times lets exactly one fault pass, sample times that fall
+// back, and says so in the summary and the report; times that are not
+// finite stay an error with it.
+TEST_F(TimingFaults, FallingTimesPassOnlyWhenAllowedAndAreReported) {
+    const std::string sync = "<data_sync value=\"";
+    const std::string falling = replaceNth(sensors_, sync + "11.60", sync + "11.58", 0);
+    const std::string nanTime = replaceNth(sensors_, sync + "11.5", sync + "nan\" x=\"", 0);
+    const std::string notFinite =
+        "sample times that are not finite numbers: 1 (points may take the wrong samples)";
+    const std::string allowedLine =
+        "  sample times earlier than the one before 1, allowed: points take the nearest sample";
+    struct Case {
+        const char* name;
+        std::string sensors;
+        bool allow;
+        std::string error;  // empty: the run succeeds
+        bool reported;      // the summary and the report say falling times were let pass
+    };
+    const Case cases[] = {
+        {"falling, strict", falling, false,
+         "sample times earlier than the one before: 1 (points may take the wrong samples)", false},
+        {"falling, allowed", falling, true, "", true},
+        {"clean, allowed", sensors_, true, "", false},
+        {"not finite, allowed", nanTime, true, notFinite, false},
+        {"not finite and falling, allowed", replaceNth(nanTime, sync + "11.60", sync + "11.58", 0),
+         true, notFinite, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string scan = scanWith(std::string("allow ") + c.name, c.sensors);
+        const fs::path dir = fs::path(scan).parent_path();
+        std::vector<std::string> args{"georef", scan, "--no-progress", "--report",
+                                      (dir / "report.json").string()};
+        if (c.allow) args.push_back("--allow-falling-times");
+        const auto r = runTool(args);
+        EXPECT_EQ(r.exitCode, c.error.empty() ? 0 : 1) << r.err;
+        EXPECT_EQ(fs::exists(dir / "scan.ply"), c.error.empty());
+        const std::vector<std::string> errors = linesAbout(r, "georef", scan);
+        EXPECT_EQ(errors,
+                  c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error})
+            << r.err;
+        if (!c.error.empty()) continue;
+        EXPECT_EQ(r.err.find(allowedLine) != std::string::npos, c.reported) << r.err;
+        const auto report = nlohmann::json::parse(testsupport::readFile(dir / "report.json"));
+        const nlohmann::json& summary = report.contains("scans") ? report["scans"][0] : report;
+        EXPECT_EQ(summary.contains("fallingSampleTimesAllowed"), c.reported) << report.dump();
+        if (c.reported) {
+            EXPECT_EQ(summary["fallingSampleTimesAllowed"], 1);
+        }
+    }
+}
+
 // info --json gives the counts of a sensor only where there are any.
 TEST_F(TimingFaults, InfoJsonCountsOnlyWhereThereAreAny) {
     const std::string sync = "<data_sync value=\"";

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <locale>
 #include <random>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -167,6 +169,87 @@ TEST(NumberText, ShortestTextReadsBackAsTheSameDouble) {
         std::memcpy(&value, &bits, sizeof value);
         if (!std::isfinite(value)) continue;
         EXPECT_EQ(std::strtod(qnworld::shortestText(value).c_str(), nullptr), value);
+    }
+}
+
+// The stream's own "%g" text wherever six digits hold the value, so that
+// files readers already parse keep their text; more digits, in the same
+// style, only where six would round the value away.
+TEST(NumberText, GeneralTextIsTheStreamsTextWithTheDigitsTheValueNeeds) {
+    const std::pair<double, const char*> cases[] = {
+        {0.0, "0"},
+        {-0.0, "-0"},
+        {100000.0, "100000"},
+        {1e6, "1e+06"},
+        {0.0001, "0.0001"},
+        {0.00001, "1e-05"},
+        {123456.0, "123456"},
+        {1234567.0, "1234567"},
+        {36930123.0, "36930123"},
+        {-2147483648.0, "-2147483648"},
+        {4294967295.0, "4294967295"},
+        {1e15 + 1, "1000000000000001"},
+        {0.1, "0.1"},
+        {1.0 / 3.0, "0.3333333333333333"},
+        {2.5e-7, "2.5e-07"},
+        {1.5e300, "1.5e+300"},
+        {1.2345678e-10, "1.2345678e-10"},
+        {std::numeric_limits<double>::infinity(), "inf"},
+        {-std::numeric_limits<double>::infinity(), "-inf"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(qnworld::generalText(value), text) << text;
+    EXPECT_EQ(qnworld::generalText(std::numeric_limits<double>::quiet_NaN()), "nan");
+
+    std::mt19937_64 random(11);
+    for (int i = 0; i < 10000; ++i) {
+        const std::uint64_t bits = random();
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isfinite(value)) continue;
+        const std::string text = qnworld::generalText(value);
+        ASSERT_EQ(std::strtod(text.c_str(), nullptr), value) << text;
+        // Six digits are the stream's own text whenever they read back.
+        std::ostringstream stream;
+        stream.imbue(std::locale::classic());
+        stream << value;
+        if (std::strtod(stream.str().c_str(), nullptr) == value) {
+            EXPECT_EQ(text, stream.str());
+        }
+    }
+}
+
+TEST(NumberText, ExactFixedTextKeepsItsDecimalsWhereTheyHoldTheValue) {
+    const auto exact = [](double value) {
+        std::string text;
+        qnworld::appendExactFixed(text, value, 15);
+        return text;
+    };
+    const std::pair<double, const char*> cases[] = {
+        {1.0, "1.000000000000000"},
+        {-0.5, "-0.500000000000000"},
+        {0.25, "0.250000000000000"},
+        // cos 30 degrees needs 16 decimals, 1/3 needs 16 after the leading zero.
+        {0.8660254037844386, "0.8660254037844386"},
+        {1.0 / 3.0, "0.3333333333333333"},
+        // cos 90 degrees as computed, which 15 decimals write as 0.
+        {6.123233995736766e-17, "0.00000000000000006123233995736766"},
+        // No fixed text of 32 decimals holds it.
+        {1e-40, "1e-40"},
+        {1234.5678, "1234.567800000000034"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(exact(value), text) << text;
+
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> entry(-1.0, 1.0);
+    for (int i = 0; i < 10000; ++i) {
+        const double value = entry(random);
+        const std::string text = exact(value);
+        ASSERT_EQ(std::strtod(text.c_str(), nullptr), value) << text;
+        std::string fifteen;
+        qnworld::appendFixed(fifteen, value, 15);
+        if (std::strtod(fifteen.c_str(), nullptr) == value) {
+            EXPECT_EQ(text, fifteen);
+        }
     }
 }
 

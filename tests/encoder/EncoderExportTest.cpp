@@ -271,14 +271,16 @@ std::string formatRowsOutput(const fs::path& dir) {
     return readFile(dir / "rows.enc");
 }
 
+// Values six digits hold keep the stream's text (1e+06); the others get
+// the digits that give them back.
 const char* const kFormatRowsExpected =
     "1 0 0 5\n"
-    "2 -42 123456 1.23457e+06\n"
-    "3 1.23457e+06 -1.23457e+06 999999\n"
-    "4 2.14748e+09 -2.14748e+09 -1\n"
-    "5 999999 1e+06 -2.14748e+09\n";
+    "2 -42 123456 1234567\n"
+    "3 1234567 -1234567 999999\n"
+    "4 2147483647 -2147483648 -1\n"
+    "5 999999 1e+06 -2147483648\n";
 
-TEST_F(EncoderExportTest, ValuesUseSixSignificantDigits) {
+TEST_F(EncoderExportTest, ValuesReadBackExactlyInTheStreamsStyle) {
     EXPECT_EQ(formatRowsOutput(dir_), kFormatRowsExpected);
 }
 

@@ -3,9 +3,11 @@
 // progress (through the tool: tests/cli/SplitGeorefTest.cpp).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <string>
@@ -359,6 +361,61 @@ TEST_F(SplitRead, FilesChangedBeforeTheWorkersOpenThem) {
             ASSERT_TRUE(one.ok) << what << ": " << one.error;
             expectSame(one, georeference(prepare(), run, 4, 5000, atBegin(rewrite)), what);
         }
+    }
+}
+
+// A scan is read through the descriptors its check opened, by the main
+// reader and every worker alike: renamed over by another scan of the same
+// size while the run reads it, it still gives its own points under its own
+// header and track; overwritten in place, the run fails naming the file
+// instead of writing a cloud of both.
+TEST_F(SplitRead, ScanChangedWhileItIsRead) {
+    // Larger than what the reader reads at once, so that it reads again.
+    qnsim::SimulationOptions options;
+    options.lines = 6000;
+    options.pointsPerLine = 50;
+    const std::string source = testsupport::simulateScan(dir_ / "first", options).scan;
+    options.seed = 99;
+    options.rangeNoise = 0.01;
+    const std::string other = testsupport::simulateScan(dir_ / "second", options).scan;
+    ASSERT_EQ(fs::file_size(other), fs::file_size(source));
+    ASSERT_NE(testsupport::readFile(other), testsupport::readFile(source));
+    const std::string sensors =
+        testsupport::readFile(fs::path(source).replace_extension(".user.qnpos"));
+    const fs::path dir = dir_ / "changed";
+    const fs::path scan = dir / "scan.qns";
+    const auto fresh = [&] {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::copy_file(source, scan);
+        testsupport::writeFile(dir / "scan.user.qnpos", sensors);
+        // Well before the change, whatever the clock's resolution.
+        fs::last_write_time(scan, fs::last_write_time(scan) - std::chrono::hours(1));
+        return scan.string();
+    };
+    const auto renameOver = [&] {
+        fs::copy_file(other, dir / "other.qns");
+        fs::rename(dir / "other.qns", scan);
+    };
+    const auto overwriteInPlace = [&] {
+        const std::string bytes = testsupport::readFile(other);
+        std::fstream file(scan, std::ios::in | std::ios::out | std::ios::binary);
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        ASSERT_TRUE(file.good());
+    };
+    const RunSeen undisturbed = georeference(fresh(), {}, 1, 0);
+    ASSERT_TRUE(undisturbed.ok) << undisturbed.error;
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        const std::size_t chunkPoints = threads == 1 ? 0 : 5000;
+        expectSame(undisturbed,
+                   georeference(fresh(), {}, threads, chunkPoints, atFirstTake(renameOver)),
+                   "renamed over");
+        const RunSeen overwritten =
+            georeference(fresh(), {}, threads, chunkPoints, atFirstTake(overwriteInPlace));
+        EXPECT_FALSE(overwritten.ok);
+        EXPECT_EQ(overwritten.error,
+                  scan.string() + ": cannot read: the file changed while it was read");
     }
 }
 

@@ -82,7 +82,7 @@ TEST(Prescan, Verdicts) {
         {"cut short inside a tag", "<qn><sensors><sen", Verdict::eTrusted},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(qnworld::xmlprescan::check(c.bytes), c.verdict) << c.name;
+        EXPECT_EQ(qnworld::xmlprescan::check(c.bytes).verdict, c.verdict) << c.name;
     }
 }
 
@@ -104,6 +104,9 @@ TEST(Prescan, NodeCountIsCapped) {
         {"text runs between elements", "<a>" + repeat("x<b/>", 5) + "</a>", Verdict::eTooManyNodes},
         {"blanks between elements are no nodes", "<a>" + repeat(" <b/>\n", 9) + "</a>",
          Verdict::eTrusted},
+        // Outside UTF-8 mode the parser keeps a byte order mark as text.
+        {"byte order marks between elements", "<a>" + repeat("\xEF\xBB\xBF<b/>", 5) + "</a>",
+         Verdict::eTooManyNodes},
         // The parser keeps every attribute as a node: a file of elements
         // with many attributes each costs memory by its attributes.
         {"attributes at the cap", "<a x=\"1\" y='2'>" + repeat("<b/>", 7) + "</a>",
@@ -118,7 +121,7 @@ TEST(Prescan, NodeCountIsCapped) {
     qnworld::xmlprescan::Limits limits;
     limits.maxNodes = 10;
     for (const Case& c : cases) {
-        EXPECT_EQ(qnworld::xmlprescan::check(c.bytes, limits), c.verdict) << c.name;
+        EXPECT_EQ(qnworld::xmlprescan::check(c.bytes, limits).verdict, c.verdict) << c.name;
     }
 }
 
@@ -183,12 +186,126 @@ TEST(Prescan, TrustedBytesKeepTheParsersTreeWithinTheLimits) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(qnworld::xmlprescan::check(c.bytes, limits), c.verdict);
-        if (qnworld::xmlprescan::check(c.bytes, limits) != Verdict::eTrusted) continue;
-        const Tree tree = treeOf(c.bytes);
+        const qnworld::xmlprescan::Outcome checked = qnworld::xmlprescan::check(c.bytes, limits);
+        EXPECT_EQ(checked.verdict, c.verdict);
+        if (checked.verdict != Verdict::eTrusted) continue;
+        const Tree tree = treeOf(c.bytes.substr(0, checked.trustedBytes));
         EXPECT_LE(tree.depth, limits.maxDepth);
         EXPECT_LE(tree.attributes, limits.maxAttributes);
         EXPECT_LE(tree.nodes, limits.maxNodes);
+    }
+}
+
+// One character of every byte class: each byte below 0xC0 alone (ASCII,
+// stray continuation bytes), each lead byte with its continuation bytes,
+// and the three-byte characters the parser skips as blanks in UTF-8 mode.
+std::vector<std::string> everyByteClass() {
+    std::vector<std::string> classes;
+    for (int b = 1; b < 0xC0; ++b) classes.emplace_back(1, static_cast<char>(b));
+    for (int b = 0xC0; b <= 0xFF; ++b) {
+        const std::size_t continuations = b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+        classes.push_back(std::string(1, static_cast<char>(b)) +
+                          std::string(continuations, '\x80'));
+        classes.push_back(std::string(1, static_cast<char>(b)) +
+                          std::string(continuations, '\xBF'));
+    }
+    for (const char* blank : {"\xEF\xBB\xBF", "\xEF\xBF\xBE", "\xEF\xBF\xBA"}) {
+        classes.emplace_back(blank);
+    }
+    return classes;
+}
+
+// Every byte class right after '<', right after '</' and inside a name, in
+// legacy and UTF-8 mode, in front of what the limits bound: the check
+// refuses, or the parser's tree of the bytes it may be given keeps within
+// the limits. Before the check stopped where the parser skips U+FFFE and
+// U+FFFF after '<', and trusted everything behind them.
+TEST(Prescan, EveryByteClassBeforeBoundedContentKeepsTheTreeWithinTheLimits) {
+    qnworld::xmlprescan::Limits limits;
+    limits.maxDepth = 6;
+    limits.maxAttributes = 3;
+    limits.maxNodes = 40;
+    const struct {
+        const char* name;
+        std::string bytes;
+    } payloads[] = {
+        {"deep", nested(8, "<a>", "</a>")},
+        {"many attributes", "<a" + repeat(" a=\"1\"", 5) + "/>"},
+        {"many nodes", repeat("<b/>", 50)},
+    };
+    const auto places = [](const std::string& c) {
+        return std::vector<std::pair<const char*, std::string>>{
+            {"after '<'", "<" + c + " a>"},
+            {"after '<' inside an element", "<r><" + c + " a>"},
+            {"after '</'", "<r><a></" + c + "a>"},
+            {"inside a name", "<r><a" + c + "b>"},
+            {"inside an attribute name", "<r><a b" + c + "c='1'>"},
+        };
+    };
+    for (const char* prologue : {"", "\xEF\xBB\xBF", "<?xml version=\"1.0\"?>"}) {
+        for (const std::string& c : everyByteClass()) {
+            for (const auto& [place, head] : places(c)) {
+                for (const auto& payload : payloads) {
+                    const std::string bytes = prologue + head + payload.bytes;
+                    const qnworld::xmlprescan::Outcome checked =
+                        qnworld::xmlprescan::check(bytes, limits);
+                    if (checked.verdict != qnworld::xmlprescan::Verdict::eTrusted) continue;
+                    ASSERT_LE(checked.trustedBytes, bytes.size());
+                    const Tree tree = treeOf(bytes.substr(0, checked.trustedBytes));
+                    const auto where = [&] {
+                        std::string hex;
+                        for (const char b : c)
+                            hex += std::to_string(static_cast<unsigned char>(b)) + ' ';
+                        return std::string(place) + ", bytes " + hex + "before " + payload.name +
+                               ", prologue " + std::to_string(std::string(prologue).size());
+                    };
+                    EXPECT_LE(tree.depth, limits.maxDepth) << where();
+                    EXPECT_LE(tree.attributes, limits.maxAttributes) << where();
+                    EXPECT_LE(tree.nodes, limits.maxNodes) << where();
+                }
+            }
+        }
+    }
+}
+
+// The noncharacter U+FFFF before a name, then what the limits bound: refused
+// by the same guard as without it.
+TEST(Prescan, NoncharactersAfterTheTagOpenHideNothing) {
+    using qnworld::xmlprescan::Verdict;
+    const std::string prefix = "<\xEF\xBF\xBF \xEF\xBF\xBA>";
+    const struct {
+        const char* name;
+        std::string bytes;
+        Verdict verdict;
+    } cases[] = {
+        {"deep nesting", prefix + nested(200, "<a>", "</a>"), Verdict::eTooDeep},
+        {"many attributes", prefix + "<a" + repeat(" a=\"1\"", 65) + "/>",
+         Verdict::eTooManyAttributes},
+        {"in UTF-8 mode", "<?xml version=\"1.0\"?>" + prefix + nested(200, "<a>", "</a>"),
+         Verdict::eTooDeep},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(qnworld::xmlprescan::check(c.bytes).verdict, c.verdict) << c.name;
+    }
+}
+
+// Where the check stops, the parser is given only the bytes before: a stop
+// the parser would not share leaves it an unfinished document, not one it
+// reads on.
+TEST(Prescan, TheParserIsGivenOnlyTheBytesBeforeAStop) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::size_t trusted;
+    } cases[] = {
+        {"whole document", kGood, kGood.size()},
+        {"text after the root", "<a/>junk<b/>", 4},
+        {"broken attribute", "<r><a b=\"1\" c><x/></a></r>", 13},
+        {"name missing after blanks", "<r><\xEF\xBF\xBF ><x/></r>", 8},
+        {"unfinished comment runs to the end", "<r><!-- <a>", 11},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(qnworld::xmlprescan::check(c.bytes).trustedBytes, c.trusted) << c.name;
     }
 }
 

@@ -6,9 +6,11 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <sstream>
@@ -537,6 +539,57 @@ TEST_F(ScanFileTest, PartFileChangedAfterOpeningIsNotRead) {
         EXPECT_EQ(reader->SkipTo(3, false), -1);
         EXPECT_EQ(reader->advanceLines(4), -1);
         EXPECT_EQ(reader->CurrentLine(), 2);
+    }
+}
+
+// Each file is read through the descriptor its check opened: a part
+// renamed over by another of the same size is not read, every reader over
+// one opening sees the first files, and only a change in place (size or
+// modification time) tells unchangedSinceOpened.
+TEST_F(ScanFileTest, FilesAreReadThroughTheirFirstOpening) {
+    ScanData scan = richScan(9, 5);
+    scan.parts = {{"m.p0", 4}, {"m.p1", 5}};
+    ScanData other = scan;
+    for (float& r : other.range) r += 100.0f;
+    const fs::path otherDir = dir_ / "other";
+    fs::create_directories(otherDir);
+    std::string error;
+    ASSERT_TRUE(qnstandin::writeScan((otherDir / "m.qns").string(), other, error)) << error;
+    const struct {
+        const char* what;
+        bool inPlace;
+    } cases[] = {{"renamed over", false}, {"overwritten in place", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(qnstandin::writeScan(path("m.qns"), scan, error)) << error;
+        fs::last_write_time(dir_ / "m.p1",
+                            fs::last_write_time(dir_ / "m.p1") - std::chrono::hours(1));
+        const auto opened = qnstandin::openScanFiles(path("m.qns"), error);
+        ASSERT_NE(opened, nullptr) << error;
+        if (c.inPlace) {
+            const Bytes bytes = readBytes(otherDir / "m.p1");
+            std::fstream file(dir_ / "m.p1", std::ios::in | std::ios::out | std::ios::binary);
+            file.write(reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<std::streamsize>(bytes.size()));
+            ASSERT_TRUE(file.good());
+        } else {
+            fs::copy_file(otherDir / "m.p1", dir_ / "new.p1");
+            fs::rename(dir_ / "new.p1", dir_ / "m.p1");
+        }
+        error.clear();
+        EXPECT_EQ(qnstandin::unchangedSinceOpened(*opened, error), !c.inPlace);
+        EXPECT_EQ(error, c.inPlace
+                             ? path("m.p1") + ": cannot read: the file changed while it was read"
+                             : "");
+        if (c.inPlace) continue;
+        for (int reader = 0; reader < 2; ++reader) {
+            std::unique_ptr<QNSLinebyline> lines = qnstandin::readerOf(opened, error);
+            ASSERT_NE(lines, nullptr) << error;
+            ASSERT_EQ(lines->SkipTo(8, false), 8);
+            for (std::int32_t j = 0; j < 5; ++j) {
+                EXPECT_EQ(lines->lineAccess->range[j], scan.range[std::size_t(8 * 5 + j)]);
+            }
+        }
     }
 }
 

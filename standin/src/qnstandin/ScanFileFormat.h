@@ -4,10 +4,12 @@
 // their tests and the fuzz target use it.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/InputFile.h"
 #include "qnworld/qns/QNrgb.h"
 #include "qnworld/qnstandin/ScanData.h"
 
@@ -72,11 +74,12 @@ bool parsePart(const std::uint8_t* bytes, std::size_t size, const std::string& n
 
 // Where the lines of one file of a scan lie: lines firstLine ..
 // firstLine + lineCount - 1, each `stride` bytes (ScanLayout), from byte
-// `linesAt` of the file at `path`, which had `fileSize` bytes when it was
-// checked.
+// `linesAt` of the file at `path` (named in messages), opened once for the
+// check: its lines are read through that descriptor, never through the name
+// again, and never past the size it had then.
 struct LineSlice {
     std::string path;
-    std::uint64_t fileSize = 0;
+    std::shared_ptr<const qnworld::InputFile> file;
     std::uint64_t linesAt = 0;
     std::int32_t firstLine = 0;
     std::int32_t lineCount = 0;

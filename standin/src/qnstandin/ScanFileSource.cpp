@@ -4,6 +4,8 @@
 // with the scan.
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <sstream>
 #include <utility>
 
 #include "PastLastRecord.h"
@@ -55,12 +57,30 @@ struct LineBuffer {
     }
 };
 
+}  // namespace
+
+// The files of one scan as they were opened and checked.
+class OpenedScan {
+public:
+    OpenedScan(ScanProperties scanProperties, ScanLayout scanLayout, QNWideString name)
+        : properties(std::move(scanProperties)),
+          layout(std::move(scanLayout)),
+          fileName(std::move(name)) {}
+
+    const ScanProperties properties;
+    const ScanLayout layout;
+    const QNWideString fileName;
+};
+
+namespace {
+
 class FileSource : public ScanSource {
 public:
-    FileSource(ScanProperties properties, ScanLayout layout, QNWideString fileName)
-        : properties_(std::move(properties)),
-          layout_(std::move(layout)),
-          fileName_(std::move(fileName)) {}
+    explicit FileSource(std::shared_ptr<const OpenedScan> scan)
+        : scan_(std::move(scan)),
+          properties_(scan_->properties),
+          layout_(scan_->layout),
+          fileName_(scan_->fileName) {}
 
     // Reads what the reader shows after the last line; false with `error`.
     bool prepare(std::string& error) {
@@ -152,13 +172,8 @@ private:
     bool fill(std::size_t index, std::uint64_t at) {
         const LineSlice& s = layout_.slices[index];
         std::string reason;
-        if (index != openSlice_) {
-            openSlice_ = kNone;
-            if (!file_.open(s.path, reason)) return fail(s.path + ": cannot open: " + reason);
-            if (file_.size() != s.fileSize) {
-                return fail(s.path + ": cannot read: the file changed size since it was checked");
-            }
-            openSlice_ = index;
+        if (!s.file->sameSize()) {
+            return fail(s.path + ": cannot read: the file changed size since it was checked");
         }
         const std::uint64_t linesEnd =
             s.linesAt + static_cast<std::uint64_t>(s.lineCount) * layout_.stride;
@@ -167,7 +182,7 @@ private:
         const std::uint64_t size = std::min(linesEnd - at, perBlock * layout_.stride);
         block_.resize(static_cast<std::size_t>(size));
         blockSlice_ = kNone;
-        if (!file_.readAt(at, block_.data(), block_.size(), reason)) {
+        if (!s.file->readAt(at, block_.data(), block_.size(), reason)) {
             return fail(s.path + ": cannot read: " + reason);
         }
         blockSlice_ = index;
@@ -183,12 +198,11 @@ private:
 
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-    ScanProperties properties_;
-    ScanLayout layout_;
-    QNWideString fileName_;
+    const std::shared_ptr<const OpenedScan> scan_;
+    const ScanProperties& properties_;
+    const ScanLayout& layout_;
+    const QNWideString& fileName_;
     PastLastRecord pastLast_;
-    qnworld::InputFile file_;
-    std::size_t openSlice_ = kNone;
     std::vector<std::uint8_t> block_;
     std::size_t blockSlice_ = kNone;
     std::uint64_t blockStart_ = 0, blockEnd_ = 0;
@@ -199,7 +213,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<QNSLinebyline> openScan(const std::string& utf8Path, std::string& error) {
+std::shared_ptr<const OpenedScan> openScanFiles(const std::string& utf8Path, std::string& error) {
     ScanData properties;
     ScanLayout layout;
     if (!qns::readScanFiles(utf8Path, false, properties, layout, error)) return nullptr;
@@ -213,11 +227,31 @@ std::unique_ptr<QNSLinebyline> openScan(const std::string& utf8Path, std::string
         error = "scan \"" + utf8Path + "\": " + why.str();
         return nullptr;
     }
-    auto source = std::make_unique<FileSource>(std::move(static_cast<ScanProperties&>(properties)),
-                                               std::move(layout), wide);
+    return std::make_shared<const OpenedScan>(std::move(static_cast<ScanProperties&>(properties)),
+                                              std::move(layout), std::move(wide));
+}
+
+std::unique_ptr<QNSLinebyline> readerOf(const std::shared_ptr<const OpenedScan>& scan,
+                                        std::string& error) {
+    auto source = std::make_unique<FileSource>(scan);
     if (!source->prepare(error)) return nullptr;
     error.clear();
     return std::make_unique<SourceReader>(std::move(source));
+}
+
+bool unchangedSinceOpened(const OpenedScan& scan, std::string& error) {
+    for (const LineSlice& slice : scan.layout.slices) {
+        if (!slice.file->unchanged()) {
+            error = slice.path + ": cannot read: the file changed while it was read";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<QNSLinebyline> openScan(const std::string& utf8Path, std::string& error) {
+    const std::shared_ptr<const OpenedScan> scan = openScanFiles(utf8Path, error);
+    return scan ? readerOf(scan, error) : nullptr;
 }
 
 }  // namespace qnstandin

@@ -4,6 +4,7 @@
 // docs/qns-format.md and ScanFileFormat.h.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "ScanFileFormat.h"
@@ -119,15 +120,15 @@ bool parsePartFile(Cursor& in, const PartExpectation& expected, const LineArrays
 // The bytes of one file that a parse reads: all of them when the lines are
 // held, else the head.
 bool loadFile(const std::string& path, bool holdLines, std::size_t maxSections,
-              std::vector<std::uint8_t>& bytes, std::uint64_t& size, std::string& error,
-              const std::string& context = {}) {
-    qnworld::InputFile file;
+              std::vector<std::uint8_t>& bytes, std::shared_ptr<qnworld::InputFile>& opened,
+              std::string& error, const std::string& context = {}) {
+    opened = std::make_shared<qnworld::InputFile>();
+    const qnworld::InputFile& file = *opened;
     std::string reason;
-    if (!file.open(path, reason)) {
+    if (!opened->open(path, reason)) {
         error = path + ": cannot open" + context + ": " + reason;
         return false;
     }
-    size = file.size();
     const bool read =
         holdLines ? readAll(file, bytes, reason) : readHead(file, maxSections, bytes, reason);
     if (!read) error = path + ": cannot read" + context + ": " + reason;
@@ -146,24 +147,26 @@ bool parsePart(const std::uint8_t* bytes, std::size_t size, const std::string& n
 bool readScanFiles(const std::string& utf8Path, bool holdLines, ScanData& scan, ScanLayout& layout,
                    std::string& error) {
     std::vector<std::uint8_t> bytes;
-    std::uint64_t size = 0;
+    std::shared_ptr<qnworld::InputFile> file;
     ScanData result;
     ScanLayout where;
     std::uint64_t linesAt = 0;
-    if (!loadFile(utf8Path, holdLines, kScanSections, bytes, size, error)) return false;
+    if (!loadFile(utf8Path, holdLines, kScanSections, bytes, file, error)) return false;
     {
-        Cursor in(bytes.data(), bytes.size(), size, utf8Path, error);
+        Cursor in(bytes.data(), bytes.size(), file->size(), utf8Path, error);
         if (!parseScanFile(in, result, where.flags, holdLines, linesAt)) return false;
     }
     const ScanDescription& d = result.description;
     where.stride = lineStride(d.lineRecordSize, d.pixelsPerLine, where.flags & kMeasurementFlags);
-    if (result.parts.empty()) where.slices.push_back({utf8Path, size, linesAt, 0, d.lineCount});
+    if (result.parts.empty()) {
+        where.slices.push_back({utf8Path, file, linesAt, 0, d.lineCount});
+    }
     std::int32_t firstLine = 0;
     for (std::size_t i = 0; i < result.parts.size(); ++i) {
         const PartInfo& part = result.parts[i];
         const std::string path = partPath(utf8Path, part.fileName);
         const std::string context = " (part " + std::to_string(i) + " of " + utf8Path + ")";
-        if (!loadFile(path, holdLines, kPartSections, bytes, size, error, context)) return false;
+        if (!loadFile(path, holdLines, kPartSections, bytes, file, error, context)) return false;
         const PartExpectation expected{std::uint32_t(i),
                                        std::uint32_t(result.parts.size()),
                                        firstLine,
@@ -173,9 +176,9 @@ bool readScanFiles(const std::string& utf8Path, bool holdLines, ScanData& scan, 
                                        where.flags & kMeasurementFlags};
         const LineArrays arrays{&result.lineRecords, &result.range, &result.intensity,
                                 &result.colour};
-        Cursor in(bytes.data(), bytes.size(), size, path, error);
+        Cursor in(bytes.data(), bytes.size(), file->size(), path, error);
         if (!parsePartFile(in, expected, holdLines ? &arrays : nullptr, linesAt)) return false;
-        where.slices.push_back({path, size, linesAt, firstLine, part.lineCount});
+        where.slices.push_back({path, file, linesAt, firstLine, part.lineCount});
         firstLine += part.lineCount;
     }
     scan = std::move(result);

@@ -42,9 +42,26 @@ std::unique_ptr<QNSLinebyline> makeReader(ScanData scan, const QNWideString& fil
 // A reader over the scan's files that reads their lines as it moves: the
 // files are checked up front with readScan's checks and messages, and
 // makeReader's, but only their heads are held, so what the reader holds
-// does not grow with the scan. A file cut short or replaced after the check
-// makes a move onto a line it no longer holds give -1, the reader staying
-// on its line.
+// does not grow with the scan. Each file is opened once, for the check, and
+// its lines are read through that descriptor: a file renamed over the name
+// later is never read. A file cut short after the check makes a move onto a
+// line it no longer holds give -1, the reader staying on its line.
 std::unique_ptr<QNSLinebyline> openScan(const std::string& utf8Path, std::string& error);
+
+// The same in two steps, for a caller that wants more than one reader over
+// one opening of the files (readers on other threads), or to learn at the
+// end whether the files changed in place while they were read.
+class OpenedScan;
+// Opens and checks the files as openScan does; null with `error`.
+std::shared_ptr<const OpenedScan> openScanFiles(const std::string& utf8Path, std::string& error);
+// A reader of its own over the opened files; readers over one OpenedScan
+// may move on different threads. Null with `error` when the files cannot
+// give the lines after the last one.
+std::unique_ptr<QNSLinebyline> readerOf(const std::shared_ptr<const OpenedScan>& scan,
+                                        std::string& error);
+// True when every file still has the size and modification time it had
+// when it was opened; otherwise false with one line in `error` naming the
+// file ("PATH: cannot read: the file changed while it was read").
+bool unchangedSinceOpened(const OpenedScan& scan, std::string& error);
 
 }  // namespace qnstandin
