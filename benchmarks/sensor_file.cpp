@@ -7,6 +7,13 @@
 // list of lengths instead ("1,8": an 8-hour file is about 900 MB and its
 // TinyXML document alone takes about 10 GiB).
 //
+// The "motion" rows read a recording of the full attitude instead: heading,
+// position, roll and pitch at 200 Hz, asking for interpolated poses (so the
+// read makes the pose store too). QNWORLD_BENCH_MOTION_HOURS lists their
+// lengths (default 1; "1,8": 8 hours is 5.76 million samples a sensor,
+// about 2.2 GB); the documents' loads run beside them at 1 hour only, as
+// TinyXML cannot load the longer ones here.
+//
 // Every read runs in a fresh run of this program, so that neither its time
 // nor its memory depends on what ran before in this process: the row's time
 // is the read alone (set-up and the release of what was read lie outside
@@ -41,53 +48,64 @@
 
 namespace {
 
-constexpr double kSampleRate = 100.0;
 constexpr const char* kPeakFlag = "--peak-memory-of";
+
+// The two kinds of recording, told apart in file names and in the
+// measuring run's arguments by their stem.
+enum class Kind { eDay, eMotion };
+
+const char* stem(Kind kind) { return kind == Kind::eDay ? "day" : "motion"; }
+Kind kindNamed(const std::string& name) { return name == "motion" ? Kind::eMotion : Kind::eDay; }
+double sampleRate(Kind kind) { return kind == Kind::eDay ? 100.0 : 200.0; }
 
 // Defined before `cleanup`, which removes it at exit. A measuring run is
 // handed its parent's folder instead.
 std::filesystem::path gWorkDir = std::filesystem::temp_directory_path() /
                                  ("qnworld-bench-sensors-" + std::to_string(::getpid()));
 
-std::filesystem::path scanPathFor(int hours) {
-    return gWorkDir / ("day" + std::to_string(hours) + ".qns");
+std::filesystem::path scanPathFor(Kind kind, int hours) {
+    return gWorkDir / (stem(kind) + std::to_string(hours) + ".qns");
 }
 
-std::filesystem::path sensorPathFor(int hours) {
-    return gWorkDir / ("day" + std::to_string(hours) + ".user.qnpos");
+std::filesystem::path sensorPathFor(Kind kind, int hours) {
+    return gWorkDir / (stem(kind) + std::to_string(hours) + ".user.qnpos");
 }
 
 // A platform driving a slow curve at 3 m/s, with the clock starting at
-// 00:00:00 and the PPS window over the recording's first minute.
-void writeRecording(const std::filesystem::path& path, int hours) {
+// 00:00:00 and the PPS window over the recording's first minute; a day's
+// recording flags that minute, a motion one rolls and pitches instead.
+void writeRecording(const std::filesystem::path& path, Kind kind, int hours) {
     qnworld::sensorfile::SensorFileContent content;
     content.windowStart = 0.0;
     content.windowStop = 60.0;
-    const long samples = std::lround(hours * 3600.0 * kSampleRate) + 1;
+    content.interpolateLinear = kind == Kind::eMotion;
+    const long samples = std::lround(hours * 3600.0 * sampleRate(kind)) + 1;
     for (long i = 0; i < samples; ++i) {
-        const double t = static_cast<double>(i) / kSampleRate;
+        const double t = static_cast<double>(i) / sampleRate(kind);
         content.times.push_back(t);
         content.angles.push_back(0.4 * std::sin(t / 90.0) + t * 1e-3);
         content.positions.emplace_back(3.0 * t, 40.0 * std::sin(t / 200.0), 0.01 * t);
-        content.flags.push_back(t <= 60.0 ? 1 : 0);
+        if (kind == Kind::eDay) {
+            content.flags.push_back(t <= 60.0 ? 1 : 0);
+        } else {
+            content.rolls.push_back(0.05 * std::sin(t / 7.0));
+            content.pitches.push_back(0.03 * std::sin(t / 11.0));
+        }
     }
     std::ofstream(path, std::ios::binary) << qnworld::sensorfile::sensorFileText(content);
 }
 
-const std::filesystem::path& recording(int hours) {
-    static std::map<int, std::filesystem::path> written;
-    auto found = written.find(hours);
-    if (found == written.end()) {
-        std::filesystem::create_directories(gWorkDir);
-        writeRecording(sensorPathFor(hours), hours);
-        found = written.emplace(hours, sensorPathFor(hours)).first;
-    }
-    return found->second;
+void recording(Kind kind, int hours) {
+    static std::map<std::pair<Kind, int>, bool> written;
+    if (written[{kind, hours}]) return;
+    std::filesystem::create_directories(gWorkDir);
+    writeRecording(sensorPathFor(kind, hours), kind, hours);
+    written[{kind, hours}] = true;
 }
 
 // A two-line scan named so that the recording lies beside it, its clock
 // 10 s past the recording's end: every point's nearest sample is the last.
-std::unique_ptr<QNSLinebyline> scanBeside(int hours) {
+std::unique_ptr<QNSLinebyline> scanBeside(Kind kind, int hours) {
     qnstandin::ScanData scan;
     scan.description.lineCount = 2;
     scan.description.pixelsPerLine = 1;
@@ -100,7 +118,7 @@ std::unique_ptr<QNSLinebyline> scanBeside(int hours) {
     scan.header.SetLong(11333, hours);
     scan.header.SetLong(11335, 10);
     QNWideString name;
-    qnsdll::QNConvert::UTF8_to_UTF16(scanPathFor(hours).string(), name);
+    qnsdll::QNConvert::UTF8_to_UTF16(scanPathFor(kind, hours).string(), name);
     std::string error;
     return qnstandin::makeReader(std::move(scan), name, error);
 }
@@ -129,8 +147,8 @@ struct Read {
     long samples = 0;  // ReadSensors only
 };
 
-bool readSensors(int hours, Read& read) {
-    auto reader = scanBeside(hours);
+bool readSensors(Kind kind, int hours, Read& read) {
+    auto reader = scanBeside(kind, hours);
     if (!reader) return false;
     const auto begin = Clock::now();
     DynamicWorld* world = DynamicInstall(reader.get(), false);
@@ -140,18 +158,18 @@ bool readSensors(int hours, Read& read) {
     return true;
 }
 
-bool tinyXmlLoadFile(int hours, Read& read) {
+bool tinyXmlLoadFile(Kind kind, int hours, Read& read) {
     auto document = std::make_unique<TiXmlDocument>();
-    const std::string path = sensorPathFor(hours).string();
+    const std::string path = sensorPathFor(kind, hours).string();
     const auto begin = Clock::now();
     const bool loaded = document->LoadFile(path.c_str());
     read.seconds = since(begin);
     return loaded;
 }
 
-bool pugixmlLoadFile(int hours, Read& read) {
+bool pugixmlLoadFile(Kind kind, int hours, Read& read) {
     auto document = std::make_unique<pugi::xml_document>();
-    const std::string path = sensorPathFor(hours).string();
+    const std::string path = sensorPathFor(kind, hours).string();
     const auto begin = Clock::now();
     const bool loaded = static_cast<bool>(document->load_file(path.c_str()));
     read.seconds = since(begin);
@@ -168,11 +186,11 @@ long ownPeakKibibytes() {
 }
 
 // The measuring run's part: one read, then "seconds samples peak-KiB".
-int measureOnce(const std::string& reader, int hours) {
+int measureOnce(const std::string& reader, Kind kind, int hours) {
     Read read;
-    const bool done = reader == "ReadSensors"       ? readSensors(hours, read)
-                      : reader == "TinyXmlLoadFile" ? tinyXmlLoadFile(hours, read)
-                                                    : pugixmlLoadFile(hours, read);
+    const bool done = reader == "ReadSensors"       ? readSensors(kind, hours, read)
+                      : reader == "TinyXmlLoadFile" ? tinyXmlLoadFile(kind, hours, read)
+                                                    : pugixmlLoadFile(kind, hours, read);
     if (!done) return 1;
     std::printf("%.9f %ld %ld\n", read.seconds, read.samples, ownPeakKibibytes());
     return 0;
@@ -187,12 +205,13 @@ struct Measured {
 
 // Runs this program again to do only one read by `reader`, so that neither
 // its time nor its peak memory depends on what ran before in this process.
-bool measure(const std::string& reader, int hours, Measured& out) {
+bool measure(const std::string& reader, Kind kind, int hours, Measured& out) {
     std::error_code ec;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return false;
     const std::string command = "'" + self.string() + "' " + kPeakFlag + " " + reader + " " +
-                                std::to_string(hours) + " '" + gWorkDir.string() + "'";
+                                stem(kind) + " " + std::to_string(hours) + " '" +
+                                gWorkDir.string() + "'";
     FILE* run = ::popen(command.c_str(), "r");
     if (run == nullptr) return false;
     long kibibytes = -1;
@@ -203,23 +222,24 @@ bool measure(const std::string& reader, int hours, Measured& out) {
     return true;
 }
 
-void setMemoryCounters(benchmark::State& state, double peak, int hours) {
+void setMemoryCounters(benchmark::State& state, double peak, Kind kind, int hours) {
     const double file =
-        static_cast<double>(std::filesystem::file_size(sensorPathFor(hours))) / (1 << 20);
+        static_cast<double>(std::filesystem::file_size(sensorPathFor(kind, hours))) / (1 << 20);
     state.counters["peak_MiB"] = peak;
     state.counters["file_MiB"] = file;
     state.counters["x_file"] = peak / file;
 }
 
-void BM_ReadSensors(benchmark::State& state, int hours) {
-    recording(hours);
+// With `documents`, the paired loads of TinyXML and pugixml run too.
+void BM_ReadSensors(benchmark::State& state, Kind kind, int hours, bool documents) {
+    recording(kind, hours);
     double own = 0.0, tinyXml = 0.0, pugixml = 0.0, peak = 0.0;
     long samples = 0;
     for (auto _ : state) {
         Measured plugin, document, pugi;
-        if (!measure("ReadSensors", hours, plugin) ||
-            !measure("TinyXmlLoadFile", hours, document) ||
-            !measure("PugixmlLoadFile", hours, pugi)) {
+        if (!measure("ReadSensors", kind, hours, plugin) ||
+            (documents && (!measure("TinyXmlLoadFile", kind, hours, document) ||
+                           !measure("PugixmlLoadFile", kind, hours, pugi)))) {
             state.SkipWithError("the recording could not be read");
             return;
         }
@@ -231,29 +251,31 @@ void BM_ReadSensors(benchmark::State& state, int hours) {
         state.SetIterationTime(plugin.seconds);
     }
     state.counters["samples"] = static_cast<double>(samples);
-    state.counters["x_loadfile"] = own / tinyXml;
-    state.counters["x_pugixml"] = own / pugixml;
-    setMemoryCounters(state, peak, hours);
+    if (documents) {
+        state.counters["x_loadfile"] = own / tinyXml;
+        state.counters["x_pugixml"] = own / pugixml;
+    }
+    setMemoryCounters(state, peak, kind, hours);
 }
 
 void BM_Document(benchmark::State& state, int hours, const std::string& reader) {
-    recording(hours);
+    recording(Kind::eDay, hours);
     double peak = 0.0;
     for (auto _ : state) {
         Measured read;
-        if (!measure(reader, hours, read)) {
+        if (!measure(reader, Kind::eDay, hours, read)) {
             state.SkipWithError("the recording could not be read");
             return;
         }
         peak = std::max(peak, read.peakMebibytes);
         state.SetIterationTime(read.seconds);
     }
-    setMemoryCounters(state, peak, hours);
+    setMemoryCounters(state, peak, Kind::eDay, hours);
 }
 
-std::vector<int> recordingHours() {
+std::vector<int> recordingHours(const char* variable) {
     std::vector<int> hours;
-    const char* list = std::getenv("QNWORLD_BENCH_SENSOR_HOURS");
+    const char* list = std::getenv(variable);
     std::stringstream in(list != nullptr && *list != '\0' ? list : "1");
     for (std::string item; std::getline(in, item, ',');) {
         const int h = std::atoi(item.c_str());
@@ -273,15 +295,24 @@ struct Cleanup {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 5 && std::strcmp(argv[1], kPeakFlag) == 0) {
+    if (argc == 6 && std::strcmp(argv[1], kPeakFlag) == 0) {
         // A measuring run: the parent's files, which the parent removes.
         cleanup.owner = false;
-        gWorkDir = argv[4];
-        return measureOnce(argv[2], std::atoi(argv[3]));
+        gWorkDir = argv[5];
+        return measureOnce(argv[2], kindNamed(argv[3]), std::atoi(argv[4]));
     }
-    for (const int hours : recordingHours()) {
+    for (const int hours : recordingHours("QNWORLD_BENCH_MOTION_HOURS")) {
+        benchmark::RegisterBenchmark(
+            ("BM_ReadSensorsMotion/hours:" + std::to_string(hours)).c_str(), BM_ReadSensors,
+            Kind::eMotion, hours, hours == 1)
+            ->Iterations(3)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    for (const int hours : recordingHours("QNWORLD_BENCH_SENSOR_HOURS")) {
         const std::string suffix = "/hours:" + std::to_string(hours);
-        benchmark::RegisterBenchmark(("BM_ReadSensors" + suffix).c_str(), BM_ReadSensors, hours)
+        benchmark::RegisterBenchmark(("BM_ReadSensors" + suffix).c_str(), BM_ReadSensors,
+                                     Kind::eDay, hours, true)
             ->Iterations(3)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);

@@ -16,6 +16,12 @@
 // passes); the *_ns counters are per point.
 // A kernel whose checksum disagrees with the real path's ends the row with
 // an error instead of a ratio.
+//
+// BM_PosePerPoint puts the motion rules side by side, each iteration
+// running, in turn, the same scan over a heading-only file by the nearest
+// sample ("nearest_heading"), over the same track with roll and pitch by the
+// nearest sample ("nearest_full") and interpolated ("linear_full");
+// "x_linear" is linear_full over nearest_heading.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -29,6 +35,7 @@
 #include <vector>
 
 #include "qnworld/plugin/DynamicWorld.h"
+#include "qnworld/plugin/Motion.h"
 #include "qnworld/qnstandin/ScanIO.h"
 #include "qnworld/qntools/QNConvert.h"
 #include "support/ScratchFolder.h"
@@ -68,8 +75,10 @@ double written(std::string& out, int decimals, double value) {
 
 // The simulator's layout: heading in radians, position in metres, a flag
 // sensor and the PPS element marking the samples of the scan's middle
-// second, which turn their points red.
-Track writeSensorFile(const std::filesystem::path& path, int samples) {
+// second, which turn their points red; with `attitude`, roll and pitch
+// sensors too (their angles are not in `Track`, which only the heading
+// rows compare with).
+Track writeSensorFile(const std::filesystem::path& path, int samples, bool attitude = false) {
     Track track;
     const double span = std::max((samples - 1) / kSampleRate, kScanSeconds + 2.0);
     const double step = span / (samples - 1);
@@ -78,7 +87,9 @@ Track writeSensorFile(const std::filesystem::path& path, int samples) {
     const double flagStop = flagStart + 1.0;
     std::ofstream out(path, std::ios::binary);
     std::string head = "<?xml version=\"1.0\" ?>\n<qn>\n  <sensors>\n";
-    for (const char* sensor : {"AngleZ\">rad", "PosXYZ\">m", "Flag\">flag"}) {
+    std::vector<const char*> sensors = {"AngleZ\">rad", "PosXYZ\">m", "Flag\">flag"};
+    if (attitude) sensors.insert(sensors.end(), {"AngleX\">rad", "AngleY\">rad"});
+    for (const char* sensor : sensors) {
         const std::string s = sensor;
         const auto cut = s.find('"');
         head += "    <sensor>\n      <sensor_id>" + s.substr(0, cut) +
@@ -135,7 +146,22 @@ Track writeSensorFile(const std::filesystem::path& path, int samples) {
         text += "\"/><data_flag value=\"0\"/></sample>\n";
         out << text;
     }
-    out << "    </data>\n  </datas>\n</qn>\n";
+    out << "    </data>\n";
+    for (const char* id : {"AngleX", "AngleY"}) {
+        if (!attitude) break;
+        out << "    <data id=\"" << id << "\">\n";
+        const double amplitude = id[5] == 'X' ? 0.05 : 0.03;
+        for (int i = 0; i < samples; ++i) {
+            text = "      <sample><data_sync value=\"";
+            const double t = written(text, 6, i * step);
+            text += "\"/><data_angle value=\"";
+            written(text, 10, amplitude * std::sin(t / (id[5] == 'X' ? 7.0 : 11.0)));
+            text += "\"/></sample>\n";
+            out << text;
+        }
+        out << "    </data>\n";
+    }
+    out << "  </datas>\n</qn>\n";
     return track;
 }
 
@@ -156,13 +182,13 @@ struct Setup {
     std::vector<std::uint32_t> stamp;  // one per line and one past the last
 };
 
-std::unique_ptr<Setup> makeSetup(int samples) {
+std::unique_ptr<Setup> makeSetup(int samples, bool attitude = false) {
     auto setup = std::make_unique<Setup>();
     std::filesystem::create_directories(kWorkDir);
-    const auto scanPath = kWorkDir / ("track" + std::to_string(samples) + ".qns");
+    const std::string stem = "track" + std::to_string(samples) + (attitude ? "full" : "");
+    const auto scanPath = kWorkDir / (stem + ".qns");
     if (samples > 0) {
-        setup->track = writeSensorFile(
-            kWorkDir / ("track" + std::to_string(samples) + ".user.qnpos"), samples);
+        setup->track = writeSensorFile(kWorkDir / (stem + ".user.qnpos"), samples, attitude);
     }
     qnstandin::ScanData scan;
     scan.description.lineCount = kLines;
@@ -340,6 +366,44 @@ void BM_PerPoint(benchmark::State& state) {
 BENCHMARK(BM_PerPoint)
     ->ArgNames({"samples", "colour"})
     ->ArgsProduct({{0, 1000, 100000, 1000000}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_PosePerPoint(benchmark::State& state) {
+    const int samples = static_cast<int>(state.range(0));
+    const std::unique_ptr<Setup> heading = makeSetup(samples);
+    const std::unique_ptr<Setup> full = makeSetup(samples, true);
+    const std::unique_ptr<Setup> linear = makeSetup(samples, true);
+    DynamicWorld* linearWorld =
+        linear->reader ? DynamicInstall(linear->reader.get(), false) : nullptr;
+    if (!heading->reader || !full->reader || linearWorld == nullptr ||
+        !qnworld::setPoseInterpolation(*linearWorld, qnworld::PoseInterpolation::eLinear)) {
+        state.SkipWithError("the scans or their tracks could not be installed");
+        return;
+    }
+    double nearestHeading = 0.0, nearestFull = 0.0, linearFull = 0.0;
+    for (auto _ : state) {
+        Sum sum;
+        const double t = seconds([&] { return realPass(*heading->reader, false); }, sum);
+        nearestFull += seconds([&] { return realPass(*full->reader, false); }, sum);
+        linearFull += seconds([&] { return realPass(*linear->reader, false); }, sum);
+        nearestHeading += t;
+        state.SetIterationTime(t);
+    }
+    const double points = static_cast<double>(state.iterations()) * kLines * kPixels;
+    state.counters["nearest_heading_ns"] = nearestHeading / points * 1e9;
+    state.counters["nearest_full_ns"] = nearestFull / points * 1e9;
+    state.counters["linear_full_ns"] = linearFull / points * 1e9;
+    state.counters["x_linear"] = linearFull / nearestHeading;
+    state.counters["in_gap"] =
+        static_cast<double>(qnworld::summariseMotion(*linearWorld).pointsInGap);
+}
+
+BENCHMARK(BM_PosePerPoint)
+    ->ArgNames({"samples"})
+    ->Args({1000})
+    ->Args({100000})
+    ->Args({1000000})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -3,7 +3,10 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <system_error>
+#include <utility>
 
 #include "cli/ExitCode.h"
 #include "cli/PreviewSample.h"
@@ -11,9 +14,11 @@
 #include "cloud/CloudFile.h"
 #include "georef/GeorefRun.h"
 #include "georef/SummaryReport.h"
-#include "simulator/Accuracy.h"
 #include "simulator/GroundTruth.h"
+#include "simulator/PointTruth.h"
+#include "simulator/PoseBound.h"
 #include "simulator/Preview.h"
+#include "simulator/RoadRun.h"
 
 namespace qnworld::app {
 
@@ -26,32 +31,76 @@ int fail(Console& console, const std::string& error) {
     return eExitDataError;
 }
 
-// Every point goes to the cloud file and the accuracy tally; the preview
-// draws a bounded sample.
+// How far a world point lies from the truth: from the scene's surface in
+// the tunnel, from the point's own true place in a road run.
+using PointError = std::function<double(const WorldPoint&)>;
+
+// Every point goes to the error tally and, for the run that writes the
+// cloud, to the cloud file and the preview's bounded sample.
 class DemoSink : public georef::PointSink {
 public:
     static constexpr std::size_t kPreviewPoints = std::size_t{1} << 20;
 
-    DemoSink(cloud::CloudFile& cloud, const qnsim::GroundTruth& truth)
-        : cloud_(cloud), tally_(truth), sample_(kPreviewPoints) {}
+    DemoSink(cloud::CloudFile* cloud, PointError error)
+        : cloud_(cloud), error_(std::move(error)), sample_(kPreviewPoints) {}
     bool begin(std::uint64_t maxPoints, std::string& error) override {
-        return cloud_.open(maxPoints, error);
+        return cloud_ == nullptr || cloud_->open(maxPoints, error);
     }
     bool take(const WorldPoint* points, std::size_t count, std::string& error) override {
         for (const WorldPoint* p = points; p != points + count; ++p) {
-            tally_.add(*p);
-            sample_.add(*p);
+            tally_.add(error_(*p));
+            if (cloud_ != nullptr) sample_.add(*p);
         }
-        return cloud_.add(points, count, error);
+        return cloud_ == nullptr || cloud_->add(points, count, error);
     }
     const std::vector<WorldPoint>& sample() const { return sample_.points(); }
-    qnsim::AccuracyReport accuracy() const { return tally_.report(); }
+    const qnsim::ErrorTally& tally() const { return tally_; }
 
 private:
-    cloud::CloudFile& cloud_;
-    qnsim::AccuracyTally tally_;
+    cloud::CloudFile* cloud_;
+    PointError error_;
+    qnsim::ErrorTally tally_;
     PreviewSample sample_;
 };
+
+// One of the three georeferencings of the same scan that the demo compares.
+struct Row {
+    const char* name;
+    bool headingOnly;  // the sensor file without roll and pitch
+    PoseInterpolation poses;
+};
+constexpr Row kRows[] = {{"nearest, heading only", true, PoseInterpolation::eNearest},
+                         {"nearest, full pose", false, PoseInterpolation::eNearest},
+                         {"interpolated, full pose", false, PoseInterpolation::eLinear}};
+constexpr std::size_t kInterpolatedRow = 2;
+
+struct RowResult {
+    qnsim::ErrorTally tally;
+    std::uint64_t pointsInGap = 0;
+};
+
+// The options of a row: the tunnel's first row is the run a user gets from
+// the scan's own files, today's georeferencing, byte for byte; a road
+// run's rows name their sensor file and rule. Points in a gap are let
+// pass, so that the row's errors show what they cost.
+georef::GeorefOptions rowOptions(const Row& row, const qnsim::SimulatedFiles& files, bool road,
+                                 bool first) {
+    georef::GeorefOptions options;
+    if (road) {
+        options.strict.sensorFile = row.headingOnly ? files.headingSensors : files.sensors;
+        options.motion.poses = row.poses;
+    } else if (!first) {
+        options.motion.poses = row.poses;
+    }
+    options.strict.allowGaps = true;
+    return options;
+}
+
+std::string millimetres(double metres) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", metres * 1000.0);
+    return text;
+}
 
 }  // namespace
 
@@ -84,44 +133,86 @@ int runDemo(const DemoArgs& args, Console& console) {
                     std::to_string(args.simulation.pointsPerLine) + " points into " + args.outDir);
     if (!qnsim::simulate(args.simulation, args.outDir, files, error)) return fail(console, error);
 
+    const bool road = args.simulation.road;
     qnsim::GroundTruth truth;
-    if (!qnsim::GroundTruth::load(files.truth, truth, error)) return fail(console, error);
+    qnsim::PointTruth pointTruth;
+    const bool loaded = road ? qnsim::road::loadPreviewTruth(files.truth, truth, error) &&
+                                   pointTruth.load(files.pointTruth, args.simulation.lines,
+                                                   args.simulation.pointsPerLine, error)
+                             : qnsim::GroundTruth::load(files.truth, truth, error);
+    if (!loaded) return fail(console, error);
+    const PointError pointError =
+        road ? PointError([&pointTruth](const WorldPoint& p) { return pointTruth.error(p); })
+             : PointError([&truth](const WorldPoint& p) {
+                   return truth.distanceToSurface(Eigen::Vector3d(p.x, p.y, p.z));
+               });
+
+    // The cloud and the preview are of the run the scan's files ask for:
+    // today's in the tunnel, the interpolated full pose on the road.
+    const std::size_t cloudRow = road ? kInterpolatedRow : 0;
     const std::string cloudPath = (fs::path(args.outDir) / "scan.ply").string();
     cloud::CloudFile cloud(cloudPath);
-    DemoSink sink(cloud, truth);
-    georef::GeorefSummary summary;
-    std::vector<std::string> warnings;
-    console.startProgress(static_cast<std::size_t>(args.simulation.lines), !args.noProgress);
+    RowResult results[std::size(kRows)];
+    std::vector<WorldPoint> previewSample;
+    georef::GeorefSummary cloudSummary;
+    console.startProgress(static_cast<std::size_t>(args.simulation.lines) * std::size(kRows),
+                          !args.noProgress);
     std::size_t reported = 0;
-    const bool georeferenced =
-        georef::georeferenceScan(files.scan, georef::GeorefOptions{}, sink, summary, warnings,
-                                 error, [&](std::size_t done, std::size_t) {
-                                     console.addProgress(done - reported);
-                                     reported = done;
-                                 });
+    for (std::size_t r = 0; r < std::size(kRows); ++r) {
+        const bool writesCloud = r == cloudRow;
+        DemoSink sink(writesCloud ? &cloud : nullptr, pointError);
+        georef::GeorefSummary summary;
+        std::vector<std::string> warnings;
+        const std::size_t before = reported;
+        const bool georeferenced =
+            georef::georeferenceScan(files.scan, rowOptions(kRows[r], files, road, r == 0), sink,
+                                     summary, warnings, error, [&](std::size_t done, std::size_t) {
+                                         console.addProgress(before + done - reported);
+                                         reported = before + done;
+                                     });
+        if (!georeferenced) {
+            console.finishProgress();
+            return fail(console, error);
+        }
+        if (writesCloud) {
+            for (const std::string& warning : warnings) console.message(kPrefix + warning);
+            if (!cloud.close(error)) return fail(console, error);
+            previewSample = sink.sample();
+            cloudSummary = summary;
+        }
+        results[r].tally = sink.tally();
+        results[r].pointsInGap = summary.tally.pointsInGap;
+    }
     console.finishProgress();
-    for (const std::string& warning : warnings) console.message(kPrefix + warning);
-    if (!georeferenced) return fail(console, error);
-
-    if (!cloud.close(error)) return fail(console, error);
-    summary.output = cloudPath;
-    for (const std::string& line : georef::summaryLines(summary)) console.message(line);
+    cloudSummary.output = cloudPath;
+    for (const std::string& line : georef::summaryLines(cloudSummary)) console.message(line);
 
     const std::string preview = (fs::path(args.outDir) / "preview.png").string();
-    if (!qnsim::writePreview(preview, sink.sample(), summary.tally.points, truth,
+    if (!qnsim::writePreview(preview, previewSample, cloudSummary.tally.points, truth,
                              fs::path(files.scan).filename().string(), error))
         return fail(console, error);
 
-    const qnsim::AccuracyReport accuracy = sink.accuracy();
+    const qnsim::PoseBound bound = qnsim::interpolatedPoseBound(args.simulation);
+    const RowResult& judged = results[kInterpolatedRow];
+    const bool pass = judged.tally.points > 0 && judged.tally.max <= bound.bound;
+    console.out() << "cloud " << cloudPath << "\n"
+                  << "preview " << preview << "\n";
+    for (std::size_t r = 0; r < std::size(kRows); ++r) {
+        const qnsim::ErrorTally& t = results[r].tally;
+        std::string line = "poses " + std::string(kRows[r].name) + ": RMS " + millimetres(t.rms()) +
+                           " mm, max " + millimetres(t.max) + " mm";
+        if (r == kInterpolatedRow)
+            line += ", bound " + millimetres(bound.bound) + " mm, " +
+                    std::to_string(results[r].pointsInGap) + " points in a gap";
+        console.out() << line << "\n";
+    }
     char line[256];
     std::snprintf(line, sizeof line,
-                  "accuracy: %zu points, RMS %.4f m, max %.4f m, tolerance %.4f m: %s\n",
-                  accuracy.points, accuracy.rms, accuracy.max, accuracy.tolerance,
-                  accuracy.pass ? "PASS" : "FAIL");
-    console.out() << "cloud " << cloudPath << "\n"
-                  << "preview " << preview << "\n"
-                  << line;
-    return accuracy.pass ? eExitOk : eExitDataError;
+                  "accuracy: %zu points, RMS %.6f m, max %.6f m, tolerance %.6f m: %s\n",
+                  judged.tally.points, judged.tally.rms(), judged.tally.max, bound.bound,
+                  pass ? "PASS" : "FAIL");
+    console.out() << line;
+    return pass ? eExitOk : eExitDataError;
 }
 
 }  // namespace qnworld::app

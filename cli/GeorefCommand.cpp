@@ -15,6 +15,7 @@
 
 #include "cli/ExitCode.h"
 #include "cli/JsonText.h"
+#include "cli/MotionFlags.h"
 #include "cli/NumberChecks.h"
 #include "cloud/CloudFile.h"
 #include "cloud/CloudOptions.h"
@@ -322,6 +323,7 @@ void runJobs(std::vector<ScanJob>& jobs, const GeorefArgs& args, Console& consol
     georef::GeorefOptions common;
     common.log = args.log;
     common.strict = args.strict;
+    common.motion = args.motion;
     chooseThreads(args, threads, common);
     std::atomic<std::size_t> next{0};
     const auto worker = [&] {
@@ -375,6 +377,7 @@ CLI::App* addGeorefCommand(CLI::App& app, GeorefArgs& args) {
         ->type_name("N|auto")
         ->default_str("auto");
     addStrictOptions(*command, args.strict);
+    addMotionFlags(*command, args.motion, args.strict);
     addCloudOptions(*command, args);
     return command;
 }

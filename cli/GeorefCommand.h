@@ -4,6 +4,7 @@
 
 #include "cli/Console.h"
 #include "cloud/CloudFormat.h"
+#include "georef/MotionOptions.h"
 #include "georef/StrictOptions.h"
 
 namespace CLI {
@@ -24,6 +25,7 @@ struct GeorefArgs {
     // left over by the parallel scans allow, for the scans that gain.
     int threads = 0;
     georef::StrictOptions strict;
+    georef::MotionOptions motion;
     std::string crs;                 // as given; empty: none
     bool sensorTime = false;         // --time sensor: LAS GPS time in the sensors' time base
     std::string lasVersion = "1.4";  // or "1.2"

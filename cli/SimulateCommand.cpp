@@ -33,13 +33,17 @@ int runSimulate(const SimulateArgs& args, Console& console) {
         console.message("qnworld simulate: " + error);
         return eExitUsage;
     }
-    // The three files are renamed into place as one set; two of their names
-    // linked to one file would leave only the last.
+    // The files are renamed into place as one set; two of their names linked
+    // to one file would leave only the last.
     const std::string base = (args.outDir.empty() ? std::string() : args.outDir + "/") + "scan";
     RunFiles files;
     files.addOutput(base + ".qns", "scan");
     files.addOutput(base + ".user.qnpos", "sensor position file");
     files.addOutput(base + ".truth.json", "ground truth");
+    if (!args.staticScan.enabled && args.simulation.road) {
+        files.addOutput(base + ".heading.qnpos", "heading-only sensor position file");
+        files.addOutput(base + ".points.truth", "point truth");
+    }
     if (!files.check(error)) {
         console.message("qnworld simulate: " + error);
         return eExitUsage;
@@ -62,6 +66,9 @@ int runSimulate(const SimulateArgs& args, Console& console) {
     console.out() << "scan " << written.scan << "\n"
                   << "sensors " << written.sensors << "\n"
                   << "truth " << written.truth << "\n";
+    if (!written.pointTruth.empty())
+        console.out() << "heading-only sensors " << written.headingSensors << "\n"
+                      << "point truth " << written.pointTruth << "\n";
     return eExitOk;
 }
 

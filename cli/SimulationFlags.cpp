@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <map>
 
@@ -32,7 +33,11 @@ const std::map<std::string, qnsim::Fault> kFaults{
     {"clock-offset", qnsim::Fault::eSensorClockOffset},
     {"heading-sign", qnsim::Fault::eHeadingSignFlipped},
     {"pps-late", qnsim::Fault::ePpsEdgeLate},
-    {"encoder-factor", qnsim::Fault::eEncoderFactor}};
+    {"encoder-factor", qnsim::Fault::eEncoderFactor},
+    {"roll-sign", qnsim::Fault::eRollSignFlipped},
+    {"pitch-sign", qnsim::Fault::ePitchSignFlipped},
+    {"lever-arm", qnsim::Fault::eLeverArm},
+    {"sample-gap", qnsim::Fault::eSampleGap}};
 const std::map<std::string, qnsim::StaticFault> kStaticFaults{
     {"none", qnsim::StaticFault::eNone},
     {"yaw-offset", qnsim::StaticFault::eYawOffsetSign},
@@ -87,6 +92,29 @@ void addTunnelFlags(CLI::App& command, qnsim::SimulationOptions& options, CLI::O
     command.add_option("--seed", options.seed, "Random seed")
         ->check(seedNumber())
         ->capture_default_str();
+    CLI::Option* road =
+        command
+            .add_flag("--road", options.road,
+                      "The road run instead of the tunnel: roll, pitch and heading through a "
+                      "spiral, a banked curve and a 6 % grade (defaults: --speed 20, the lines of "
+                      "300 m)")
+            ->excludes(isStatic);
+    command
+        .add_option("--jitter", options.timingJitter,
+                    "Road run: each sample time moved by up to +- SECONDS")
+        ->check(finiteNumber(true))
+        ->type_name("SECONDS")
+        ->needs(road);
+}
+
+// The road run's defaults where the options were not given: the target's
+// speed, and lines enough to cover the scenario.
+void applyRoadDefaults(CLI::App& command, qnsim::SimulationOptions& options) {
+    constexpr double kRoadSpeed = 20.0;
+    constexpr double kRoadLength = 300.0;
+    if (command.count("--speed") == 0) options.speed = kRoadSpeed;
+    if (command.count("--lines") == 0)
+        options.lines = static_cast<int>(std::ceil(kRoadLength / options.speed * options.lineRate));
 }
 
 // --fault, for either kind: the name sets the fault of both, the one of
@@ -104,9 +132,11 @@ CLI::Option* addFaultOption(CLI::App& command, qnsim::SimulationOptions& options
                     still != kStaticFaults.end() ? still->second : qnsim::StaticFault::eNone;
             },
             "Inject a fault to check the accuracy check: none, clock-offset, heading-sign, "
-            "pps-late, encoder-factor; static scan: yaw-offset, tilt-sign")
+            "pps-late, encoder-factor; road run also: roll-sign, pitch-sign, lever-arm, "
+            "sample-gap; static scan: yaw-offset, tilt-sign")
         ->check(CLI::IsMember({"none", "clock-offset", "heading-sign", "pps-late", "encoder-factor",
-                               "yaw-offset", "tilt-sign"}))
+                               "roll-sign", "pitch-sign", "lever-arm", "sample-gap", "yaw-offset",
+                               "tilt-sign"}))
         ->type_name("FAULT")
         ->default_str("none");
 }
@@ -161,6 +191,7 @@ void addSimulationFlags(CLI::App& command, qnsim::SimulationOptions& options,
                 throw CLI::ValidationError(
                     "--fault",
                     fault->as<std::string>() + " is a fault of a static scan: add --static");
+            if (options.road) applyRoadDefaults(command, options);
             return;
         }
         if (fault->count() > 0 && kStaticFaults.count(fault->as<std::string>()) == 0)

@@ -88,6 +88,15 @@ std::vector<std::string> summaryLines(const TrajectoryArgs& args, const traj::Im
     if (o.flag)
         lines.push_back("  flags " + std::to_string(s.flagged) + " of " +
                         std::to_string(s.samples) + " samples set");
+    std::string attitude = "  attitude";
+    if (!s.rollColumn.empty())
+        attitude += " roll from " + s.rollColumn +
+                    (o.rollSign > 0.0 ? " (right side down)" : " (left side down, turned)");
+    if (!s.pitchColumn.empty())
+        attitude += std::string(s.rollColumn.empty() ? "" : ",") + " pitch from " + s.pitchColumn +
+                    (o.pitchSign > 0.0 ? " (nose up)" : " (nose down, turned)");
+    if (s.rollColumn.empty() && s.pitchColumn.empty()) attitude += " heading only";
+    lines.push_back(attitude + ", poses " + (c.interpolateLinear ? "interpolated" : "nearest"));
     return lines;
 }
 
@@ -113,6 +122,14 @@ void addColumnOptions(CLI::App& command, traj::ImportChoices& c) {
         ->type_name(column);
     command.add_option("--flag", c.flag, "Flag column, whole numbers, 1 = flagged (default: none)")
         ->type_name(column);
+    command
+        .add_option("--roll", c.roll,
+                    "Roll column, in --angle-unit (default: the column named roll, if any)")
+        ->type_name(column);
+    command
+        .add_option("--pitch", c.pitch,
+                    "Pitch column, in --angle-unit (default: the column named pitch, if any)")
+        ->type_name(column);
     command.add_option("--lat", c.lat, "Latitude column, degrees, with --from (default: lat)")
         ->type_name(column);
     command.add_option("--lon", c.lon, "Longitude column, degrees, with --from (default: lon)")
@@ -128,8 +145,23 @@ void addMeaningOptions(CLI::App& command, traj::ImportChoices& c) {
     command.add_option("--unit", c.unit, "Unit of x, y, z and height")
         ->check(CLI::IsMember({"m", "mm", "cm"}))
         ->capture_default_str();
-    command.add_option("--angle-unit", c.angleUnit, "Unit of the heading")
+    command.add_option("--angle-unit", c.angleUnit, "Unit of the heading, roll and pitch")
         ->check(CLI::IsMember({"deg", "rad"}))
+        ->capture_default_str();
+    command
+        .add_option("--roll-positive", c.rollPositive,
+                    "Sense of the roll column: right-down (inertial systems) or left-down")
+        ->check(CLI::IsMember({"right-down", "left-down"}))
+        ->capture_default_str();
+    command
+        .add_option("--pitch-positive", c.pitchPositive,
+                    "Sense of the pitch column: nose-up (inertial systems) or nose-down")
+        ->check(CLI::IsMember({"nose-up", "nose-down"}))
+        ->capture_default_str();
+    command
+        .add_option("--poses", c.poses,
+                    "Pose rule the file asks for: interpolated between samples, or nearest")
+        ->check(CLI::IsMember({"interpolated", "nearest"}))
         ->capture_default_str();
     command
         .add_option("--heading-kind", c.headingKind,

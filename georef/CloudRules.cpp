@@ -8,6 +8,13 @@ namespace {
 
 std::string seconds(double value) { return shortestText(value) + " s"; }
 
+// A bound derived from sample times, which carry their rounding.
+std::string derivedSeconds(double value) {
+    std::string text;
+    appendFixed(text, value, 4);
+    return text + " s";
+}
+
 }  // namespace
 
 bool checkCloud(const GeorefSummary& s, const StrictOptions& options,
@@ -40,6 +47,16 @@ bool checkCloud(const GeorefSummary& s, const StrictOptions& options,
                          seconds(options.maxGap) + " from a sensor sample";
         }
         return false;
+    }
+    if (s.tally.pointsInGap > 0) {
+        const std::string counts = std::to_string(s.tally.pointsInGap) +
+                                   " points between samples farther apart than the gap bound of " +
+                                   derivedSeconds(s.motion.gapBound);
+        if (!options.allowGaps) {
+            error = s.scan + ": " + counts + " (--allow-gaps takes the nearest sample for them)";
+            return false;
+        }
+        warnings.push_back(s.scan + ": " + counts + " took the nearest sample");
     }
     const std::uint64_t outside = s.tally.pointsBeforeFirstSample + s.tally.pointsAfterLastSample;
     if (outside == 0) return true;

@@ -16,8 +16,11 @@ inline bool withinMaxGap(double sampleGap, const StrictOptions& options) {
 
 // The rules on the finished cloud. False with one line in `error` (naming
 // the scan) when no point is left, saying why, or when points lie outside
-// the samples' span under `options.failOutside`. `warnings` receives the
-// points outside the span and those left out for their gap.
+// the samples' span under `options.failOutside`, or when points of an
+// interpolating track lie in a gap between samples without
+// `options.allowGaps`. `warnings` receives the
+// points outside the span, those left out for their gap and those let
+// pass in a gap.
 bool checkCloud(const GeorefSummary& summary, const StrictOptions& options,
                 std::vector<std::string>& warnings, std::string& error);
 

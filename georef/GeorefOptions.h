@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 
+#include "georef/MotionOptions.h"
 #include "georef/StrictOptions.h"
 
 namespace qnworld::georef {
@@ -8,6 +9,7 @@ namespace qnworld::georef {
 struct GeorefOptions {
     bool log = false;  // the plug-in's log beside the scan
     StrictOptions strict;
+    MotionOptions motion;
     // Threads that read the scan: 1, the calling thread reads every line.
     // More: threads - 1 workers, each with a reader and plug-in object of
     // its own (log off, installed from the run's one parse of the sensor

@@ -36,6 +36,18 @@ void summariseSensors(const DynamicWorld& world, GeorefSummary& summary) {
     }
 }
 
+// The motion model the run had, with the points in a gap of every world
+// (the tally's), shown when the run or the file asked for more than the
+// nearest heading-only pose.
+void recordMotion(const DynamicWorld& world, const MotionOptions& options, GeorefSummary& summary) {
+    summary.motion = qnworld::summariseMotion(world);
+    summary.motion.pointsInGap = static_cast<std::int64_t>(summary.tally.pointsInGap);
+    summary.mountingGiven = options.mounting.has_value();
+    const MotionSummary& m = summary.motion;
+    summary.motionShown =
+        !options.asksForNothing() || m.fileMode == PoseInterpolation::eLinear || m.roll || m.pitch;
+}
+
 std::string describeType(const QNSLinebyline& reader) {
     return std::to_string(reader.scanInfo.scannerType());
 }
@@ -98,6 +110,7 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
                            (why.empty() ? std::string() : ": " + why) + "; going on without it");
     }
     if (!settleSensorFile(*world, sensors, scanPath, options.strict, warnings, error)) return false;
+    applyMotion(*world, options.motion);
     summariseSensors(*world, summary);
 
     if (!sink.begin(static_cast<std::uint64_t>(summary.lines) *
@@ -122,6 +135,7 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
                     : readInOrder(lines, 0, summary.lines, scanPath, output, summary.tally, error);
     // A file overwritten in place while it was read gives a mixed cloud.
     if (!read || !qnstandin::unchangedSinceOpened(*files, error)) return false;
+    recordMotion(*world, options.motion, summary);
     return checkCloud(summary, options.strict, warnings, error);
 }
 

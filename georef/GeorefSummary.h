@@ -31,6 +31,14 @@ struct GeorefSummary {
     // The gap limit the run had (infinite: none); the points it left out
     // are tally.pointsBeyondMaxGap.
     double maxGap = std::numeric_limits<double>::infinity();
+    // The main world's motion model after the run, its pointsInGap those of
+    // every world (tally.pointsInGap); the summary and the report show it
+    // only when `motionShown`: a run that asked for nothing beyond the
+    // nearest heading-only pose, of a file that asks for nothing more,
+    // reports as it always did.
+    MotionSummary motion;
+    bool motionShown = false;
+    bool mountingGiven = false;  // the registration is the run's mounting, not the scan's
     // Whether the run let sample times that fall back pass (their count is
     // track.sampleTimesOutOfOrder).
     bool allowFallingTimes = false;

@@ -18,6 +18,7 @@ void LineTally::merge(const LineTally& later) {
     pointsBeforeFirstSample += later.pointsBeforeFirstSample;
     pointsAfterLastSample += later.pointsAfterLastSample;
     pointsBeyondMaxGap += later.pointsBeyondMaxGap;
+    pointsInGap += later.pointsInGap;
     addSampleGap(later.largestSampleGap);
     scanTime.merge(later.scanTime);
     bounds.x.merge(later.bounds.x);

@@ -19,6 +19,9 @@ struct LineTally {
     std::uint64_t pointsBeforeFirstSample = 0;
     std::uint64_t pointsAfterLastSample = 0;
     std::uint64_t pointsBeyondMaxGap = 0;  // farther from their sample than the gap limit
+    // Between two samples farther apart than the gap bound of an
+    // interpolating track: they took the nearest sample.
+    std::uint64_t pointsInGap = 0;
     // Largest finite |point time - time of the sample that moved it|; NaN
     // while no sample moved any point.
     double largestSampleGap = std::numeric_limits<double>::quiet_NaN();

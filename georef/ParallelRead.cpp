@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "georef/InOrderRead.h"
+#include "georef/MotionOptions.h"
 #include "qnworld/plugin/DynamicWorld.h"
 #include "qnworld/qns/QNSLinebyline.h"
 #include "qnworld/qnstandin/ScanIO.h"
@@ -53,6 +54,7 @@ bool setUp(const SplitScan& scan, WorkerScan& worker) {
         return false;
     DynamicWorld* world = installDynamicWorld(worker.reader.get(), false, scan.sensors);
     if (world == nullptr) return false;
+    applyMotion(*world, scan.options->motion);
     worker.lines = std::make_unique<WorldLineReader>(*worker.reader, *world, scan.options->strict,
                                                      scan.sampleTime);
     // Its clock needs the first line's stamp, as the main one has it.

@@ -20,6 +20,10 @@ struct StrictOptions {
     double maxGap = std::numeric_limits<double>::infinity();
     // Fail when any point lies outside the samples' time span.
     bool failOutside = false;
+    // Accept a cloud with points between two samples farther apart than the
+    // gap bound (they take the nearest sample instead of the interpolated
+    // pose), with a warning.
+    bool allowGaps = false;
     // Run a track whose sample times fall back (and only that timing fault:
     // times that are not finite stay an error) with the nearest-sample
     // search, for a file its user has checked; the summary and the report

@@ -1,6 +1,8 @@
 #include "georef/SummaryReport.h"
 
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 #include "common/NumberText.h"
 #include "georef/SyncKindName.h"
@@ -28,6 +30,66 @@ nlohmann::json number(double value) {
 nlohmann::json pair(const Interval& range) {
     if (range.empty()) return nullptr;
     return nlohmann::json::array({number(range.min), number(range.max)});
+}
+
+const char* poseName(PoseInterpolation mode) {
+    return mode == PoseInterpolation::eLinear ? "interpolated" : "nearest";
+}
+
+std::string attitudeText(const MotionSummary& m) {
+    std::string text;
+    for (const auto& [found, name] :
+         {std::pair{m.heading, "heading"}, std::pair{m.roll, "roll"}, std::pair{m.pitch, "pitch"}})
+        if (found) text += (text.empty() ? "" : ", ") + std::string(name);
+    return text.empty() ? "none" : text;
+}
+
+nlohmann::json attitudeJson(const MotionSummary& m) {
+    nlohmann::json names = nlohmann::json::array();
+    if (m.heading) names.push_back("heading");
+    if (m.roll) names.push_back("roll");
+    if (m.pitch) names.push_back("pitch");
+    return names;
+}
+
+// The registration's rows, translation last: "r00 r01 r02 t0; ...".
+std::string matrixText(const double (&values)[16]) {
+    std::string text;
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            if (column > 0) text += ' ';
+            appendFixed(text, values[row * 4 + column], 6);
+        }
+        if (row < 2) text += "; ";
+    }
+    return text;
+}
+
+std::vector<std::string> motionLines(const MotionSummary& m, bool mountingGiven) {
+    std::string poses =
+        std::string("  poses ") + poseName(m.mode) + " (file: " + poseName(m.fileMode) + ")";
+    if (m.interpolationFallsBack) poses += ", nearest: the sample times do not ascend";
+    poses += ", attitude " + attitudeText(m);
+    return {poses,
+            "  gap bound " + fixed(m.gapBound, 4) + " s (median sample interval " +
+                fixed(m.medianInterval, 4) + " s), " + std::to_string(m.pointsInGap) +
+                " points in a gap",
+            std::string("  registration ") + (mountingGiven ? "from the mounting" : "of the scan") +
+                ": " + matrixText(m.registration)};
+}
+
+nlohmann::json motionJson(const MotionSummary& m, bool mountingGiven) {
+    return {
+        {"poses", poseName(m.mode)},
+        {"filePoses", poseName(m.fileMode)},
+        {"interpolationFallsBack", m.interpolationFallsBack},
+        {"attitude", attitudeJson(m)},
+        {"medianSampleInterval", number(m.medianInterval)},
+        {"gapBound", number(m.gapBound)},
+        {"pointsInGap", m.pointsInGap},
+        {"registration",
+         {{"source", mountingGiven ? "mounting" : "scan"},
+          {"matrix", std::vector<double>(std::begin(m.registration), std::end(m.registration))}}}};
 }
 
 // Only a run that met falling times says it let them pass, so that every
@@ -67,6 +129,9 @@ std::vector<std::string> summaryLines(const GeorefSummary& s) {
                         std::to_string(s.track.sampleTimesOutOfOrder) +
                         ", allowed: points take the nearest sample");
     }
+    if (s.motionShown)
+        for (std::string& line : motionLines(s.motion, s.mountingGiven))
+            lines.push_back(std::move(line));
     return lines;
 }
 
@@ -102,6 +167,7 @@ nlohmann::json summaryJson(const GeorefSummary& s) {
                         {number(s.tally.bounds.x.max), number(s.tally.bounds.y.max),
                          number(s.tally.bounds.z.max)}}};
     }
+    if (s.motionShown) j["motion"] = motionJson(s.motion, s.mountingGiven);
     return j;
 }
 

@@ -11,7 +11,12 @@ namespace qnworld::georef {
 
 WorldLineReader::WorldLineReader(QNSLinebyline& reader, const DynamicWorld& world,
                                  const StrictOptions& strict, const Interval& sampleTime)
-    : reader_(reader), strict_(strict), sampleTime_(sampleTime), clock_(world, reader) {}
+    : reader_(reader),
+      world_(world),
+      interpolating_(summariseMotion(world).mode == PoseInterpolation::eLinear),
+      strict_(strict),
+      sampleTime_(sampleTime),
+      clock_(world, reader) {}
 
 bool WorldLineReader::moveTo(std::int32_t line) {
     const std::int32_t reached = line == reader_.CurrentLine() + 1 && line > 0
@@ -30,6 +35,7 @@ void WorldLineReader::readLine(std::vector<WorldPoint>& points, LineTally& tally
         tally.pointsWithoutRange += static_cast<std::uint64_t>(std::max(access.pixels, 0));
     }
     const std::size_t before = points.size();
+    const std::int64_t gapsBefore = interpolating_ ? summariseMotion(world_).pointsInGap : 0;
     for (std::int32_t pixel = 0; pixel < pixels; ++pixel) {
         const float range = access.range[pixel];
         if (!(range > 0.0f) || !std::isfinite(range)) {
@@ -68,6 +74,9 @@ void WorldLineReader::readLine(std::vector<WorldPoint>& points, LineTally& tally
         points.push_back(p);
     }
     tally.points += points.size() - before;
+    if (interpolating_)
+        tally.pointsInGap +=
+            static_cast<std::uint64_t>(summariseMotion(world_).pointsInGap - gapsBefore);
 }
 
 }  // namespace qnworld::georef

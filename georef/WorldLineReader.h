@@ -20,6 +20,8 @@ class WorldLineReader {
 public:
     // `sampleTime`: the samples' span (sensor time base) that points before
     // and after are counted against. Moves the reader to its first line.
+    // The world's pose rule must be set (applyMotion) before: whether its
+    // points in a gap are counted is decided here.
     WorldLineReader(QNSLinebyline& reader, const DynamicWorld& world, const StrictOptions& strict,
                     const Interval& sampleTime);
 
@@ -33,6 +35,8 @@ public:
 
 private:
     QNSLinebyline& reader_;
+    const DynamicWorld& world_;
+    const bool interpolating_;
     const StrictOptions& strict_;
     const Interval sampleTime_;
     PointClock clock_;

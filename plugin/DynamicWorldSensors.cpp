@@ -8,6 +8,7 @@
 #include "qnworld/plugin/DynamicWorld.h"
 #include "sensorfile/SensorKind.h"
 #include "sensors/SensorAngleAbs.h"
+#include "sensors/SensorAttitudeAngle.h"
 #include "sensors/SensorDataBase.h"
 #include "sensors/SensorDataMatrix.h"
 #include "sensors/SensorExternBase.h"
@@ -40,6 +41,12 @@ void DynamicWorld::getSensorData(TiXmlElement* group, const std::string& id,
                 break;
             case SensorKind::eFlag:
                 sample = std::make_unique<SensorFlag>();
+                break;
+            case SensorKind::eRoll:
+                sample = std::make_unique<SensorAttitudeAngle>(SensorAttitudeAngle::Axis::eRoll);
+                break;
+            case SensorKind::ePitch:
+                sample = std::make_unique<SensorAttitudeAngle>(SensorAttitudeAngle::Axis::ePitch);
                 break;
             case SensorKind::eAngle:
             case SensorKind::eUnknown:

@@ -9,6 +9,7 @@
 
 namespace qnworld {
 
+class PoseSource;
 class SampleStore;
 
 // What parseSensorFile keeps of one read: no content, no file, only what
@@ -24,6 +25,8 @@ public:
     // For eRead: the combined track's samples and time base, its timing
     // faults and the parser's word on where the XML stops being well formed.
     std::shared_ptr<const SampleStore> samples;
+    // What the file says of the motion, and the poses of those samples.
+    std::shared_ptr<const PoseSource> poses;
     sensorfile::TimeBase timeBase;
     sensorfile::TimingFaults timingFaults;
     std::string parseError;

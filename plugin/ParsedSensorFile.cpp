@@ -51,6 +51,7 @@ const char* parseAndFold(sensorfile::MappedFile& file, sensorfile::Refusal refus
     parsed.timingFaults = folded.track->timingFaults;
     parsed.parseError = content.parseError;
     parsed.timeBase = folded.timeBase;
+    parsed.poses = folded.track->poseSource();
     parsed.samples = SampleStore::takeFrom(*folded.track);
     describeContent(content, report);
     return "";
@@ -60,6 +61,7 @@ const char* parseAndFold(sensorfile::MappedFile& file, sensorfile::Refusal refus
 void appendTrack(DynamicWorld& world, const ParsedSensorFile& parsed, QNSLinebyline* reader) {
     auto track = std::make_unique<SensorExternBase>();
     track->shareSamples(parsed.samples);
+    track->setPoseSource(parsed.poses);
     track->timingFaults = parsed.timingFaults;
     track->parseError = parsed.parseError;
     sensorfile::giveTimeBase(*track, parsed.timeBase, reader);
@@ -99,6 +101,7 @@ std::shared_ptr<const ParsedSensorFile> parseSensorFile(const QNWideString& file
     }
     if (*why != '\0') {
         parsed->samples.reset();
+        parsed->poses.reset();
         parsed->status = report.status = SensorFileStatus::eRefused;
         report.refusal = why;
         return parsed;

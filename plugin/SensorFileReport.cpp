@@ -55,6 +55,10 @@ SensorReport describe(const sensorfile::Declaration& d, const sensorfile::Conten
         case sensorfile::SensorKind::eFlag:
             describeGroup(content.flags, r);
             break;
+        case sensorfile::SensorKind::eRoll:
+        case sensorfile::SensorKind::ePitch:
+            describeGroup(content.angleGroup(d.kind), r);
+            break;
         case sensorfile::SensorKind::eUnknown:
             break;
     }

@@ -95,6 +95,8 @@ struct LastGroups {
     const TiXmlElement* angle = nullptr;
     const TiXmlElement* position = nullptr;
     const TiXmlElement* flag = nullptr;
+    const TiXmlElement* roll = nullptr;
+    const TiXmlElement* pitch = nullptr;
 
     explicit LastGroups(const TiXmlElement* datas) {
         if (datas == nullptr) return;
@@ -112,6 +114,12 @@ struct LastGroups {
                 case SensorKind::eFlag:
                     flag = group;
                     break;
+                case SensorKind::eRoll:
+                    roll = group;
+                    break;
+                case SensorKind::ePitch:
+                    pitch = group;
+                    break;
                 case SensorKind::eUnknown:
                     break;
             }
@@ -124,6 +132,16 @@ void readGroups(const TiXmlElement* datas, Content& content) {
     readGroup(last.angle, content.angles, readSampleElement<SensorKind::eAngle>);
     readGroup(last.position, content.positions, readSampleElement<SensorKind::ePosition>);
     readGroup(last.flag, content.flags, readSampleElement<SensorKind::eFlag>);
+    readGroup(last.roll, content.rolls, readSampleElement<SensorKind::eRoll>);
+    readGroup(last.pitch, content.pitches, readSampleElement<SensorKind::ePitch>);
+}
+
+// The "interpolation" element's text, exactly "linear" or "nearest"; any
+// other text and no element keep the nearest rule.
+Interpolation readInterpolation(const TiXmlElement* element) {
+    if (element == nullptr) return Interpolation::eNearest;
+    return std::strcmp(qnworld::xmlvalue::text(element), "linear") == 0 ? Interpolation::eLinear
+                                                                        : Interpolation::eNearest;
 }
 
 // The PPS element's integer switch: its value when present, else `absent`.
@@ -215,6 +233,7 @@ Refusal readDocument(const TiXmlDocument& document, Content& content, ReadGroups
         content.sensors.push_back(readDeclaration(element));
     }
     readPps(qnworld::xmlvalue::child(sensors, "sensorSync"), content.pps);
+    content.interpolation = readInterpolation(qnworld::xmlvalue::child(sensors, "interpolation"));
     readGroups(qnworld::xmlvalue::child(root, "datas"), content);
     return Refusal::eNone;
 }
@@ -226,6 +245,8 @@ struct Run {
     Group<AngleSample> angles;
     Group<PositionSample> positions;
     Group<FlagSample> flags;
+    Group<AngleSample> rolls;
+    Group<AngleSample> pitches;
 };
 
 // Builds the skeleton of the document: its bytes with the content of every
@@ -259,6 +280,8 @@ public:
         sink.angles = &run.angles;
         sink.positions = &run.positions;
         sink.flags = &run.flags;
+        sink.rolls = &run.rolls;
+        sink.pitches = &run.pitches;
         sink.limit = std::min(kMaxGroupSamples, kMaxSamplesHeld - held_);
         const char* after = nullptr;
         std::size_t count = 0;
@@ -410,7 +433,9 @@ Refusal parse(const char* data, std::size_t size, Content& content, MappedFile* 
             plain = takeRun(last.angle, into.angles, &Run::angles, SensorKind::eAngle, skeleton) &&
                     takeRun(last.position, into.positions, &Run::positions, SensorKind::ePosition,
                             skeleton) &&
-                    takeRun(last.flag, into.flags, &Run::flags, SensorKind::eFlag, skeleton);
+                    takeRun(last.flag, into.flags, &Run::flags, SensorKind::eFlag, skeleton) &&
+                    takeRun(last.roll, into.rolls, &Run::rolls, SensorKind::eRoll, skeleton) &&
+                    takeRun(last.pitch, into.pitches, &Run::pitches, SensorKind::ePitch, skeleton);
         });
     if (document.Error()) content.parseError = document.ErrorDesc();
     if (!plain) {

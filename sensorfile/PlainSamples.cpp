@@ -235,6 +235,12 @@ Result read(const char* p, const char* end, const char* groupName, std::size_t g
             case SensorKind::eFlag:
                 append<SensorKind::eFlag>(s, *sink.flags);
                 break;
+            case SensorKind::eRoll:
+                append<SensorKind::eRoll>(s, *sink.rolls);
+                break;
+            case SensorKind::ePitch:
+                append<SensorKind::ePitch>(s, *sink.pitches);
+                break;
             case SensorKind::eUnknown:
                 break;
         }

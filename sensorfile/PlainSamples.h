@@ -37,6 +37,8 @@ struct Sink {
     Group<AngleSample>* angles = nullptr;
     Group<PositionSample>* positions = nullptr;
     Group<FlagSample>* flags = nullptr;
+    Group<AngleSample>* rolls = nullptr;
+    Group<AngleSample>* pitches = nullptr;
     std::size_t limit = 0;
 };
 

@@ -65,7 +65,7 @@ struct SampleFields {
 template <SensorKind Kind>
 constexpr auto sampleFields() {
     static_assert(Kind != SensorKind::eUnknown, "an unknown sensor has no samples to read");
-    if constexpr (Kind == SensorKind::eAngle) {
+    if constexpr (isAngle(Kind)) {
         return SampleFields<AngleSample, double, 1>{
             UnitRule::eDegreeToRadian,
             &AngleSample::timed,

@@ -73,34 +73,53 @@ struct Pps {
     bool effective() const { return idIsPps && use && hasStart && hasStop; }
 };
 
+// How the file asks the points' poses to be found between samples: the
+// text of the "interpolation" element under "sensors".
+enum class Interpolation {
+    eNearest,  // no element, "nearest", or any other text
+    eLinear,   // "linear"
+};
+
 struct Content {
     std::vector<Declaration> sensors;
     Group<AngleSample> angles;        // id "AngleZ"
     Group<PositionSample> positions;  // id "PosXYZ"
     Group<FlagSample> flags;          // id "Flag"
+    Group<AngleSample> rolls;         // id "AngleX"
+    Group<AngleSample> pitches;       // id "AngleY"
     Pps pps;
+    Interpolation interpolation = Interpolation::eNearest;
     // The XML parser's description of where the document stops being well
     // formed (cut short, an end tag that does not match); empty when it is.
     // What was parsed before stays in the content and is used: a host that
     // needs the whole file refuses it on this.
     std::string parseError;
 
+    // The angle group of `kind` (eAngle, eRoll or ePitch).
+    const Group<AngleSample>& angleGroup(SensorKind kind) const {
+        return kind == SensorKind::eRoll ? rolls : kind == SensorKind::ePitch ? pitches : angles;
+    }
+    Group<AngleSample>& angleGroup(SensorKind kind) {
+        return kind == SensorKind::eRoll ? rolls : kind == SensorKind::ePitch ? pitches : angles;
+    }
+
     // The group the sensors of `kind` read; `kind` not eUnknown.
     std::int64_t groupSize(SensorKind kind) const {
-        return static_cast<std::int64_t>(kind == SensorKind::eAngle      ? angles.samples.size()
+        return static_cast<std::int64_t>(isAngle(kind) ? angleGroup(kind).samples.size()
                                          : kind == SensorKind::ePosition ? positions.samples.size()
                                                                          : flags.samples.size());
     }
     bool groupFound(SensorKind kind) const {
-        return kind == SensorKind::eAngle      ? angles.found
+        return isAngle(kind)                   ? angleGroup(kind).found
                : kind == SensorKind::ePosition ? positions.found
                                                : flags.found;
     }
 
-    // Samples in the three groups.
+    // Samples in all groups.
     std::int64_t sampleCount() const {
         return static_cast<std::int64_t>(angles.samples.size() + positions.samples.size() +
-                                         flags.samples.size());
+                                         flags.samples.size() + rolls.samples.size() +
+                                         pitches.samples.size());
     }
 };
 

@@ -64,6 +64,19 @@ void appendPps(std::string& out, const SensorFileContent& c) {
     out += "</sensor:useTime>\n    </sensorSync>\n";
 }
 
+void appendAngleGroup(std::string& out, SensorKind kind, const std::vector<double>& values,
+                      const SensorFileContent& c) {
+    appendGroupStart(out, kind);
+    for (std::size_t i = 0; i < c.times.size(); ++i) {
+        out += "      <sample>";
+        appendSync(out, c.times[i], c.timeDecimals);
+        out += "<data_angle value=\"";
+        appendNumber(out, values[i], c.angleDecimals);
+        out += "\"/></sample>\n";
+    }
+    out += "    </data>\n";
+}
+
 }  // namespace
 
 std::string sensorFileText(const SensorFileContent& c) {
@@ -71,9 +84,12 @@ std::string sensorFileText(const SensorFileContent& c) {
     std::string out;
     out.reserve(c.times.size() * 260 + 2048);
     out += "<?xml version=\"1.0\" ?>\n<qn>\n  <sensors>\n";
+    if (c.interpolateLinear) out += "    <interpolation>linear</interpolation>\n";
     appendSensor(out, sensorId(SensorKind::eAngle), "rad", "0.000001", c);
     appendSensor(out, sensorId(SensorKind::ePosition), "m", "0.001", c);
     if (flags) appendSensor(out, sensorId(SensorKind::eFlag), "flag", "1", c);
+    if (!c.rolls.empty()) appendSensor(out, sensorId(SensorKind::eRoll), "rad", "0.000001", c);
+    if (!c.pitches.empty()) appendSensor(out, sensorId(SensorKind::ePitch), "rad", "0.000001", c);
     if (c.pps) appendPps(out, c);
     out += "  </sensors>\n  <datas>\n";
     appendGroupStart(out, SensorKind::eAngle);
@@ -111,12 +127,17 @@ std::string sensorFileText(const SensorFileContent& c) {
         }
         out += "    </data>\n";
     }
+    if (!c.rolls.empty()) appendAngleGroup(out, SensorKind::eRoll, c.rolls, c);
+    if (!c.pitches.empty()) appendAngleGroup(out, SensorKind::ePitch, c.pitches, c);
     out += "  </datas>\n</qn>\n";
     return out;
 }
 
-std::size_t maxSamples(bool withFlags) {
-    return limits::maxPlainSamplesPerGroup(withFlags ? 3 : 2);
+std::size_t maxSamples(bool withFlags) { return maxSamples(withFlags, false); }
+
+std::size_t maxSamples(bool withFlags, bool withAttitude) {
+    return limits::maxPlainSamplesPerGroup(std::size_t{2} + (withFlags ? 1u : 0u) +
+                                           (withAttitude ? 2u : 0u));
 }
 
 }  // namespace qnworld::sensorfile

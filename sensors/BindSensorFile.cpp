@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 #include "qnworld/qns/QNSLinebyline.h"
 #include "sensorfile/TimingFaults.h"
+#include "sensors/Attitude.h"
+#include "sensors/PoseSource.h"
 #include "sensors/SensorAngleAbs.h"
+#include "sensors/SensorAttitudeAngle.h"
 #include "sensors/SensorDataMatrix.h"
 #include "sensors/SensorExternBase.h"
 #include "sensors/SensorFlag.h"
@@ -33,6 +38,38 @@ void sampleAt(const Group<AngleSample>& group, std::size_t index, std::int32_t u
     }
 }
 
+void sampleAt(const Group<AngleSample>& group, std::size_t index, std::int32_t unit,
+              SensorAttitudeAngle& sample) {
+    const AngleSample& s = group.samples[index];
+    if (s.timed) {
+        sample.time = s.time;
+        sample.setAngle(s.angle, unit);
+    }
+}
+
+// A sample of `Class` for the sensors of `kind`: the attitude class with
+// the kind's axis.
+template <class Class>
+Class sampleOf(SensorKind) {
+    return Class();
+}
+SensorAttitudeAngle::Axis axisOf(SensorKind kind) {
+    return kind == SensorKind::eRoll ? SensorAttitudeAngle::Axis::eRoll
+                                     : SensorAttitudeAngle::Axis::ePitch;
+}
+template <>
+SensorAttitudeAngle sampleOf<SensorAttitudeAngle>(SensorKind kind) {
+    return SensorAttitudeAngle(axisOf(kind));
+}
+template <class Class>
+std::unique_ptr<Class> newSample(SensorKind) {
+    return std::make_unique<Class>();
+}
+template <>
+std::unique_ptr<SensorAttitudeAngle> newSample<SensorAttitudeAngle>(SensorKind kind) {
+    return std::make_unique<SensorAttitudeAngle>(axisOf(kind));
+}
+
 void sampleAt(const Group<PositionSample>& group, std::size_t index, std::int32_t unit,
               SensorPosXYZ& sample) {
     const PositionSample& s = group.samples[index];
@@ -49,9 +86,9 @@ void sampleAt(const Group<FlagSample>& group, std::size_t index, std::int32_t, S
 // Calls `use` with each sample of the group, in order, as an object of the
 // sample class `Class` that lives for the call only.
 template <class Class, class Sample, class Use>
-void forEachSample(const Group<Sample>& group, std::int32_t unit, Use use) {
+void forEachSample(const Group<Sample>& group, SensorKind kind, std::int32_t unit, Use use) {
     for (std::size_t i = 0; i < group.samples.size(); ++i) {
-        Class sample;
+        Class sample = sampleOf<Class>(kind);
         sampleAt(group, i, unit, sample);
         use(static_cast<const SensorDataBase&>(sample));
     }
@@ -62,14 +99,18 @@ template <class Use>
 void forEachSample(const Content& content, SensorKind kind, std::int32_t unit, Use use) {
     switch (kind) {
         case SensorKind::eAngle:
-            forEachSample<SensorAngleAbs>(content.angles, unit, use);
+            forEachSample<SensorAngleAbs>(content.angles, kind, unit, use);
             break;
         case SensorKind::ePosition:
-            forEachSample<SensorPosXYZ>(content.positions, unit, use);
+            forEachSample<SensorPosXYZ>(content.positions, kind, unit, use);
+            break;
+        case SensorKind::eRoll:
+        case SensorKind::ePitch:
+            forEachSample<SensorAttitudeAngle>(content.angleGroup(kind), kind, unit, use);
             break;
         case SensorKind::eFlag:
         case SensorKind::eUnknown:
-            forEachSample<SensorFlag>(content.flags, unit, use);
+            forEachSample<SensorFlag>(content.flags, kind, unit, use);
             break;
     }
 }
@@ -82,7 +123,9 @@ std::int64_t groupSize(const Content& content, SensorKind kind) {
 GroupTiming groupTiming(const Content& content, SensorKind kind) {
     switch (kind) {
         case SensorKind::eAngle:
-            return timingOf(content.angles);
+        case SensorKind::eRoll:
+        case SensorKind::ePitch:
+            return timingOf(content.angleGroup(kind));
         case SensorKind::ePosition:
             return timingOf(content.positions);
         case SensorKind::eFlag:
@@ -94,9 +137,9 @@ GroupTiming groupTiming(const Content& content, SensorKind kind) {
 
 // Appends each sample of the group to `sensor` as an object of `Class`.
 template <class Class, class Sample>
-void appendEach(SensorExternBase& sensor, const Group<Sample>& group) {
+void appendEach(SensorExternBase& sensor, const Group<Sample>& group, SensorKind kind) {
     for (std::size_t i = 0; i < group.samples.size(); ++i) {
-        auto sample = std::make_unique<Class>();
+        std::unique_ptr<Class> sample = newSample<Class>(kind);
         sampleAt(group, i, sensor.unit, *sample);
         sensor.appendSample(sample.release());
     }
@@ -108,14 +151,18 @@ void fillSamples(SensorExternBase& sensor, const Content& content, SensorKind ki
     sensor.reserveSamples(count);
     switch (kind) {
         case SensorKind::eAngle:
-            appendEach<SensorAngleAbs>(sensor, content.angles);
+            appendEach<SensorAngleAbs>(sensor, content.angles, kind);
             break;
         case SensorKind::ePosition:
-            appendEach<SensorPosXYZ>(sensor, content.positions);
+            appendEach<SensorPosXYZ>(sensor, content.positions, kind);
+            break;
+        case SensorKind::eRoll:
+        case SensorKind::ePitch:
+            appendEach<SensorAttitudeAngle>(sensor, content.angleGroup(kind), kind);
             break;
         case SensorKind::eFlag:
         case SensorKind::eUnknown:
-            appendEach<SensorFlag>(sensor, content.flags);
+            appendEach<SensorFlag>(sensor, content.flags, kind);
             break;
     }
 }
@@ -176,7 +223,12 @@ void checkTiming(const Declaration& d, const Content& content, bool groupCounted
 class Fold {
 public:
     Fold(const Content& content, BindObserver& observer)
-        : content_(content), observer_(observer), combined_(std::make_unique<SensorExternBase>()) {}
+        : content_(content),
+          observer_(observer),
+          combined_(std::make_unique<SensorExternBase>()),
+          attitudeUsed_(usesAttitude(content)) {
+        motion_.linear = content.interpolation == Interpolation::eLinear;
+    }
 
     // Folds the used sensor `d` in; false when the merges grow beyond the
     // allowance (the content is refused).
@@ -203,6 +255,7 @@ public:
                 forEachSample(content_, d.kind, d.unit, use);
             }
         };
+        if (count > 0) noteMotion(d.kind);
         if (firstUsed_ == nullptr) {
             start(sampleCount, each);
             sensor->freeSamples();
@@ -221,6 +274,8 @@ public:
             observer_.logLine("Warning: the PPS window's start or stop is not a finite number");
         }
         if (pps.effective()) markWindow(pps);
+        if (attitudeUsed_) composeAttitude();
+        combined_->setPoseSource(std::make_shared<const PoseSource>(motion_));
         FoldedTrack folded;
         folded.timeBase = timeBase();
         combined_->timingFaults = faults_;
@@ -237,7 +292,9 @@ private:
         each([&](const SensorDataBase& source) {
             auto sample = std::make_unique<SensorDataMatrix>();
             sample->merge(source);
-            combined_->appendSample(sample.release());
+            if (combined_->appendSample(sample.release())) {
+                record(source, static_cast<std::size_t>(combined_->sampleCount - 1));
+            }
         });
     }
 
@@ -247,7 +304,10 @@ private:
         const std::int32_t shared = std::min(sampleCount, combined_->sampleCount);
         std::int32_t i = 0;
         each([&](const SensorDataBase& source) {
-            if (i < shared) static_cast<SensorDataMatrix*>(combined_->samples[i])->merge(source);
+            if (i < shared &&
+                static_cast<SensorDataMatrix*>(combined_->samples[i])->merge(source)) {
+                record(source, static_cast<std::size_t>(i));
+            }
             ++i;
         });
         if (sampleCount > shared) {
@@ -255,6 +315,62 @@ private:
                               " samples beyond the " + std::to_string(shared) +
                               " of the combined track dropped");
         }
+    }
+
+    static bool usesAttitude(const Content& content) {
+        for (const Declaration& d : content.sensors) {
+            if (d.use && (d.kind == SensorKind::eRoll || d.kind == SensorKind::ePitch)) return true;
+        }
+        return false;
+    }
+
+    void noteMotion(SensorKind kind) {
+        if (kind == SensorKind::eAngle) motion_.heading = true;
+        if (kind == SensorKind::eRoll) motion_.roll = true;
+        if (kind == SensorKind::ePitch) motion_.pitch = true;
+    }
+
+    // Keeps the angles a combined sample took from `source`, in radians,
+    // for the composed attitude; only a file with attitude sensors needs
+    // them.
+    void record(const SensorDataBase& source, std::size_t index) {
+        if (!attitudeUsed_) return;
+        if (index >= angles_.size()) angles_.resize(index + 1);
+        attitude::Angles& angles = angles_[index];
+        switch (source.getType()) {
+            case eSensorAngleAbs:
+                angles.heading = static_cast<const SensorAngleAbs&>(source).radians();
+                break;
+            case eSensorAngleX:
+                angles.roll = static_cast<const SensorAttitudeAngle&>(source).radians();
+                break;
+            case eSensorAngleY:
+                angles.pitch = static_cast<const SensorAttitudeAngle&>(source).radians();
+                break;
+            default:
+                break;
+        }
+    }
+
+    // The combined samples' rotations become heading, pitch and roll
+    // composed (Attitude.h); their translations stay.
+    void composeAttitude() {
+        for (std::int32_t i = 0; i < combined_->sampleCount; ++i) {
+            const auto index = static_cast<std::size_t>(i);
+            const attitude::Angles angles =
+                index < angles_.size() ? angles_[index] : attitude::Angles();
+            double r[9];
+            attitude::rotation(angles, r);
+            auto* sample = static_cast<SensorDataMatrix*>(combined_->samples[i]);
+            double m[16];
+            sample->transform.GetTRMatrix4x4(m);
+            for (int row = 0; row < 3; ++row) {
+                for (int column = 0; column < 3; ++column)
+                    m[row * 4 + column] = r[row * 3 + column];
+            }
+            sample->transform.SetTRMatrix4x4(m);
+        }
+        std::vector<attitude::Angles>().swap(angles_);
     }
 
     void markWindow(const Pps& pps) {
@@ -294,7 +410,11 @@ private:
     std::int64_t merged_ = 0;
     TimingFaults faults_;
     // Whether the group of each known kind had its timing counted.
-    bool groupCounted_[3] = {false, false, false};
+    bool groupCounted_[std::size(kKnownKinds)] = {};
+    // A used AngleX or AngleY sensor: the rotations are composed.
+    bool attitudeUsed_;
+    std::vector<attitude::Angles> angles_;
+    FileMotion motion_;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "sensors/PoseSource.h"
 #include "sensors/SampleStore.h"
 #include "sensors/SensorDataBase.h"
 #include "sensors/SyncDataTime.h"
@@ -16,6 +17,7 @@ SensorExternBase::~SensorExternBase() {
 
 void SensorExternBase::freeSamples() {
     search_.reserve(0);
+    interpolator_.stop();
     if (sharedSamples_ != nullptr) {
         sharedSamples_.reset();
     } else if (samples != nullptr) {
@@ -58,6 +60,7 @@ bool SensorExternBase::appendSample(SensorDataBase* sample) {
     }
     samples[sampleCount++] = sample;
     search_.reset();
+    interpolator_.stop();
     return true;
 }
 
@@ -66,7 +69,26 @@ std::int32_t SensorExternBase::findNearest(double time, std::int32_t last,
     return qnworld::nearestsample::bisect(samples, time, last, first);
 }
 
-void SensorExternBase::samplesChanged() { search_.reset(); }
+void SensorExternBase::samplesChanged() {
+    search_.reset();
+    interpolator_.stop();
+}
+
+void SensorExternBase::setPoseSource(std::shared_ptr<const qnworld::PoseSource> source) {
+    poseSource_ = std::move(source);
+    interpolatePoses(poseSource_ != nullptr && poseSource_->motion().linear, 0.0);
+}
+
+bool SensorExternBase::interpolatePoses(bool linear, double gapBoundSeconds) {
+    interpolator_.stop();
+    interpolationAsked_ = linear;
+    if (!linear) return true;
+    if (poseSource_ == nullptr) return false;
+    std::shared_ptr<const qnworld::PoseStore> store = poseSource_->store(samples, sampleCount);
+    if (store == nullptr || store->count() != sampleCount) return false;
+    interpolator_.start(std::move(store), gapBoundSeconds);
+    return true;
+}
 
 void SensorExternBase::setSync(const std::string& name, QNSLinebyline* reader, std::int32_t hours,
                                std::int32_t minutes, double seconds, bool pps) {

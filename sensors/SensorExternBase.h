@@ -9,6 +9,7 @@
 #include "qnworld/qns/QNrgb.h"
 #include "sensorfile/TimingFaults.h"
 #include "sensors/NearestSearch.h"
+#include "sensors/PoseInterpolator.h"
 #include "sensors/SensorDataMatrix.h"
 #include "sensors/SyncDataTime.h"
 
@@ -17,8 +18,9 @@ class SensorDataBase;
 class SyncDataBase;
 
 namespace qnworld {
+class PoseSource;
 class SampleStore;
-}
+}  // namespace qnworld
 
 // A track: one sensor's samples in ascending time, with the sync object that
 // turns the reader's current point into a time in the sensor's time base.
@@ -58,15 +60,19 @@ public:
     // and the result is false.
     bool appendSample(SensorDataBase* sample);
     // Applies the sample nearest in time to the reader's current point and
-    // sets currentTime and currentIndex. A track that is not in use or has
-    // no sync object changes nothing; an empty track sets currentIndex -1.
-    // A point time equal to lastTime (-1.0, never changed) keeps the
-    // previous currentIndex without a lookup. Allocates nothing. Always true.
+    // sets currentTime and currentIndex; while the track interpolates
+    // (interpolatePoses), the pose interpolated at the point's time instead
+    // where PoseInterpolator.h says so, currentIndex still the nearest. A track that is not in use
+    // or has no sync object changes nothing; an empty track sets currentIndex -1. A point time
+    // equal to lastTime (-1.0, never changed) keeps the previous currentIndex without a lookup.
+    // Allocates nothing. Always true.
     bool evaluate(QNSLinebyline* reader, double& x, double& y, double& z);
     // The colour side of evaluate(): lets the sample nearest in time to the
     // reader's current point recolour `colour`, by the same lookup, which
-    // sets currentIndex but not currentTime. A track that is not in use or
-    // has no sync object changes nothing. Allocates nothing.
+    // sets currentIndex but not currentTime; flags and the PPS window come
+    // from the nearest sample whether or not the track interpolates. A track
+    // that is not in use or has no sync object changes nothing. Allocates
+    // nothing.
     void evaluateColour(QNSLinebyline* reader, QNrgb& colour);
     // True when the lookup has read this track's samples and every one was
     // exactly a SensorDataMatrix; false after samplesChanged().
@@ -100,7 +106,26 @@ public:
     // times, and which classes the samples are, afresh; appendSample(),
     // reserveSamples() and freeSamples() call it themselves. Until then the
     // evaluations may apply the samples as the classes they were read as.
+    // The track stops interpolating (the poses were made from the samples
+    // as they were) until interpolatePoses is called again.
     void samplesChanged();
+    // Of a combined track: what its file says of the motion (null for any
+    // other track). Setting it applies the file's rule: the track
+    // interpolates, with the default gap bound, when the file asks for it
+    // and its samples allow it (PoseStore::build). Call once the samples
+    // are in place.
+    void setPoseSource(std::shared_ptr<const qnworld::PoseSource> source);
+    const std::shared_ptr<const qnworld::PoseSource>& poseSource() const { return poseSource_; }
+    // The run's rule, over the file's: interpolate (`linear`) with the gap
+    // bound `gapBoundSeconds` (not a positive number: 3 times the median
+    // sample interval), or take the nearest sample. False when asked to
+    // interpolate and it cannot (no pose source, or samples that do not
+    // allow it): the nearest rule then stays.
+    bool interpolatePoses(bool linear, double gapBoundSeconds);
+    const qnworld::PoseInterpolator& poseInterpolator() const { return interpolator_; }
+    // The last rule set (by the file or interpolatePoses) asked to
+    // interpolate, whether or not the track does.
+    bool interpolationAsked() const { return interpolationAsked_; }
     // Stores the sync settings, lets createSync make the sync object, and
     // sets syncOffset from it (0.0 without one).
     void setSync(const std::string& name, QNSLinebyline* reader, std::int32_t hours,
@@ -139,6 +164,9 @@ private:
     // The store whose samples `samples` points at; null when the track owns
     // them.
     std::shared_ptr<const qnworld::SampleStore> sharedSamples_;
+    std::shared_ptr<const qnworld::PoseSource> poseSource_;
+    qnworld::PoseInterpolator interpolator_;
+    bool interpolationAsked_ = false;
 };
 
 inline SensorDataBase* SensorExternBase::locate(double time) {
@@ -166,6 +194,9 @@ inline bool SensorExternBase::evaluate(QNSLinebyline* reader, double& x, double&
     }
     currentTime = pointTime(reader);
     if (SensorDataBase* sample = locate(currentTime)) {
+        if (interpolator_.active() && interpolator_.apply(currentTime, currentIndex, x, y, z)) {
+            return true;
+        }
         if (matrixSamples()) {
             static_cast<SensorDataMatrix*>(sample)->applyToPoint(x, y, z);
         } else {

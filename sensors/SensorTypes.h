@@ -10,6 +10,8 @@ enum SensorDataType : std::int32_t {
     eSensorPosXYZ = 2,
     eSensorDataMatrix = 3,
     eSensorFlag = 4,
+    eSensorAngleX = 5,  // SensorAttitudeAngle, roll
+    eSensorAngleY = 6,  // SensorAttitudeAngle, pitch
 };
 
 // Value of recorded sample members and times that are not set.

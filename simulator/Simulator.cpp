@@ -14,6 +14,8 @@
 #include "simulator/GroundTruth.h"
 #include "simulator/OutputFolder.h"
 #include "simulator/Random.h"
+#include "simulator/RoadRun.h"
+#include "simulator/ScanParts.h"
 #include "simulator/Scene.h"
 
 namespace qnsim {
@@ -24,39 +26,23 @@ using qnworld::sensorfile::sensorFileText;
 
 namespace {
 
-using qnworld::kPi;
-namespace item = qnworld::headeritem;
-namespace record = qnworld::record;
-constexpr double kStartS = 3.0;        // arclength of the scanner at the first line
-constexpr double kSampleMargin = 1.0;  // s of samples before the first and after the last line
-constexpr double kFlagDuration = 2.0;  // s
-constexpr int kHeaderClock[3] = {10, 15, 30};  // scanner clock at the first line
-constexpr double kPpsClockError = 0.25;        // s: the clock is not to be trusted in PPS mode
-constexpr std::int32_t kEncoderDivisor = 1000;
-constexpr double kEncoderFactor = 0.25;  // metres per kEncoderDivisor counts
-constexpr std::int32_t kFirstPpsCount = 100;
-
-bool stageFile(std::vector<qnworld::StagedFile>& files, const std::string& path,
-               const std::string& bytes, std::string& error) {
-    files.emplace_back(path);
-    return files.back().open(error) && files.back().write(bytes, error) &&
-           files.back().finish(error);
-}
+using parts::effectiveOptions;
+using parts::kEncoderDivisor;
+using parts::kEncoderFactor;
+using parts::kSampleMargin;
+using parts::kStartS;
+using parts::lineMilliseconds;
+using parts::lineTimes;
+using parts::PpsCounts;
+using parts::ppsCounts;
+using parts::scanShell;
+using parts::sensorFileHead;
+using parts::stageFile;
+using parts::surfaceColour;
+using parts::writeRecord;
 
 bool validMode(int mode) {
     return mode == 14 || mode == 16 || (mode >= 114 && mode <= 116) || (mode >= 214 && mode <= 216);
-}
-
-std::uint32_t lineMilliseconds(int line, double lineRate) {
-    return static_cast<std::uint32_t>(std::llround(line * 1000.0 / lineRate));
-}
-
-// The options with the implications of the fault applied.
-SimulationOptions effectiveOptions(const SimulationOptions& requested) {
-    SimulationOptions o = requested;
-    if (o.fault == Fault::ePpsEdgeLate) o.sync = SyncKind::ePps;
-    if (o.fault == Fault::eEncoderFactor) o.encoder = true;
-    return o;
 }
 
 bool checkOptions(const SimulationOptions& o, std::string& error) {
@@ -81,121 +67,13 @@ bool checkOptions(const SimulationOptions& o, std::string& error) {
         return fail("acquisition mode must be 14, 16, 114-116 or 214-216");
     if (o.sync != SyncKind::eClock && o.sync != SyncKind::ePps)
         return fail("sync must be clock or pps");
+    std::string why;
+    if (!road::checkRoadOptions(o, why)) return fail(why);
     return true;
 }
 
-// Point colours by the surface hit; never pure red, so that a colour with
-// green and blue 0 marks a flagged point.
-QNrgb surfaceColour(SurfaceKind kind) {
-    switch (kind) {
-        case SurfaceKind::eWall:
-            return {170, 168, 160};
-        case SurfaceKind::eFloor:
-            return {110, 105, 100};
-        case SurfaceKind::eRib:
-            return {200, 185, 140};
-        case SurfaceKind::eTarget:
-            return {245, 245, 245};
-    }
-    return {128, 128, 128};
-}
-
-bool extendedMode(const SimulationOptions& o) { return o.acquisitionMode >= 100; }
-
 // Where the scanner is along the tunnel at scan time t.
 double arclength(const SimulationOptions& o, double t) { return kStartS + o.speed * t; }
-
-// Line times: the stamps are the truth, in whole milliseconds. Entry k is
-// the start of line k; entry `lines` the end of the last line, which lasts
-// as long as the one before it.
-std::vector<double> lineTimes(const SimulationOptions& o) {
-    const int lines = o.lines;
-    std::vector<double> lineTime(static_cast<std::size_t>(lines) + 1);
-    for (int k = 0; k < lines; ++k)
-        lineTime[static_cast<std::size_t>(k)] = lineMilliseconds(k, o.lineRate) / 1000.0;
-    lineTime[static_cast<std::size_t>(lines)] =
-        2.0 * lineTime[static_cast<std::size_t>(lines) - 1] -
-        lineTime[static_cast<std::size_t>(lines) - 2];
-    return lineTime;
-}
-
-// The PPS counter of each line's record.
-struct PpsCounts {
-    std::vector<std::int32_t> count;
-    int firstEdge = -1;  // the first line on which the counter stepped; -1 for none
-};
-
-// A pulse at every whole second of sensor time; the counter steps on the
-// first line at or after it, one line later still with the late-edge fault
-// (firstEdge stays the true edge).
-PpsCounts ppsCounts(const SimulationOptions& o, const std::vector<double>& lineTime) {
-    const int lines = o.lines;
-    PpsCounts pps;
-    pps.count.assign(static_cast<std::size_t>(lines), kFirstPpsCount);
-    double nextPulse = std::floor(o.clockOffset + lineTime[0]) + 1.0;
-    std::int32_t count = kFirstPpsCount;
-    for (int k = 1; k < lines; ++k) {
-        while (o.clockOffset + lineTime[static_cast<std::size_t>(k)] >= nextPulse - 1e-9) {
-            ++count;
-            nextPulse += 1.0;
-            if (pps.firstEdge < 0) pps.firstEdge = k;
-        }
-        pps.count[static_cast<std::size_t>(k)] = count;
-    }
-    if (o.fault == Fault::ePpsEdgeLate)
-        for (int k = lines - 1; k > 0; --k)
-            pps.count[static_cast<std::size_t>(k)] = pps.count[static_cast<std::size_t>(k) - 1];
-    return pps;
-}
-
-// The scan's description, model and header, with room for its lines.
-qnstandin::ScanData scanShell(const SimulationOptions& o) {
-    qnstandin::ScanData scan;
-    const bool extMode = extendedMode(o);
-    scan.description.typeWord = extMode ? static_cast<std::uint32_t>(o.acquisitionMode) : 16u;
-    scan.description.acquisitionMode = o.acquisitionMode;
-    scan.description.pixelsPerLine = o.pointsPerLine;
-    scan.description.lineCount = o.lines;
-    scan.description.lineRecordSize = qnworld::record::kFullSize;
-    scan.modelName = o.encoder ? qnstandin::kProfilerEncModelName : qnstandin::kProfilerModelName;
-    scan.model.startAngle = -0.5 * kPi;
-    scan.model.angleStep = 2.0 * kPi / o.pointsPerLine;
-    scan.model.wayStep = 0.0;
-    if (extMode) scan.header.SetLong(item::kScanKind, 2);
-    scan.header.SetLong(item::kScanHours, kHeaderClock[0]);
-    scan.header.SetLong(item::kScanMinutes, kHeaderClock[1]);
-    scan.header.SetLong(item::kScanSeconds, kHeaderClock[2]);
-    if (o.sync == SyncKind::ePps) scan.header.SetLong(item::kPpsSync, 1);
-    if (o.encoder) {
-        scan.header.SetLong(item::kEncoderEnabled, 1);
-        scan.header.SetLong(item::kEncoderDivisor, kEncoderDivisor);
-        scan.header.SetDouble(item::kEncoderFactor,
-                              kEncoderFactor * (o.fault == Fault::eEncoderFactor ? 1.01 : 1.0));
-    }
-    scan.allocate(true, true);
-    return scan;
-}
-
-// Line k's record: its time stamp, its PPS count and, with the encoder, the
-// distance travelled.
-void writeRecord(const SimulationOptions& o, const std::vector<double>& lineTime,
-                 const PpsCounts& pps, int k, qnstandin::ScanData& scan) {
-    std::uint8_t* record = scan.recordOf(k);
-    const std::int32_t size = scan.description.lineRecordSize;
-    const std::size_t kk = static_cast<std::size_t>(k);
-    qnstandin::putU32(record, size, record::kTimeStamp,
-                      o.firstStamp + lineMilliseconds(k, o.lineRate));
-    qnstandin::putI32(record, size, extendedMode(o) ? record::kPpsCountExt : record::kPpsCount,
-                      pps.count[kk]);
-    if (o.encoder) {
-        // Latched at the middle of the line's sweep.
-        const double metresPerCount = kEncoderFactor / kEncoderDivisor;
-        const double travel = o.speed * 0.5 * (lineTime[kk] + lineTime[kk + 1]);
-        const auto count = static_cast<std::int32_t>(std::llround(travel / metresPerCount));
-        qnstandin::putI32(record, size, record::kEncoderCount, count);
-        qnstandin::putI32(record, size, record::kEnc2, count);
-    }
-}
 
 // Line k's points, cast into the scene as the platform moves on during the
 // sweep; the range noise is drawn from `random` in point order.
@@ -226,21 +104,6 @@ void fillLines(const SimulationOptions& o, const std::vector<double>& lineTime,
         writeRecord(o, lineTime, pps, k, scan);
         castLine(o, lineTime, scene, k, random, scan);
     }
-}
-
-// The sensor file's clock, sync mode and flag window, without samples.
-SensorFileContent sensorFileHead(const SimulationOptions& o, double windowStart) {
-    SensorFileContent sensors;
-    const double sceneClock = kHeaderClock[0] * 3600.0 + kHeaderClock[1] * 60.0 + kHeaderClock[2];
-    const double sensorClock =
-        sceneClock - o.clockOffset - (o.sync == SyncKind::ePps ? kPpsClockError : 0.0);
-    sensors.hours = static_cast<int>(std::floor(sensorClock / 3600.0));
-    sensors.minutes = static_cast<int>(std::floor((sensorClock - sensors.hours * 3600.0) / 60.0));
-    sensors.seconds = sensorClock - sensors.hours * 3600.0 - sensors.minutes * 60.0;
-    sensors.ppsUseTime = o.sync == SyncKind::ePps;
-    sensors.windowStart = windowStart;
-    sensors.windowStop = windowStart + kFlagDuration;
-    return sensors;
 }
 
 // Sensor samples on a regular grid covering the scan with a margin, added
@@ -309,17 +172,25 @@ nlohmann::json truthJson(const SimulationOptions& o, const Scene& scene,
     return json;
 }
 
-// All three files or none: staged first, then put in place as one set.
+// All files or none: staged first, then put in place as one set. `road`:
+// the road run's two files more, or null.
 bool writeFiles(const std::string& outDir, const std::string& name, const qnstandin::ScanData& scan,
                 const SensorFileContent& sensors, const nlohmann::json& truth,
-                SimulatedFiles& files, std::string& error) {
+                const road::RoadScan* road, SimulatedFiles& files, std::string& error) {
     std::string base;
     if (!outputBase(outDir, name, base, error)) return false;
     SimulatedFiles out{base + ".qns", base + ".user.qnpos", base + ".truth.json"};
+    if (road) {
+        out.headingSensors = base + ".heading.qnpos";
+        out.pointTruth = base + ".points.truth";
+    }
     std::vector<qnworld::StagedFile> staged;
     if (!qnstandin::stageScan(out.scan, scan, staged, error) ||
         !stageFile(staged, out.sensors, sensorFileText(sensors), error) ||
         !stageFile(staged, out.truth, truth.dump(1) + "\n", error) ||
+        (road &&
+         (!stageFile(staged, out.headingSensors, sensorFileText(road->headingOnly), error) ||
+          !stageFile(staged, out.pointTruth, road->pointTruth, error))) ||
         !qnworld::commitTogether(staged, error)) {
         return false;
     }
@@ -371,13 +242,22 @@ const char* faultName(Fault fault) {
             return "pps-edge-late";
         case Fault::eEncoderFactor:
             return "encoder-factor";
+        case Fault::eRollSignFlipped:
+            return "roll-sign-flipped";
+        case Fault::ePitchSignFlipped:
+            return "pitch-sign-flipped";
+        case Fault::eLeverArm:
+            return "lever-arm-wrong";
+        case Fault::eSampleGap:
+            return "sample-gap";
     }
     return "none";
 }
 
 bool parseFault(const std::string& text, Fault& fault) {
     for (Fault f : {Fault::eNone, Fault::eSensorClockOffset, Fault::eHeadingSignFlipped,
-                    Fault::ePpsEdgeLate, Fault::eEncoderFactor}) {
+                    Fault::ePpsEdgeLate, Fault::eEncoderFactor, Fault::eRollSignFlipped,
+                    Fault::ePitchSignFlipped, Fault::eLeverArm, Fault::eSampleGap}) {
         if (text == faultName(f)) {
             fault = f;
             return true;
@@ -402,6 +282,10 @@ bool simulate(const SimulationOptions& requested, const std::string& outDir, Sim
               std::string& error, const std::string& name) {
     if (!checkSimulationOptions(requested, error)) return false;
     const SimulationOptions o = effectiveOptions(requested);
+    if (o.road) {
+        const road::RoadScan run = road::makeRoadScan(o);
+        return writeFiles(outDir, name, run.scan, run.sensors, run.truth, &run, files, error);
+    }
     const std::vector<double> lineTime = lineTimes(o);
     const double duration = lineTime.back();
     const PpsCounts pps = ppsCounts(o, lineTime);
@@ -417,7 +301,7 @@ bool simulate(const SimulationOptions& requested, const std::string& outDir, Sim
     std::vector<TrajectoryPose> trajectory;
     addSamples(o, scene, duration, sensors, trajectory);
     const nlohmann::json truth = truthJson(o, scene, std::move(trajectory), sensors);
-    return writeFiles(outDir, name, scan, sensors, truth, files, error);
+    return writeFiles(outDir, name, scan, sensors, truth, nullptr, files, error);
 }
 
 }  // namespace qnsim

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace qnworld::trajectory {
 
@@ -44,7 +45,8 @@ bool parseColumn(const std::string& text, Column& column) {
 
 bool isGeographic(const ImportChoices& c) { return !c.from.empty() || !c.to.empty(); }
 
-// The time, heading and position columns, and the flag column when chosen.
+// The time, heading and position columns, and the flag, roll and pitch
+// columns when chosen.
 bool chooseColumns(const ImportChoices& c, ImportOptions& o, std::string& error) {
     const bool geographic = isGeographic(c);
     struct ColumnOption {
@@ -87,15 +89,25 @@ bool chooseColumns(const ImportChoices& c, ImportOptions& o, std::string& error)
             return false;
         }
     }
-    if (!c.flag.empty()) {
-        o.flag.emplace();
-        if (!parseColumn(c.flag, *o.flag) || (c.noHeader && o.flag->position == 0)) {
-            error = "--flag " + c.flag +
+    const struct {
+        const char* option;
+        const std::string& text;
+        std::optional<Column>& column;
+    } optional[] = {
+        {"--flag", c.flag, o.flag}, {"--roll", c.roll, o.roll}, {"--pitch", c.pitch, o.pitch}};
+    for (const auto& column : optional) {
+        if (column.text.empty()) continue;
+        column.column.emplace();
+        if (!parseColumn(column.text, *column.column) ||
+            (c.noHeader && column.column->position == 0)) {
+            error = std::string(column.option) + " " + column.text +
                     ": a column is a name from the header row or a "
                     "position from 1 (a position without a header row)";
             return false;
         }
     }
+    o.rollSign = c.rollPositive == "left-down" ? -1.0 : 1.0;
+    o.pitchSign = c.pitchPositive == "nose-down" ? -1.0 : 1.0;
     return true;
 }
 
@@ -126,7 +138,7 @@ bool chooseUnits(const ImportChoices& c, ImportOptions& o, std::string& error) {
     return true;
 }
 
-// The sensor clock and the PPS window of the file to write.
+// The sensor clock, the PPS window and the pose rule of the file to write.
 bool chooseSync(const ImportChoices& c, sensorfile::SensorFileContent& content,
                 std::string& error) {
     if (!parseClock(c.clock, content.hours, content.minutes, content.seconds)) {
@@ -135,6 +147,7 @@ bool chooseSync(const ImportChoices& c, sensorfile::SensorFileContent& content,
                 "23:59:59.999)";
         return false;
     }
+    content.interpolateLinear = c.poses == "interpolated";
     content.pps = !c.pps.empty();
     if (content.pps) {
         content.windowStart = c.pps[0];

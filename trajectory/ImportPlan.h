@@ -13,12 +13,15 @@ namespace qnworld::trajectory {
 struct ImportChoices {
     std::string delimiter = ",";  // ",", ";", "tab" or "space"
     bool noHeader = false;
-    std::string time, heading, x, y, z, lat, lon, height, flag;
-    std::string unit = "m";               // "m", "mm" or "cm"
-    std::string angleUnit = "deg";        // or "rad"
-    std::string headingKind = "azimuth";  // or "yaw"
-    std::string north;                    // "grid" or "true"; empty: true with `from`, else grid
-    std::string from, to;                 // geographic CRS of the input, projected CRS to write
+    std::string time, heading, x, y, z, lat, lon, height, flag, roll, pitch;
+    std::string rollPositive = "right-down";  // or "left-down"
+    std::string pitchPositive = "nose-up";    // or "nose-down"
+    std::string poses = "interpolated";       // the file's pose rule, or "nearest"
+    std::string unit = "m";                   // "m", "mm" or "cm"
+    std::string angleUnit = "deg";            // or "rad"
+    std::string headingKind = "azimuth";      // or "yaw"
+    std::string north;     // "grid" or "true"; empty: true with `from`, else grid
+    std::string from, to;  // geographic CRS of the input, projected CRS to write
     std::string clock = "00:00:00";
     std::vector<double> pps;  // START STOP; empty: no PPS element
     bool ppsShow = false;
@@ -42,7 +45,8 @@ struct ImportPlan {
 // header row), true north without a projection, a clock outside
 // 00:00:00 to 23:59:59.999, a PPS window that is not finite or ends before
 // it starts, a PPS flag without the window, or CRS names PROJ cannot
-// resolve.
+// resolve. The senses of roll and pitch and the pose rule must already be
+// among the texts named above.
 bool makeImportPlan(const ImportChoices& choices, ImportPlan& plan, std::string& error);
 
 }  // namespace qnworld::trajectory

@@ -69,17 +69,30 @@ double lengthScale(LengthUnit unit) {
 // One value taken from each line: what it is, the column chosen for it,
 // where that column is and how messages name it.
 struct Role {
-    Role(const char* what_, const Column* column_) : what(what_), column(column_) {}
+    Role(const char* what_, const Column* column_, std::size_t slot_)
+        : what(what_), column(column_), slot(slot_) {}
     const char* what;
     const Column* column;
+    std::size_t slot;  // where its value goes: a Slot
     std::size_t index = 0;
     std::string name;   // in the header row, or `what` without one
     std::string label;  // "column 3 (x)"
 };
 
 // The roles in the order lines are read: time, the three position values
-// in their axis order, heading, and the flag when there is one.
-enum Slot : std::size_t { kTime = 0, kFirst = 1, kSecond = 2, kThird = 3, kHeading = 4, kFlag = 5 };
+// in their axis order, heading, and the flag, roll and pitch when there
+// are.
+enum Slot : std::size_t {
+    kTime = 0,
+    kFirst = 1,
+    kSecond = 2,
+    kThird = 3,
+    kHeading = 4,
+    kFlag = 5,
+    kRoll = 6,
+    kPitch = 7,
+    kSlots = 8
+};
 
 std::string listOf(const std::vector<std::string>& names) {
     constexpr std::size_t kListed = 12;
@@ -151,7 +164,8 @@ public:
         DelimitedLines lines(bytes, options_.delimiter);
         std::string splitError;
         if (!header(lines, splitError, error)) return false;
-        const std::size_t limit = maxSamples(options_.flag.has_value());
+        const std::size_t limit = sensorfile::maxSamples(options_.flag.has_value(),
+                                                         roll_.has_value() || pitch_.has_value());
         while (lines.next(fields_, splitError)) {
             const long line = lines.lineNumber();
             if (content_.times.size() == limit) {
@@ -186,41 +200,58 @@ private:
             }
         }
         const bool geographic = projection_ != nullptr;
-        roles_ = {{"time", &options_.time}};
+        roles_ = {{"time", &options_.time, kTime}};
         if (geographic) {
-            roles_.push_back({"latitude", &options_.latitude});
-            roles_.push_back({"longitude", &options_.longitude});
-            roles_.push_back({"height", &options_.height});
+            roles_.push_back({"latitude", &options_.latitude, kFirst});
+            roles_.push_back({"longitude", &options_.longitude, kSecond});
+            roles_.push_back({"height", &options_.height, kThird});
         } else {
-            roles_.push_back({"x", &options_.x});
-            roles_.push_back({"y", &options_.y});
-            roles_.push_back({"z", &options_.z});
+            roles_.push_back({"x", &options_.x, kFirst});
+            roles_.push_back({"y", &options_.y, kSecond});
+            roles_.push_back({"z", &options_.z, kThird});
         }
-        roles_.push_back({"heading", &options_.heading});
-        if (options_.flag) roles_.push_back({"flag", &*options_.flag});
-        for (Role& role : roles_)
+        roles_.push_back({"heading", &options_.heading, kHeading});
+        if (options_.flag) roles_.push_back({"flag", &*options_.flag, kFlag});
+        roll_ = attitudeColumn(options_.roll, "roll", names);
+        pitch_ = attitudeColumn(options_.pitch, "pitch", names);
+        if (roll_) roles_.push_back({"roll", &*roll_, kRoll});
+        if (pitch_) roles_.push_back({"pitch", &*pitch_, kPitch});
+        for (Role& role : roles_) {
             if (!resolve(role, options_.headerRow ? &names : nullptr, at(lines.lineNumber()), path_,
                          error))
                 return false;
+            if (role.slot == kRoll) summary_.rollColumn = role.name;
+            if (role.slot == kPitch) summary_.pitchColumn = role.name;
+        }
         return true;
+    }
+
+    // The column chosen, or the one the header row names `name`.
+    std::optional<Column> attitudeColumn(const std::optional<Column>& chosen, const char* name,
+                                         const std::vector<std::string>& names) const {
+        if (chosen || !options_.headerRow || !options_.attitudeByName) return chosen;
+        for (const std::string& header : names)
+            if (lowerAscii(header) == name) return Column{name};
+        return std::nullopt;
     }
 
     // The values of one line, checked, converted and appended.
     bool sample(long line, std::string& error) {
-        double values[kFlag] = {};
+        double values[kSlots] = {};
         int flag = 0;
-        for (std::size_t r = 0; r < roles_.size(); ++r) {
-            const Role& role = roles_[r];
+        for (const Role& role : roles_) {
             if (role.index >= fields_.size()) {
                 error = at(line) + ", " + role.label + ": missing, the line has " +
                         std::to_string(fields_.size()) + " columns";
                 return false;
             }
             const std::string& text = fields_[role.index];
-            const bool parsed = r == kFlag ? parseWhole(text, flag) : parseNumber(text, values[r]);
+            const bool whole = role.slot == kFlag;
+            const bool parsed =
+                whole ? parseWhole(text, flag) : parseNumber(text, values[role.slot]);
             if (!parsed) {
                 error = at(line) + ", " + role.label + ": " + quoted(text) +
-                        (r == kFlag ? " is not a whole number" : " is not a number");
+                        (whole ? " is not a whole number" : " is not a number");
                 return false;
             }
         }
@@ -249,6 +280,8 @@ private:
             content_.flags.push_back(flag);
             if (flag == 1) ++summary_.flagged;
         }
+        if (roll_) content_.rolls.push_back(options_.rollSign * values[kRoll] * angleFactor_);
+        if (pitch_) content_.pitches.push_back(options_.pitchSign * values[kPitch] * angleFactor_);
         return true;
     }
 
@@ -298,6 +331,7 @@ private:
     const double lengthDivisor_;
     const double angleFactor_;
     std::vector<Role> roles_;
+    std::optional<Column> roll_, pitch_;
     std::vector<std::string> fields_;
     std::string previousTime_;
     long previousLine_ = 0;
@@ -320,6 +354,8 @@ bool importTrajectory(const std::string& path, const ImportOptions& options,
     content.angles.clear();
     content.positions.clear();
     content.flags.clear();
+    content.rolls.clear();
+    content.pitches.clear();
     content.timeDecimals = content.angleDecimals = content.positionDecimals =
         sensorfile::SensorFileContent::kShortest;
     summary = ImportSummary{};

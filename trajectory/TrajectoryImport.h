@@ -32,8 +32,17 @@ struct ImportOptions {
     Column x{"x"}, y{"y"}, z{"z"};                               // projected input
     Column latitude{"lat"}, longitude{"lon"}, height{"height"};  // geographic input, degrees
     std::optional<Column> flag;                                  // whole numbers, 1 = flagged
-    LengthUnit lengthUnit = LengthUnit::eMetre;                  // x, y, z and height
-    AngleUnit angleUnit = AngleUnit::eDegree;                    // heading
+    // Roll and pitch in angleUnit. Without a column chosen, the columns named
+    // "roll" and "pitch" are taken when the header row has them (and
+    // attitudeByName is on).
+    std::optional<Column> roll, pitch;
+    bool attitudeByName = true;
+    // +1 when the table's roll is positive right side down and its pitch
+    // positive nose up (the convention of inertial systems and of AngleX
+    // and AngleY); -1 for the opposite sense.
+    double rollSign = 1.0, pitchSign = 1.0;
+    LengthUnit lengthUnit = LengthUnit::eMetre;  // x, y, z and height
+    AngleUnit angleUnit = AngleUnit::eDegree;    // heading
     HeadingKind headingKind = HeadingKind::eAzimuth;
     North north = North::eGrid;  // eTrue needs a projection: the convergence comes from it
 };
@@ -42,6 +51,9 @@ struct ImportSummary {
     std::size_t samples = 0;
     double firstTime = 0.0, lastTime = 0.0;  // seconds, sensor time base
     std::size_t flagged = 0;                 // samples whose flag is 1
+    // The roll and pitch columns read ("" for none), as the header names them
+    // or as "column N".
+    std::string rollColumn, pitchColumn;
     bool convergenceApplied = false;
     double minConvergence = 0.0, maxConvergence = 0.0;  // radians, when applied
 };
@@ -54,12 +66,15 @@ std::size_t maxSamples(bool withFlags);
 // Reads the trajectory in the delimited text file `path`, one sample per
 // line that is not blank (after the header row, when there is one), into
 // the samples of `content` (times, AngleZ angles in radians, positions in
-// metres, flags when a flag column is chosen), written exactly
+// metres, flags when a flag column is chosen, AngleX and AngleY in radians
+// when there are roll and pitch columns), written exactly
 // (kShortest). Times are seconds in the sensor time base and must ascend
 // strictly. With `projection`, the position comes from the latitude,
 // longitude and height columns, projected; without, from x, y, z as they
 // are. With North::eTrue the heading is turned from true north to grid
-// north by the convergence at each sample's place.
+// north by the convergence at each sample's place; roll and pitch are
+// taken as they are (a conformal grid turns directions about the vertical
+// only, which leaves the tilt about the platform's own axes as it was).
 //
 // The written AngleZ turns the scanner's x axis onto the heading: the
 // plug-in's rotation by a has rows (cos a, sin a), (-sin a, cos a), so

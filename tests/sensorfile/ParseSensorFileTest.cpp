@@ -73,6 +73,46 @@ TEST(ParseSensorFile, HoldsWhatTheFileDeclares) {
     EXPECT_FALSE(c.pps.effective());
 }
 
+// Roll and pitch are read like the heading, into groups of their own; the
+// interpolation element counts only directly under "sensors", and only as
+// the exact word.
+TEST(ParseSensorFile, AttitudeGroupsAndTheInterpolationElement) {
+    const std::string attitude = sensorXml("AngleX", "deg") + sensorXml("AngleY", "rad");
+    const std::string datas = groupXml("AngleX", {angleSample(1, 2.5), angleSample(2, -1)}) +
+                              groupXml("AngleY", {angleSample(1, 0.25)}) +
+                              groupXml("AngleZ", {angleSample(1, 90)});
+    const qnworld::sensorfile::Content content = parsed(fileXml(attitude, datas));
+    ASSERT_EQ(content.sensors.size(), 2u);
+    EXPECT_EQ(content.sensors[0].kind, qnworld::sensorfile::SensorKind::eRoll);
+    EXPECT_EQ(content.sensors[1].kind, qnworld::sensorfile::SensorKind::ePitch);
+    ASSERT_EQ(content.rolls.samples.size(), 2u);
+    EXPECT_EQ(content.rolls.samples[1].angle, -1.0);
+    ASSERT_EQ(content.pitches.samples.size(), 1u);
+    EXPECT_EQ(content.pitches.samples[0].angle, 0.25);
+    EXPECT_EQ(content.angles.samples[0].angle, 90.0);
+
+    using qnworld::sensorfile::Interpolation;
+    const struct {
+        const char* name;
+        std::string sensors, datas;
+        Interpolation expected;
+    } cases[] = {
+        {"none", attitude, datas, Interpolation::eNearest},
+        {"linear", attitude + "<interpolation>linear</interpolation>", datas,
+         Interpolation::eLinear},
+        {"blanks around", "<interpolation>\n linear </interpolation>", datas,
+         Interpolation::eLinear},
+        {"nearest", "<interpolation>nearest</interpolation>", datas, Interpolation::eNearest},
+        {"another case", "<interpolation>Linear</interpolation>", datas, Interpolation::eNearest},
+        {"inside a data group", attitude,
+         "<data id=\"AngleX\"><interpolation>linear</interpolation></data>",
+         Interpolation::eNearest},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parsed(fileXml(c.sensors, c.datas)).interpolation, c.expected) << c.name;
+    }
+}
+
 TEST(ParseSensorFile, Refusals) {
     using qnworld::sensorfile::Refusal;
     const struct {

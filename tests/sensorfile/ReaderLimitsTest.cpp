@@ -47,6 +47,8 @@ TEST(ReaderLimits, SamplesPerGroupShareTheSamplesHeld) {
     EXPECT_EQ(limits::maxPlainSamplesPerGroup(3), limits::kMaxSamplesHeld / 3);
     EXPECT_EQ(sensorfile::maxSamples(false), limits::maxPlainSamplesPerGroup(2));
     EXPECT_EQ(sensorfile::maxSamples(true), limits::maxPlainSamplesPerGroup(3));
+    EXPECT_EQ(sensorfile::maxSamples(false, true), limits::maxPlainSamplesPerGroup(4));
+    EXPECT_EQ(sensorfile::maxSamples(true, true), limits::maxPlainSamplesPerGroup(5));
 }
 
 // Every group the writer writes is read on the fast path, with each sample.
@@ -56,6 +58,9 @@ TEST(ReaderLimits, TheWritersTextIsReadOnTheFastPath) {
     written.angles = {0.1, -0.2, 0.3};
     written.positions = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
     written.flags = {0, 1, 0};
+    written.rolls = {0.01, 0.02, -0.03};
+    written.pitches = {-0.04, 0.05, 0.06};
+    written.interpolateLinear = true;
     for (const int decimals : {6, sensorfile::SensorFileContent::kShortest}) {
         SCOPED_TRACE(decimals);
         written.timeDecimals = written.angleDecimals = written.positionDecimals = decimals;
@@ -69,6 +74,11 @@ TEST(ReaderLimits, TheWritersTextIsReadOnTheFastPath) {
         EXPECT_EQ(content.positions.samples.size(), 3u);
         EXPECT_EQ(content.flags.samples.size(), 3u);
         EXPECT_EQ(content.positions.samples[2].z, 9.0);
+        ASSERT_EQ(content.rolls.samples.size(), 3u);
+        ASSERT_EQ(content.pitches.samples.size(), 3u);
+        EXPECT_EQ(content.rolls.samples[2].angle, -0.03);
+        EXPECT_EQ(content.pitches.samples[1].angle, 0.05);
+        EXPECT_EQ(content.interpolation, sensorfile::Interpolation::eLinear);
     }
 }
 

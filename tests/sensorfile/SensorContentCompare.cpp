@@ -63,9 +63,11 @@ std::string contentDifference(const qnworld::sensorfile::Content& a,
         const std::string d = declarationDifference(a.sensors[i], b.sensors[i]);
         if (!d.empty()) return "sensor " + std::to_string(i) + ": " + d;
     }
-    for (const std::string& d : {groupDifference("angles", a.angles, b.angles),
-                                 groupDifference("positions", a.positions, b.positions),
-                                 groupDifference("flags", a.flags, b.flags)}) {
+    for (const std::string& d :
+         {groupDifference("angles", a.angles, b.angles),
+          groupDifference("positions", a.positions, b.positions),
+          groupDifference("flags", a.flags, b.flags), groupDifference("rolls", a.rolls, b.rolls),
+          groupDifference("pitches", a.pitches, b.pitches)}) {
         if (!d.empty()) return d;
     }
     const qnworld::sensorfile::Pps& p = a.pps;
@@ -75,6 +77,7 @@ std::string contentDifference(const qnworld::sensorfile::Content& a,
         !same(p.start, q.start) || !same(p.stop, q.stop)) {
         return "pps";
     }
+    if (a.interpolation != b.interpolation) return "interpolation";
     if (a.parseError != b.parseError) return "parse error: " + a.parseError + " / " + b.parseError;
     return "";
 }

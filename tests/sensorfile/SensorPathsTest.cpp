@@ -30,6 +30,10 @@ public:
         const int sensors = number(0, 4);
         for (int i = 0; i < sensors; ++i) out += sensor();
         if (chance(40)) out += pps();
+        if (chance(30)) {
+            out += "<interpolation>" + pick({"linear", "nearest", " linear ", "Linear", ""}) +
+                   "</interpolation>";
+        }
         out += "</sensors>\n";
         if (chance(10)) out += "<datas/>";
         out += "  <datas>\n";
@@ -75,7 +79,9 @@ private:
         return pick({"0", "1", "-1", "12.5", "1e3", "-0", "nan", "inf", "1.5x", "", "abc", " 7",
                      "99999999999", "0x10", "1e999", "2.5e-320", "4.9406564584124654e-324"});
     }
-    std::string idText() { return pick({"AngleZ", "PosXYZ", "Flag", "Other", "anglez", ""}); }
+    std::string idText() {
+        return pick({"AngleZ", "PosXYZ", "Flag", "AngleX", "AngleY", "Other", "anglez", ""});
+    }
 
     std::string sensor() {
         std::string s = "<sensor>";

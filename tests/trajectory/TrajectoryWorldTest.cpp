@@ -17,6 +17,8 @@
 #include "qnworld/qnstandin/ScanIO.h"
 #include "sensors/SensorDataMatrix.h"
 #include "sensors/SensorExternBase.h"
+#include "simulator/PointTruth.h"
+#include "simulator/PoseBound.h"
 #include "simulator/Simulator.h"
 #include "support/TestSupport.h"
 
@@ -140,8 +142,10 @@ TEST(TrajectoryWorld, WrittenFileGivesThePlugInTheSamplesOfTheText) {
     }
     testsupport::writeFile(run.path("traj.csv"), csv);
     // The simulator's sensor clock is the scanner's 10:15:30 less the offset.
+    // The nearest rule, as the simulator's own file has it, puts every
+    // point on the same sample as that file.
     runTrajectory({run.path("traj.csv"), "-o", run.sensorsBeside(), "--clock", "10:15:17.5",
-                   "--flag", "flag"});
+                   "--flag", "flag", "--poses", "nearest"});
 
     std::string error;
     std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(run.files.scan, error);
@@ -185,7 +189,7 @@ TEST(TrajectoryWorld, PpsWindowRebasesTheTimeLikeTheSimulatorsOwnFile) {
     testsupport::writeFile(run.path("traj.csv"), csv);
     const auto& window = run.truth["settings"]["flagWindow"];
     runTrajectory({run.path("traj.csv"), "-o", run.sensorsBeside(), "--pps", number(6, window[0]),
-                   number(6, window[1]), "--pps-show"});
+                   number(6, window[1]), "--pps-show", "--poses", "nearest"});
     const std::vector<Point> points = georeference(run.files.scan);
     EXPECT_LT(largestDifference(points, reference), 1e-6);
     EXPECT_GT(std::count_if(points.begin(), points.end(), red), 1000);
@@ -307,6 +311,81 @@ TEST(TrajectoryWorld, GeographicAndProjectedTrajectoriesGiveTheSameWorldPoints) 
     const double turned = largestDifference(georeference(run.files.scan), fromProjected);
     EXPECT_GT(turned, 0.05);
     EXPECT_LT(turned, 3.0 * 1.6 * kPi / 180.0);
+}
+
+// The road run's true poses as an inertial system's table (azimuth, roll
+// right side down, pitch nose up, degrees), imported with the defaults,
+// give every point of the scan its true place within the bound of the
+// interpolated pose; the columns' senses turned by the options give the
+// same; without the columns the points are off by the roll and pitch.
+TEST(TrajectoryWorld, RollAndPitchColumnsGiveTheRoadRunsPoses) {
+    qnsim::SimulationOptions o;
+    o.road = true;
+    o.speed = 20.0;
+    o.lines = 1500;
+    o.pointsPerLine = 30;
+    TempDir dir;
+    qnsim::SimulatedFiles files;
+    std::string error;
+    ASSERT_TRUE(qnsim::simulate(o, dir.path().string(), files, error)) << error;
+    const nlohmann::json truth = nlohmann::json::parse(readFile(files.truth));
+    qnsim::PointTruth points;
+    ASSERT_TRUE(points.load(files.pointTruth, o.lines, o.pointsPerLine, error)) << error;
+    const double bound = qnsim::interpolatedPoseBound(o).bound;
+
+    const struct {
+        const char* name;
+        const char* header;
+        double rollSign, pitchSign;
+        std::vector<std::string> options;
+        bool full;
+    } cases[] = {
+        {"named columns, inertial senses", "time,x,y,z,heading,roll,pitch", 1, 1, {}, true},
+        {"chosen columns, opposite senses",
+         "time,x,y,z,heading,bank,tilt",
+         -1,
+         -1,
+         {"--roll", "bank", "--pitch", "tilt", "--roll-positive", "left-down", "--pitch-positive",
+          "nose-down"},
+         true},
+        {"no attitude columns", "time,x,y,z,heading,a,b", 1, 1, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string csv = std::string(c.header) + "\n";
+        for (const auto& p : truth["trajectory"]["poses"]) {
+            csv += number(6, p[0].get<double>() + 12.5);
+            for (int axis = 1; axis <= 3; ++axis) csv += "," + number(-1, p[axis]);
+            csv += "," + number(-1, azimuthDegrees(p)) + "," +
+                   number(-1, c.rollSign * p[6].get<double>() / kDegree) + "," +
+                   number(-1, c.pitchSign * p[5].get<double>() / kDegree) + "\n";
+        }
+        testsupport::writeFile(dir.path() / "road.csv", csv);
+        std::vector<std::string> args{(dir.path() / "road.csv").string(), "-o", files.sensors,
+                                      "--clock", "10:15:17.5"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        runTrajectory(args);
+        EXPECT_NE(readFile(files.sensors).find("<interpolation>linear</interpolation>"),
+                  std::string::npos);
+
+        std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(files.scan, error);
+        ASSERT_TRUE(reader && DynamicInstall(reader.get(), false)) << error;
+        qnsim::ErrorTally tally;
+        for (std::int32_t line = reader->SkipTo(0, false); line >= 0;
+             line = reader->advanceLines(1))
+            for (std::int32_t pixel = 0; pixel < reader->Pixel(); ++pixel) {
+                qnworld::WorldPoint p{};
+                p.line = line;
+                p.pixel = pixel;
+                ASSERT_TRUE(reader->GetXYZ(pixel, p.x, p.y, p.z));
+                tally.add(points.error(p));
+            }
+        EXPECT_EQ(tally.points, static_cast<std::size_t>(o.lines * o.pointsPerLine));
+        if (c.full)
+            EXPECT_LE(tally.max, bound);
+        else
+            EXPECT_GT(tally.max, 0.1);
+    }
 }
 
 }  // namespace

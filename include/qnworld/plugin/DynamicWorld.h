@@ -128,7 +128,8 @@ public:
 
 protected:
     // Appends one sample per child element of `group` to `sensor`, of the
-    // class that `id` names ("PosXYZ", "Flag", "AngleZ"), each read by its
+    // class that `id` names ("PosXYZ", "Flag", "AngleZ", "AngleX",
+    // "AngleY"), each read by its
     // readXml; any other id is logged ("Unnown Sensor %s"). ReadSensors
     // itself reads through the sensor core and does not call it.
     void getSensorData(TiXmlElement* group, const std::string& id, SensorExternBase* sensor);

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "qnworld/Export.h"
+#include "qnworld/plugin/Motion.h"
 
 class DynamicWorld;
 class QNSLinebyline;
