@@ -6,6 +6,7 @@
 #include "cli/JsonText.h"
 #include "cloud/CloudFileInfo.h"
 #include "common/NumberText.h"
+#include "common/PrintableText.h"
 
 namespace qnworld::app {
 
@@ -78,10 +79,10 @@ std::string crsText(const cloud::CloudFileInfo& info) {
 }
 
 void printText(const cloud::CloudFileInfo& info, std::ostream& out) {
-    out << "cloud " << info.path << "\n  " << cloud::cloudKindName(info.kind) << " "
-        << info.version;
+    out << "cloud " << printableText(info.path) << "\n  " << cloud::cloudKindName(info.kind) << " "
+        << printableText(info.version);
     if (info.kind == cloud::CloudKind::ePly) {
-        out << ", " << info.encoding;
+        out << ", " << printableText(info.encoding);
     } else {
         out << ", point format " << info.pointFormat;
         if (!info.encoding.empty()) out << " (compressed)";
@@ -95,17 +96,17 @@ void printText(const cloud::CloudFileInfo& info, std::ostream& out) {
     } else {
         out << "  bounds: none\n";
     }
-    if (!info.timeBase.empty()) out << "  time: " << info.timeBase << "\n";
+    if (!info.timeBase.empty()) out << "  time: " << printableText(info.timeBase) << "\n";
     if (info.runTimeBase == "scan") {
         out << "  time base: scan time (seconds since the scan's first line)\n";
     } else if (!info.runTimeBase.empty()) {
-        out << "  time base: " << info.runTimeBase << " time (scan time + "
+        out << "  time base: " << printableText(info.runTimeBase) << " time (scan time + "
             << shortestText(info.runTimeOffset) << " s)\n";
     }
-    out << "  CRS: " << crsText(info) << "\n";
+    out << "  CRS: " << printableText(crsText(info)) << "\n";
     out << "  fields (" << info.schema.size() << ")\n";
     for (const cloud::CloudFileInfo::Field& f : info.schema)
-        out << "    " << f.name << ": " << f.type << "\n";
+        out << "    " << printableText(f.name) << ": " << printableText(f.type) << "\n";
 }
 
 }  // namespace

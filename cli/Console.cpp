@@ -2,24 +2,13 @@
 
 #include <algorithm>
 
+#include "common/PrintableText.h"
+
 namespace qnworld::app {
 
 namespace {
 
 constexpr int kBarWidth = 40;
-
-void writePrintable(std::ostream& stream, const std::string& line) {
-    static const char kHex[] = "0123456789ABCDEF";
-    for (const char c : line) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            stream << "\\x" << kHex[byte >> 4] << kHex[byte & 0xF];
-        } else {
-            stream << c;
-        }
-    }
-    stream << '\n';
-}
 
 }  // namespace
 
@@ -31,7 +20,7 @@ void Console::message(const std::string& line) { messages({line}); }
 void Console::messages(const std::vector<std::string>& lines) {
     std::lock_guard<std::mutex> lock(mutex_);
     clearLocked();
-    for (const std::string& line : lines) writePrintable(err_, line);
+    for (const std::string& line : lines) err_ << printableText(line) << '\n';
     err_.flush();
     if (progressShown_) drawLocked();
 }

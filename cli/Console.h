@@ -20,8 +20,8 @@ public:
     std::ostream& out() { return out_; }
     // One line on `err`; a newline is added. Control characters (a line
     // break or a terminal escape in a name read from a damaged file) are
-    // shown as \xNN, so a message stays one line and cannot drive the
-    // terminal.
+    // escaped by printableText, so a message stays one line and cannot drive
+    // the terminal.
     void message(const std::string& line);
     // Several such lines, written whole: no other message comes between them.
     void messages(const std::vector<std::string>& lines);

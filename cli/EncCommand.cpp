@@ -7,6 +7,7 @@
 
 #include "cli/ExitCode.h"
 #include "common/InputFile.h"
+#include "common/OutputIdentity.h"
 #include "georef/OpenScan.h"
 #include "georef/WriteProbe.h"
 #include "qnworld/encoder/EncoderExport.h"
@@ -59,11 +60,21 @@ int runEnc(const EncArgs& args, Console& console) {
     };
     std::vector<Target> targets;
     const QNScanParts& parts = reader->scanParts;
+    // An encoder file named like the scan, one of its parts or another
+    // part's encoder file (a suffix, a link) would be written over it.
+    RunFiles files;
+    files.addInput(args.scan, "scan");
+    for (const QNScanPart& part : parts.parts) files.addInput(part.fileName.c_str(), "part");
     for (std::int32_t i = std::max(parts.first, 0);
          i < parts.end && static_cast<std::size_t>(i) < parts.parts.size(); ++i) {
         const std::string path =
             encoderFileName(parts.parts[static_cast<std::size_t>(i)], args.suffix);
         targets.push_back({path, fileKind(path)});
+        files.addOutput(path, "encoder file");
+    }
+    if (!files.check(error)) {
+        console.message(kPrefix + error);
+        return eExitUsage;
     }
     const bool exported = MakeEncFile(reader.get(), args.suffix);
     bool allWritten = exported;

@@ -24,8 +24,10 @@
 #include "common/InputFile.h"
 #include "common/NumberText.h"
 #include "common/OutputIdentity.h"
+#include "common/PrintableText.h"
 #include "crs/CoordinateSystem.h"
 #include "georef/GeorefRun.h"
+#include "georef/OpenScan.h"
 #include "georef/SummaryReport.h"
 #include "qnworld/plugin/FilesBesideScan.h"
 #include "qnworld/plugin/Georeferencing.h"
@@ -263,7 +265,7 @@ CLI::Validator threadCount() {
 }
 
 // What the cloud files say beyond their points; false with the message
-// given for a --crs that names no CRS.
+// given for a --crs that names no CRS or one no header may carry.
 bool chooseCloudOptions(const GeorefArgs& args, cloud::CloudOptions& cloud, Console& console) {
     if (args.lasVersion == "1.2") cloud.lasVersion = cloud::CloudOptions::LasVersion::eV12;
     if (args.crs.empty()) return true;
@@ -271,6 +273,15 @@ bool chooseCloudOptions(const GeorefArgs& args, cloud::CloudOptions& cloud, Cons
     std::string why;
     if (!crs::resolveCoordinateSystem(args.crs, *cloud.crs, why)) {
         console.message(kPrefix + "--crs " + args.crs + ": " + why);
+        return false;
+    }
+    // The WKT goes into a PLY header line, a LAS record and the summary: a
+    // line break or an escape in its names would break the one and drive the
+    // terminal with the other.
+    if (!isPrintableText(cloud.crs->wkt) || !isPrintableText(cloud.crs->name)) {
+        console.message(kPrefix + "--crs " + args.crs +
+                        ": the coordinate system's WKT holds a control character (a line break "
+                        "or a terminal escape), which no cloud header may carry");
         return false;
     }
     return true;
@@ -373,14 +384,17 @@ CLI::App* addGeorefCommand(CLI::App& app, GeorefArgs& args) {
 }
 
 // Every file the run writes (clouds, logs, report) against every file it
-// reads (scans, sensor position files) and against each other: the clouds
+// reads (scans and their parts, sensor position files) and against each other: the clouds
 // and the report are renamed into place and the log is written over,
 // either of which would destroy what stood under that name.
 bool checkRunFiles(const GeorefArgs& args, const std::vector<ScanJob>& jobs, Console& console) {
     RunFiles files;
     const bool several = jobs.size() > 1;
     for (const ScanJob& job : jobs) {
+        const std::vector<std::string> scanParts = georef::scanFiles(job.scan);
         files.addInput(job.scan, "scan");
+        for (std::size_t i = 1; i < scanParts.size(); ++i)
+            files.addInput(scanParts[i], "part of the scan " + job.scan);
         files.addInput(
             args.strict.sensorFile.empty() ? sensorFileName(job.scan) : args.strict.sensorFile,
             "sensor position file");

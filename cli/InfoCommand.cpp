@@ -12,6 +12,7 @@
 #include "cli/FileKind.h"
 #include "cli/JsonText.h"
 #include "common/NumberText.h"
+#include "common/PrintableText.h"
 #include "georef/SensorFileCheck.h"
 #include "georef/SyncKindName.h"
 #include "georef/TimingFaultLines.h"
@@ -162,40 +163,43 @@ nlohmann::json describe(const std::string& scanPath, QNSLinebyline& reader, std:
     return j;
 }
 
+// A text field of the description, as the terminal may show it.
+std::string shown(const nlohmann::json& value) { return printableText(value.get<std::string>()); }
+
+// Every other value as the text shows it; a string escaped as shown() does.
 std::string textOf(const nlohmann::json& value) {
-    if (value.is_string()) return value.get<std::string>();
+    if (value.is_string()) return printableText(value.get<std::string>());
     if (value.is_number_float()) return shortestText(value.get<double>());
     return jsonText(value);
 }
 
 void printScan(const nlohmann::json& j, std::ostream& out) {
     const nlohmann::json& d = j["description"];
-    out << "scan " << j["scan"].get<std::string>() << "\n"
+    out << "scan " << shown(j["scan"]) << "\n"
         << "  scanner type " << d["scannerType"] << " (type word " << d["typeWord"]
         << "), acquisition mode " << d["acquisitionMode"] << "\n"
         << "  " << d["lines"] << " lines of " << d["pointsPerLine"] << " points, line record "
         << d["lineRecordSize"] << " bytes, info word " << d["infoWord"] << "\n"
-        << "  model \"" << d["model"].get<std::string>() << "\", way mode "
+        << "  model \"" << shown(d["model"]) << "\", way mode "
         << (d["wayMode"].get<bool>() ? "on" : "off") << "\n";
     if (j["header"].is_null()) {
         out << "header: none\n";
     } else {
         out << "header items (" << j["header"].size() << ")\n";
         for (const auto& [id, value] : j["header"].items())
-            out << "  " << id << " = " << textOf(value) << "\n";
+            out << "  " << printableText(id) << " = " << textOf(value) << "\n";
     }
     out << "parts (" << j["parts"].size() << ")\n";
     for (const auto& part : j["parts"]) {
-        out << "  " << part["file"].get<std::string>() << ": lines " << part["firstLine"] << " + "
+        out << "  " << shown(part["file"]) << ": lines " << part["firstLine"] << " + "
             << part["lines"] << "\n";
     }
 }
 
 void printSensor(const nlohmann::json& sensor, std::ostream& out) {
-    out << "  sensor " << sensor["id"].get<std::string>() << ": use "
-        << (sensor["use"].get<bool>() ? "yes" : "no") << ", unit \""
-        << sensor["unit"].get<std::string>() << "\" (" << sensor["unitName"].get<std::string>()
-        << "), " << sensor["samples"] << " samples";
+    out << "  sensor " << shown(sensor["id"]) << ": use "
+        << (sensor["use"].get<bool>() ? "yes" : "no") << ", unit \"" << shown(sensor["unit"])
+        << "\" (" << shown(sensor["unitName"]) << "), " << sensor["samples"] << " samples";
     if (!sensor["time"].is_null())
         out << ", time " << textOf(sensor["time"][0]) << " .. " << textOf(sensor["time"][1])
             << " s";
@@ -209,7 +213,7 @@ void printSensor(const nlohmann::json& sensor, std::ostream& out) {
         char clock[64];
         std::snprintf(clock, sizeof clock, "%02d:%02d:", sensor["sync"]["h"].get<int>(),
                       sensor["sync"]["m"].get<int>());
-        out << ", sync \"" << sensor["sync"]["kind"].get<std::string>() << "\" at " << clock
+        out << ", sync \"" << shown(sensor["sync"]["kind"]) << "\" at " << clock
             << textOf(sensor["sync"]["s"]);
     }
     out << "\n";
@@ -226,13 +230,13 @@ void printPps(const nlohmann::json& p, std::ostream& out) {
 }
 
 void printSensorFile(const nlohmann::json& s, std::ostream& out) {
-    out << "sensor file " << s["file"].get<std::string>();
+    out << "sensor file " << shown(s["file"]);
     if (!s["present"].get<bool>()) {
         out << ": none\n";
         return;
     }
     if (s.contains("error")) {
-        out << ": unreadable (" << s["error"].get<std::string>() << ")\n";
+        out << ": unreadable (" << shown(s["error"]) << ")\n";
         return;
     }
     out << "\n";
@@ -242,8 +246,8 @@ void printSensorFile(const nlohmann::json& s, std::ostream& out) {
         out << "  combined track: built against a scan (qnworld info SCAN.qns)\n";
     } else {
         out << "  combined track: " << s["combined"]["samples"] << " samples, sync "
-            << s["combined"]["sync"].get<std::string>() << ", offset "
-            << textOf(s["combined"]["offset"]) << " s\n";
+            << shown(s["combined"]["sync"]) << ", offset " << textOf(s["combined"]["offset"])
+            << " s\n";
     }
 }
 

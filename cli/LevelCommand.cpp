@@ -2,7 +2,6 @@
 
 #include <CLI/CLI.hpp>
 #include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "cli/ExitCode.h"
@@ -12,7 +11,10 @@
 #include "cloud/CloudFile.h"
 #include "cloud/CloudFormat.h"
 #include "common/AtomicFile.h"
+#include "common/OutputIdentity.h"
 #include "georef/GeorefRun.h"
+#include "georef/OpenScan.h"
+#include "qnworld/plugin/FilesBesideScan.h"
 
 namespace qnworld::app {
 
@@ -22,12 +24,6 @@ const std::string kPrefix = "qnworld level: ";
 // Metres; a centre of rotation farther from the instrument than this is no
 // levelling any more but a mistyped number.
 constexpr double kLargestZShift = 1000.0;
-
-bool sameFile(const std::string& a, const std::string& b) {
-    std::error_code ignored;
-    return std::filesystem::equivalent(a, b, ignored) ||
-           std::filesystem::absolute(a, ignored) == std::filesystem::absolute(b, ignored);
-}
 
 bool matrixAsJson(const LevelArgs& args) {
     if (!args.matrixFormat.empty()) return args.matrixFormat == "json";
@@ -45,14 +41,17 @@ bool checkOutputNames(const LevelArgs& args, Console& console) {
                         ": unknown output format (expected .ply, .las, .csv or .xyz)");
         return false;
     }
-    for (const std::string* name : {&args.output, &args.matrix}) {
-        if (!name->empty() && sameFile(*name, args.scan)) {
-            console.message(kPrefix + *name + ": the output would replace the scan");
-            return false;
-        }
-    }
-    if (!args.output.empty() && !args.matrix.empty() && sameFile(args.output, args.matrix)) {
-        console.message(kPrefix + args.matrix + ": the matrix and the cloud would be one file");
+    RunFiles files;
+    const std::vector<std::string> scanParts = georef::scanFiles(args.scan);
+    files.addInput(args.scan, "scan");
+    for (std::size_t i = 1; i < scanParts.size(); ++i)
+        files.addInput(scanParts[i], "part of the scan");
+    files.addInput(sensorFileName(args.scan), "sensor position file");
+    files.addOutput(args.output, "output");
+    files.addOutput(args.matrix, "matrix");
+    std::string error;
+    if (!files.check(error)) {
+        console.message(kPrefix + error);
         return false;
     }
     return true;

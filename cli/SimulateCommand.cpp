@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "cli/ExitCode.h"
+#include "common/OutputIdentity.h"
 
 namespace qnworld::app {
 
@@ -32,27 +33,42 @@ int runSimulate(const SimulateArgs& args, Console& console) {
         console.message("qnworld simulate: " + error);
         return eExitUsage;
     }
+    // The files are renamed into place as one set; two of their names linked
+    // to one file would leave only the last.
+    const std::string base = (args.outDir.empty() ? std::string() : args.outDir + "/") + "scan";
+    RunFiles files;
+    files.addOutput(base + ".qns", "scan");
+    files.addOutput(base + ".user.qnpos", "sensor position file");
+    files.addOutput(base + ".truth.json", "ground truth");
+    if (!args.staticScan.enabled && args.simulation.road) {
+        files.addOutput(base + ".heading.qnpos", "heading-only sensor position file");
+        files.addOutput(base + ".points.truth", "point truth");
+    }
+    if (!files.check(error)) {
+        console.message("qnworld simulate: " + error);
+        return eExitUsage;
+    }
     std::error_code ec;
     std::filesystem::create_directories(args.outDir, ec);
     if (ec) {
         console.message("qnworld simulate: cannot create " + args.outDir + ": " + ec.message());
         return eExitDataError;
     }
-    qnsim::SimulatedFiles files;
-    const bool written =
+    qnsim::SimulatedFiles written;
+    const bool simulated =
         args.staticScan.enabled
-            ? qnsim::simulateStatic(args.staticScan.options, args.outDir, files, error)
-            : qnsim::simulate(args.simulation, args.outDir, files, error);
-    if (!written) {
+            ? qnsim::simulateStatic(args.staticScan.options, args.outDir, written, error)
+            : qnsim::simulate(args.simulation, args.outDir, written, error);
+    if (!simulated) {
         console.message("qnworld simulate: " + error);
         return eExitDataError;
     }
-    console.out() << "scan " << files.scan << "\n"
-                  << "sensors " << files.sensors << "\n"
-                  << "truth " << files.truth << "\n";
-    if (!files.pointTruth.empty())
-        console.out() << "heading-only sensors " << files.headingSensors << "\n"
-                      << "point truth " << files.pointTruth << "\n";
+    console.out() << "scan " << written.scan << "\n"
+                  << "sensors " << written.sensors << "\n"
+                  << "truth " << written.truth << "\n";
+    if (!written.pointTruth.empty())
+        console.out() << "heading-only sensors " << written.headingSensors << "\n"
+                      << "point truth " << written.pointTruth << "\n";
     return eExitOk;
 }
 

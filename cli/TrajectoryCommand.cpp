@@ -1,7 +1,5 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
-#include <filesystem>
-#include <system_error>
 
 #include "cli/TrajectoryCommand.h"
 
@@ -9,6 +7,7 @@
 #include "cli/TrajectoryScans.h"
 #include "common/Angles.h"
 #include "common/AtomicFile.h"
+#include "common/OutputIdentity.h"
 #include "sensorfile/ReaderLimits.h"
 #include "sensorfile/SensorFileWriter.h"
 #include "trajectory/FormatImport.h"
@@ -364,9 +363,11 @@ int runTrajectory(const TrajectoryArgs& args, Console& console) {
         console.message(kPrefix + error);
         return eExitUsage;
     }
-    std::error_code ignored;
-    if (args.output == args.csv || std::filesystem::equivalent(args.csv, args.output, ignored)) {
-        console.message(kPrefix + args.output + ": the output would replace the trajectory");
+    RunFiles files;
+    files.addInput(args.csv, "trajectory");
+    files.addOutput(args.output, "output");
+    if (!files.check(error)) {
+        console.message(kPrefix + error);
         return eExitUsage;
     }
     std::vector<std::string> scans = args.scans;

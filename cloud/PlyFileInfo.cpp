@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <system_error>
 
 #include "cloud/CloudFileInfo.h"
 #include "common/InputFile.h"
@@ -169,8 +170,11 @@ public:
         if (w[0] == "element") {
             Element e;
             const char* last = w.size() == 3 ? w[2].data() + w[2].size() : nullptr;
-            if (!last || std::from_chars(w[2].data(), last, e.count).ptr != last)
-                return bad("element NAME COUNT");
+            // A count beyond 64 bits leaves the end pointer at the end too:
+            // only the error code tells it from a count.
+            if (!last) return bad("element NAME COUNT");
+            const auto count = std::from_chars(w[2].data(), last, e.count);
+            if (count.ec != std::errc() || count.ptr != last) return bad("element NAME COUNT");
             e.name = w[1];
             elements_.push_back(e);
             return true;
@@ -337,7 +341,8 @@ private:
             const std::string& text = w[word];
             double number = 0;
             const char* last = text.data() + text.size();
-            if (std::from_chars(text.data(), last, number).ptr != last) return bad();
+            const auto parsed = std::from_chars(text.data(), last, number);
+            if (parsed.ec != std::errc() || parsed.ptr != last) return bad();
             ++word;
             if (vertex.properties[i].countSize != 0) {
                 if (!(number >= 0) || number > static_cast<double>(w.size() - word)) return bad();

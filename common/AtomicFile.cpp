@@ -477,7 +477,16 @@ bool writeFileAtomically(const std::string& path,
 bool checkOutputFolder(const std::string& path, std::string& error) {
     const std::string folder = folderOf(path);
     struct stat status {};
-    if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    if (::stat(folder.c_str(), &status) != 0) {
+        // Only a folder that is not there does not exist: a name too long, a
+        // loop of links or a folder that may not be searched says so.
+        const int cause = errno;
+        error = cause == ENOENT || cause == ENOTDIR
+                    ? "output folder " + folder + " does not exist"
+                    : "cannot reach output folder " + folder + ": " + reason(cause);
+        return false;
+    }
+    if (!S_ISDIR(status.st_mode)) {
         error = "output folder " + folder + " does not exist";
         return false;
     }

@@ -14,13 +14,6 @@ namespace fs = std::filesystem;
 // The kernel's own bound on links followed in one lookup.
 constexpr int kMaxLinks = 40;
 
-struct Identity {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    std::string resolved;
-};
-
 // `path` made absolute, a dangling symbolic link replaced by what it points
 // at, then the existing folders' links followed and the rest folded.
 std::string resolvedPath(const std::string& path) {
@@ -38,24 +31,21 @@ std::string resolvedPath(const std::string& path) {
     return resolved.string();
 }
 
-Identity identify(const std::string& path) {
-    Identity identity;
+}  // namespace
+
+FileIdentity::FileIdentity(const std::string& path) : resolved_(resolvedPath(path)) {
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0) {
-        identity.exists = true;
-        identity.device = info.st_dev;
-        identity.inode = info.st_ino;
+        exists_ = true;
+        device_ = info.st_dev;
+        inode_ = info.st_ino;
     }
-    identity.resolved = resolvedPath(path);
-    return identity;
 }
 
-bool same(const Identity& a, const Identity& b) {
-    if (a.exists && b.exists) return a.device == b.device && a.inode == b.inode;
-    return a.resolved == b.resolved;
+bool FileIdentity::sameAs(const FileIdentity& other) const {
+    if (exists_ && other.exists_) return device_ == other.device_ && inode_ == other.inode_;
+    return resolved_ == other.resolved_;
 }
-
-}  // namespace
 
 void RunFiles::addInput(std::string path, std::string role) {
     if (!path.empty()) inputs_.push_back({std::move(path), std::move(role)});
@@ -66,10 +56,10 @@ void RunFiles::addOutput(std::string path, std::string role) {
 }
 
 bool RunFiles::check(std::string& error) const {
-    std::vector<Identity> inputs;
+    std::vector<FileIdentity> inputs;
     inputs.reserve(inputs_.size());
-    for (const Entry& input : inputs_) inputs.push_back(identify(input.path));
-    std::vector<Identity> outputs;
+    for (const Entry& input : inputs_) inputs.emplace_back(input.path);
+    std::vector<FileIdentity> outputs;
     outputs.reserve(outputs_.size());
     const auto clash = [&error](const Entry& output, const Entry& other) {
         error = output.path + ": the " + output.role + " would replace the " + other.role;
@@ -77,16 +67,18 @@ bool RunFiles::check(std::string& error) const {
         return false;
     };
     for (std::size_t i = 0; i < outputs_.size(); ++i) {
-        const Identity identity = identify(outputs_[i].path);
+        const FileIdentity identity(outputs_[i].path);
         for (std::size_t j = 0; j < inputs.size(); ++j)
-            if (same(identity, inputs[j])) return clash(outputs_[i], inputs_[j]);
+            if (identity.sameAs(inputs[j])) return clash(outputs_[i], inputs_[j]);
         for (std::size_t j = 0; j < outputs.size(); ++j)
-            if (same(identity, outputs[j])) return clash(outputs_[i], outputs_[j]);
+            if (identity.sameAs(outputs[j])) return clash(outputs_[i], outputs_[j]);
         outputs.push_back(identity);
     }
     return true;
 }
 
-bool sameFile(const std::string& a, const std::string& b) { return same(identify(a), identify(b)); }
+bool sameFile(const std::string& a, const std::string& b) {
+    return FileIdentity(a).sameAs(FileIdentity(b));
+}
 
 }  // namespace qnworld

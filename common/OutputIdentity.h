@@ -1,8 +1,27 @@
 #pragma once
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
 namespace qnworld {
+
+// What one name stands for, taken once so that many names can be compared
+// without asking the file system again: device and inode while the file
+// exists, and the resolved absolute path (see RunFiles) in any case.
+class FileIdentity {
+public:
+    explicit FileIdentity(const std::string& path);
+    // One file by RunFiles' rule: one device and inode when both exist,
+    // else one resolved path.
+    bool sameAs(const FileIdentity& other) const;
+
+private:
+    bool exists_ = false;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    std::string resolved_;
+};
 
 // The files one run reads and writes, checked against each other before the
 // run writes anything: an output renamed over an input destroys it, and two

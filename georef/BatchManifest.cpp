@@ -2,9 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <utility>
+#include <vector>
 
 #include "common/InputFile.h"
+#include "common/OutputIdentity.h"
+#include "qnworld/plugin/FilesBesideScan.h"
 
 namespace qnworld::georef {
 
@@ -27,12 +30,12 @@ std::string absoluteFrom(const fs::path& folder, const std::string& path) {
     return (folder / path).lexically_normal().string();
 }
 
-// One name for one file however it is spelled: the folders that exist are resolved, so that a
-// link or a "../" does not let two lines write the same cloud.
-std::string identity(const std::string& path) {
-    std::error_code ignored;
-    const fs::path resolved = fs::weakly_canonical(path, ignored);
-    return resolved.empty() ? path : resolved.string();
+// The line of the first of `files` that is `file`, or 0.
+std::size_t lineOf(const FileIdentity& file,
+                   const std::vector<std::pair<FileIdentity, std::size_t>>& files) {
+    for (const auto& [other, line] : files)
+        if (file.sameAs(other)) return line;
+    return 0;
 }
 
 bool knownCloudExtension(const std::string& path) {
@@ -70,23 +73,37 @@ public:
         if (check(item)) items.push_back(std::move(item));
     }
 
-    // Outputs named twice or naming a scan, once every line is known.
+    // Outputs named twice or naming a scan or sensor position file, once every line is known:
+    // compared by RunFiles' rule, so that a link, a hard link or a "../" does not let a line
+    // write over what another reads or writes.
     void checkOutputs(const std::vector<BatchItem>& items) {
-        std::map<std::string, std::size_t> scans;
-        for (const BatchItem& item : items) scans.emplace(identity(item.scan), item.line);
-        std::map<std::string, std::size_t> outputs;
+        std::vector<std::pair<FileIdentity, std::size_t>> scans;
+        std::vector<std::pair<FileIdentity, std::size_t>> sensors;
         for (const BatchItem& item : items) {
-            const std::string id = identity(item.output);
-            const auto scan = scans.find(id);
-            if (scan != scans.end()) {
+            scans.emplace_back(FileIdentity(item.scan), item.line);
+            sensors.emplace_back(
+                FileIdentity(item.sensors.empty() ? sensorFileName(item.scan) : item.sensors),
+                item.line);
+        }
+        std::vector<std::pair<FileIdentity, std::size_t>> outputs;
+        for (const BatchItem& item : items) {
+            const FileIdentity output(item.output);
+            if (const std::size_t scan = lineOf(output, scans)) {
                 fail(item.line, item.output + ": the output would replace the scan of line " +
-                                    std::to_string(scan->second));
+                                    std::to_string(scan));
                 continue;
             }
-            const auto [first, fresh] = outputs.emplace(id, item.line);
-            if (!fresh)
-                fail(item.line,
-                     item.output + ": also the output of line " + std::to_string(first->second));
+            if (const std::size_t sensor = lineOf(output, sensors)) {
+                fail(item.line, item.output +
+                                    ": the output would replace the sensor position file of line " +
+                                    std::to_string(sensor));
+                continue;
+            }
+            if (const std::size_t first = lineOf(output, outputs)) {
+                fail(item.line, item.output + ": also the output of line " + std::to_string(first));
+                continue;
+            }
+            outputs.emplace_back(output, item.line);
         }
     }
 

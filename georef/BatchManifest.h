@@ -19,7 +19,8 @@ struct BatchItem {
 // relative path is taken from the manifest's folder. Every fault found goes to `errors`, one
 // line each ("MANIFEST:LINE: what"), before anything is run: a line of more than three fields
 // or without a scan, a scan or sensor position file that is not there, an output of an unknown
-// format, an output named twice or naming a scan of the manifest. True when there was none.
+// format, an output named twice or naming a scan or sensor position file of the manifest (one
+// file however spelled, as RunFiles compares). True when there was none.
 bool readBatchManifest(const std::string& path, std::vector<BatchItem>& items,
                        std::vector<std::string>& errors);
 

@@ -28,4 +28,16 @@ std::shared_ptr<const qnstandin::OpenedScan> openScanFiles(const std::string& pa
     return files;
 }
 
+std::vector<std::string> scanFiles(const std::string& path) {
+    std::vector<std::string> files{path};
+    std::string ignored;
+    const std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(path, ignored);
+    if (!reader) return files;
+    for (const QNScanPart& part : reader->scanParts.parts) {
+        const std::string name = part.fileName.c_str();
+        if (name != path) files.push_back(name);
+    }
+    return files;
+}
+
 }  // namespace qnworld::georef

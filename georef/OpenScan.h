@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "qnworld/qns/QNSLinebyline.h"
 #include "qnworld/qnstandin/ScanIO.h"
@@ -17,5 +18,10 @@ std::unique_ptr<QNSLinebyline> openScanFile(const std::string& path, std::string
 // or checks at the end that they did not change (qnstandin::openScanFiles).
 std::shared_ptr<const qnstandin::OpenedScan> openScanFiles(const std::string& path,
                                                            std::string& error);
+
+// The files a run reads for the scan at `path`: the scan itself and, for a
+// multi-part scan, each part file it lists (the reader's scanParts). Only
+// the scan when it cannot be opened: the run that reads it reports why.
+std::vector<std::string> scanFiles(const std::string& path);
 
 }  // namespace qnworld::georef

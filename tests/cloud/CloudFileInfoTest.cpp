@@ -470,6 +470,11 @@ TEST_F(CloudFileInfoTest, MalformedPlyHeadersNameTheLine) {
         {"ply\nformat binary 1.0\nend_header\n", "header line 2: expected format"},
         {"ply\nformat ascii 1.0\nproperty float x\nend_header\n", "an element line before"},
         {"ply\nformat ascii 1.0\nelement vertex -1\nend_header\n", "element NAME COUNT"},
+        // Numbers out of range: from_chars reads to their end, and fails.
+        {"ply\nformat ascii 1.0\nelement vertex 18446744073709551616\nend_header\n",
+         "element NAME COUNT"},
+        {"ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nend_header\n1e999\n",
+         "vertex 0: expected 1 values"},
         {"ply\nformat ascii 1.0\nelement vertex 1\nproperty quad x\nend_header\n",
          "property TYPE NAME"},
         {"ply\nformat ascii 1.0\nelement face 0\nend_header\n", "no vertex element"},

@@ -209,6 +209,29 @@ TEST_F(AtomicFileTest, ErrorsNameTheTargetAndTheReason) {
     EXPECT_EQ(namesIn(dir_.path()), std::set<std::string>{"taken"});
 }
 
+// An output folder is said not to exist only when it is not there; any other
+// cause of a failed look-up is named.
+TEST_F(AtomicFileTest, AnOutputFolderThatCannotBeReachedIsNamedWithTheCause) {
+    testsupport::writeFile(path("plain"), "x");
+    fs::create_symlink("loop2", path("loop1"));
+    fs::create_symlink("loop1", path("loop2"));
+    const std::string tooLong = path(std::string(300, 'n'));
+    const struct {
+        std::string output, error;
+    } cases[] = {
+        {path("none/out.ply"), "output folder " + path("none") + " does not exist"},
+        {path("plain/out.ply"), "output folder " + path("plain") + " does not exist"},
+        {tooLong + "/out.ply", "cannot reach output folder " + tooLong + ": File name too long"},
+        {path("loop1/out.ply"),
+         "cannot reach output folder " + path("loop1") + ": Too many levels of symbolic links"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(qnworld::checkOutputFolder(c.output, error)) << c.output;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
 // A name at the file system's limit still has a temporary beside it.
 TEST_F(AtomicFileTest, LongestLegalNameCanBeWritten) {
     const std::string name(255, 'n');

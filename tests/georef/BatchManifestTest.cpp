@@ -21,6 +21,8 @@ protected:
         fs::create_directories(dir_.path() / "day one");
         for (const char* name : {"a.qns", "b.qns", "day one/c d.qns", "track.qnpos", "odd.ply"})
             testsupport::writeFile(dir_.path() / name, "scan bytes");
+        fs::create_symlink("a.qns", dir_.path() / "link.ply");
+        fs::create_hard_link(dir_.path() / "a.qns", dir_.path() / "hard.ply");
     }
     std::string at(const std::string& name) const {
         return (dir_.path() / name).lexically_normal().string();
@@ -76,6 +78,13 @@ TEST_F(BatchManifestTest, EachFaultIsOneLineNamingTheManifestLine) {
         // A scan that carries a cloud's extension.
         {"odd.ply\todd cloud.ply\nb.qns\todd.ply\n",
          {"2: " + at("odd.ply") + ": the output would replace the scan of line 1"}},
+        // One file however spelled: a link, a hard link, a sensor position file.
+        {"a.qns\nb.qns\tlink.ply\n",
+         {"2: " + at("link.ply") + ": the output would replace the scan of line 1"}},
+        {"a.qns\nb.qns\thard.ply\n",
+         {"2: " + at("hard.ply") + ": the output would replace the scan of line 1"}},
+        {"a.qns\tx.ply\todd.ply\nb.qns\t.//odd.ply\n",
+         {"2: " + at("odd.ply") + ": the output would replace the sensor position file of line 1"}},
         // All faults are found in one reading, not only the first.
         {"missing.qns\na.qns\tz.ply\tq\tr\nb.qns\tz.ply\na.qns\tz.ply\n",
          {"1: " + at("missing.qns") + ": no such scan",
