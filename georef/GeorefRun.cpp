@@ -81,9 +81,10 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
     summary.maxGap = options.strict.maxGap;
     summary.allowFallingTimes = options.strict.allowFallingTimes;
 
-    const std::shared_ptr<const qnstandin::OpenedScan> files = openScanFiles(scanPath, error);
+    const std::shared_ptr<const qnworld::standin::OpenedScan> files =
+        openScanFiles(scanPath, error);
     if (!files) return false;
-    std::unique_ptr<QNSLinebyline> reader = qnstandin::readerOf(files, error);
+    std::unique_ptr<QNSLinebyline> reader = qnworld::standin::readerOf(files, error);
     if (!reader) return false;
     summary.lines = reader->Lines();
     summary.pointsPerLine = reader->Pixel();
@@ -134,7 +135,7 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
         workers > 0 ? readSplit(split, workers, lines, output, summary.tally, error)
                     : readInOrder(lines, 0, summary.lines, scanPath, output, summary.tally, error);
     // A file overwritten in place while it was read gives a mixed cloud.
-    if (!read || !qnstandin::unchangedSinceOpened(*files, error)) return false;
+    if (!read || !qnworld::standin::unchangedSinceOpened(*files, error)) return false;
     recordMotion(*world, options.motion, summary);
     return checkCloud(summary, options.strict, warnings, error);
 }

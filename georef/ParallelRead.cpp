@@ -48,7 +48,7 @@ struct WorkerScan {
 // sensor position file: the world is bound from the main world's parse.
 bool setUp(const SplitScan& scan, WorkerScan& worker) {
     std::string ignored;
-    worker.reader = qnstandin::readerOf(scan.files, ignored);
+    worker.reader = qnworld::standin::readerOf(scan.files, ignored);
     if (!worker.reader || worker.reader->Lines() != scan.lines ||
         worker.reader->Pixel() != scan.pixels)
         return false;
