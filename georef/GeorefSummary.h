@@ -5,6 +5,7 @@
 
 #include "georef/Interval.h"
 #include "georef/LineTally.h"
+#include "georef/TrajectoryChecks.h"
 #include "qnworld/plugin/Georeferencing.h"
 
 namespace qnworld::georef {
@@ -28,6 +29,9 @@ struct GeorefSummary {
     // First and last sample, sensor time base; empty unless the track is
     // synchronised and has samples.
     Interval sampleTime;
+    // The holes of the combined track, their points in tally.pointsInHoles;
+    // the summary and the report list them when there are any.
+    TrajectoryHoles holes;
     // The gap limit the run had (infinite: none); the points it left out
     // are tally.pointsBeyondMaxGap.
     double maxGap = std::numeric_limits<double>::infinity();
