@@ -25,6 +25,7 @@ StepRates stepRates(const std::vector<double>& times,
     const bool turns = headings.size() == times.size();
     for (std::size_t i = 1; i < times.size(); ++i) {
         const double span = times[i] - times[i - 1];
+        if (span < 0.0) return {};
         if (!std::isfinite(span) || !(span > 0.0)) continue;
         if (moves) {
             const std::array<double, 3>& a = positions[i - 1];

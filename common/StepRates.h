@@ -19,9 +19,9 @@ inline constexpr double kPlausibleTurnRate = kPi;
 inline constexpr double kSlowestPlausibleMotion = 0.1;
 
 struct StepRate {
-    double fastest = 0.0;        // the largest rate between two samples
-    std::size_t fastestStep = 0; // from sample fastestStep to the next
-    std::size_t stepsOver = 0;   // steps above the plausible bound
+    double fastest = 0.0;         // the largest rate between two samples
+    std::size_t fastestStep = 0;  // from sample fastestStep to the next
+    std::size_t stepsOver = 0;    // steps above the plausible bound
 };
 
 struct StepRates {
@@ -32,7 +32,8 @@ struct StepRates {
 // Over the steps between neighbouring samples whose times are finite and
 // rise; `positions` or `headings` may be empty (no speed, no turn), else
 // they hold one value for each time. Steps over kPlausibleSpeed and
-// kPlausibleTurnRate are counted.
+// kPlausibleTurnRate are counted. Times that fall back anywhere leave the
+// neighbours unknown: no rates (all zero).
 StepRates stepRates(const std::vector<double>& times,
                     const std::vector<std::array<double, 3>>& positions,
                     const std::vector<double>& headings);

@@ -17,8 +17,8 @@ namespace {
 // test of these checks.
 const char* const kKnownIds[] = {"AngleZ", "PosXYZ", "Flag", "AngleX", "AngleY"};
 const char* const kAngleUnits[] = {"deg", "DEG", "decree", "rad", "RAD", "Rad"};
-const char* const kLengthUnits[] = {"m",  "M",  "meter", "mm",        "MM",
-                                    "milimeter", "cm", "CM", "centimeter"};
+const char* const kLengthUnits[] = {"m",         "M",  "meter", "mm",        "MM",
+                                    "milimeter", "cm", "CM",    "centimeter"};
 
 std::string lower(const std::string& text) {
     std::string out = text;
@@ -38,8 +38,8 @@ std::size_t editDistance(const std::string& a, const std::string& b) {
         row[0] = i;
         for (std::size_t j = 1; j <= y.size(); ++j) {
             const std::size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1,
-                               diagonal + (x[i - 1] == y[j - 1] ? 0 : 1)});
+            row[j] =
+                std::min({row[j] + 1, row[j - 1] + 1, diagonal + (x[i - 1] == y[j - 1] ? 0 : 1)});
             diagonal = above;
         }
     }
@@ -95,8 +95,8 @@ SensorNameFindings checkSensorNames(const SensorFileReport& report, const std::s
         }
         if (sensor.id == "Flag" || sensor.unitCode != 0 || sensor.unit.empty()) continue;
         const bool angle = isAngleId(sensor.id);
-        const char* unit = angle ? nearest(sensor.unit, kAngleUnits)
-                                 : nearest(sensor.unit, kLengthUnits);
+        const char* unit =
+            angle ? nearest(sensor.unit, kAngleUnits) : nearest(sensor.unit, kLengthUnits);
         const std::string takenAs = angle ? "radians" : "metres";
         if (unit != nullptr) {
             findings.errors.push_back(place + ": unit " + quoted(sensor.unit) +

@@ -43,9 +43,11 @@ std::string stepText(const std::vector<TrackPose>& poses, std::size_t step) {
 TrajectoryHoles findHoles(const std::vector<TrackPose>& poses) {
     TrajectoryHoles found;
     std::vector<double> intervals;
-    for (std::size_t i = 1; i < poses.size(); ++i)
+    for (std::size_t i = 1; i < poses.size(); ++i) {
+        if (poses[i].time < poses[i - 1].time) return found;
         if (rises(poses[i - 1].time, poses[i].time))
             intervals.push_back(poses[i].time - poses[i - 1].time);
+    }
     if (intervals.empty()) return found;
     std::vector<double> sorted = intervals;
     const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
@@ -84,8 +86,8 @@ std::vector<std::string> implausibleMotion(const std::vector<TrackPose>& poses,
         if (heading != nullptr) headings.push_back(pose.heading);
     }
     const StepRates rates = stepRates(times, positions, headings);
-    const std::string where = printableText(scanPath) + ": sensor position file " +
-                              printableText(path) + ": ";
+    const std::string where =
+        printableText(scanPath) + ": sensor position file " + printableText(path) + ": ";
     std::vector<std::string> lines;
     if (position != nullptr) {
         const std::string unit = "\"" + printableText(position->unit) + "\"";
@@ -93,13 +95,12 @@ std::vector<std::string> implausibleMotion(const std::vector<TrackPose>& poses,
                                position->unit == "milimeter" || position->unit == "cm" ||
                                position->unit == "CM" || position->unit == "centimeter";
         if (rates.speed.stepsOver > 0) {
-            lines.push_back(where + "the platform moves at up to " +
-                            fixed(rates.speed.fastest, 1) + " m/s " +
-                            stepText(poses, rates.speed.fastestStep) + " (" +
-                            std::to_string(rates.speed.stepsOver) + " steps above 100 m/s): " +
-                            (smallUnit ? "are the positions in " + unit + " at all?"
-                                       : "positions in millimetres or centimetres declared as " +
-                                             unit + "?"));
+            lines.push_back(
+                where + "the platform moves at up to " + fixed(rates.speed.fastest, 1) + " m/s " +
+                stepText(poses, rates.speed.fastestStep) + " (" +
+                std::to_string(rates.speed.stepsOver) + " steps above 100 m/s): " +
+                (smallUnit ? "are the positions in " + unit + " at all?"
+                           : "positions in millimetres or centimetres declared as " + unit + "?"));
         } else if (smallUnit && rates.speed.fastest > 0.0 &&
                    rates.speed.fastest < kSlowestPlausibleMotion) {
             lines.push_back(where + "the platform never moves faster than " +
@@ -108,15 +109,13 @@ std::vector<std::string> implausibleMotion(const std::vector<TrackPose>& poses,
         }
     }
     if (heading != nullptr && rates.turn.stepsOver > 0) {
-        lines.push_back(where + "the heading turns at up to " +
-                        fixed(rates.turn.fastest * kRadToDeg, 1) + " degrees a second " +
-                        stepText(poses, rates.turn.fastestStep) + " (" +
-                        std::to_string(rates.turn.stepsOver) +
-                        " steps above 180): " +
-                        (inDegrees(*heading) ? "are the angles in \"" +
-                                                   printableText(heading->unit) + "\" at all?"
-                                             : "angles in degrees declared as \"" +
-                                                   printableText(heading->unit) + "\"?"));
+        lines.push_back(
+            where + "the heading turns at up to " + fixed(rates.turn.fastest * kRadToDeg, 1) +
+            " degrees a second " + stepText(poses, rates.turn.fastestStep) + " (" +
+            std::to_string(rates.turn.stepsOver) + " steps above 180): " +
+            (inDegrees(*heading)
+                 ? "are the angles in \"" + printableText(heading->unit) + "\" at all?"
+                 : "angles in degrees declared as \"" + printableText(heading->unit) + "\"?"));
     }
     return lines;
 }

@@ -26,7 +26,8 @@ struct TrajectoryHoles {
     std::vector<TrajectoryHole> holes;  // in time order
 };
 
-// The holes of `poses` (the combined track's, in track order).
+// The holes of `poses` (the combined track's, in track order); none when
+// their times fall back anywhere, as no hole is known between them then.
 TrajectoryHoles findHoles(const std::vector<TrackPose>& poses);
 
 // The index of the hole that holds `sensorTime` (strictly between its two
