@@ -60,7 +60,7 @@ void holeWarning(const GeorefSummary& s, std::vector<std::string>& warnings) {
                        std::to_string(total) + " points lie in holes of the trajectory, " +
                        std::to_string(inside[fullest]) + " of them in the " +
                        derivedSeconds(hole.length) + " after the sample at " +
-                       derivedSeconds(hole.start) + "; no sample near them in time places them");
+                       derivedSeconds(hole.start) + "; they take the nearest sample");
 }
 
 }  // namespace
