@@ -12,9 +12,11 @@ namespace qnworld::georef {
 namespace {
 
 // The ids the reader knows, and the unit spellings it knows for each kind
-// of value (a flag's unit plays no part). Kept with the reader's
-// (sensorfile/SensorKind.h, sensorfile/SensorUnitNames.cpp) by the table
-// test of these checks.
+// of value (a flag's unit plays no part): those of sensorfile/SensorKind.h
+// and sensorfile/SensorUnitNames.cpp, which the run engine's layer does not
+// reach. A name the reader knows never comes here (the report marks it
+// known, or gives its unit a code), so a list that fell behind the reader's
+// would only miss a hint, never refuse a good file.
 const char* const kKnownIds[] = {"AngleZ", "PosXYZ", "Flag", "AngleX", "AngleY"};
 const char* const kAngleUnits[] = {"deg", "DEG", "decree", "rad", "RAD", "Rad"};
 const char* const kLengthUnits[] = {"m",         "M",  "meter", "mm",        "MM",
