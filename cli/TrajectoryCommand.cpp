@@ -269,7 +269,7 @@ void warnings(const TrajectoryArgs& args, const traj::ImportPlan& plan,
             ": check --to, and that latitude and longitude are not swapped");
     for (const std::string& line :
          traj::implausibleImport(plan.content, args.choices.unit, args.choices.angleUnit, args.csv))
-        console.message(kPrefix + "warning: " + line);
+        console.message(std::string(kPrefix).append("warning: ").append(line));
 }
 
 // One file for each scan, with the samples of its span and the margin.

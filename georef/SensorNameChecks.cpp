@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstddef>
 #include <iterator>
+#include <utility>
 
 #include "common/PrintableText.h"
 
@@ -99,16 +100,22 @@ SensorNameFindings checkSensorNames(const SensorFileReport& report, const std::s
         const bool angle = isAngleId(sensor.id);
         const char* unit =
             angle ? nearest(sensor.unit, kAngleUnits) : nearest(sensor.unit, kLengthUnits);
-        const std::string takenAs = angle ? "radians" : "metres";
+        std::string line = place;
+        line += ": unit ";
+        line += quoted(sensor.unit);
+        line += " is not one the reader knows";
+        const char* takenAs = angle ? "radians" : "metres";
         if (unit != nullptr) {
-            findings.errors.push_back(place + ": unit " + quoted(sensor.unit) +
-                                      " is not one the reader knows, so its values would be "
-                                      "taken as " +
-                                      takenAs + "; did you mean \"" + unit + "\"?");
+            line += ", so its values would be taken as ";
+            line += takenAs;
+            line += "; did you mean \"";
+            line += unit;
+            line += "\"?";
+            findings.errors.push_back(std::move(line));
         } else {
-            findings.notes.push_back(place + ": unit " + quoted(sensor.unit) +
-                                     " is not one the reader knows; its values are taken as " +
-                                     takenAs);
+            line += "; its values are taken as ";
+            line += takenAs;
+            findings.notes.push_back(std::move(line));
         }
     }
     return findings;
