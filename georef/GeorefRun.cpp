@@ -76,6 +76,24 @@ void judgeTrajectory(const DynamicWorld& world, const RunSensorFile& sensors,
         warnings.push_back(std::move(line));
 }
 
+// The samples around the written points' times, evenly thinned.
+std::vector<TrackPose> trackPathOf(const DynamicWorld& world, const GeorefSummary& summary) {
+    const std::vector<TrackPose> poses = trackPoses(world);
+    const Interval& scanTime = summary.tally.scanTime;
+    if (poses.empty() || scanTime.empty()) return {};
+    const double first = scanTime.min + summary.track.syncOffset;
+    const double last = scanTime.max + summary.track.syncOffset;
+    std::size_t begin = 0, end = poses.size();
+    while (begin + 1 < poses.size() && poses[begin + 1].time <= first) ++begin;
+    while (end > begin + 1 && poses[end - 2].time >= last) --end;
+    const std::size_t count = end - begin;
+    const std::size_t step = (count + kTrackPathPoints - 1) / kTrackPathPoints;
+    std::vector<TrackPose> path;
+    for (std::size_t i = begin; i < end; i += step) path.push_back(poses[i]);
+    if ((count - 1) % step != 0) path.push_back(poses[end - 1]);
+    return path;
+}
+
 std::string describeType(const QNSLinebyline& reader) {
     return std::to_string(reader.scanInfo.scannerType());
 }
@@ -169,6 +187,7 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
     // A file overwritten in place while it was read gives a mixed cloud.
     if (!read || !qnworld::standin::unchangedSinceOpened(*files, error)) return false;
     recordMotion(*world, options.motion, summary);
+    if (options.keepTrackPath) summary.trackPath = trackPathOf(*world, summary);
     return checkCloud(summary, options.strict, warnings, error);
 }
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "georef/Interval.h"
 #include "georef/LineTally.h"
@@ -9,6 +10,8 @@
 #include "qnworld/plugin/Georeferencing.h"
 
 namespace qnworld::georef {
+
+inline constexpr std::size_t kTrackPathPoints = 4096;
 
 // What one georeferencing run found; times in seconds. The scan time base
 // counts from the scan's first line; the sensor time base is the one of the
@@ -32,6 +35,10 @@ struct GeorefSummary {
     // The holes of the combined track, their points in tally.pointsInHoles;
     // the summary and the report list them when there are any.
     TrajectoryHoles holes;
+    // With GeorefOptions::keepTrackPath: the positions of the combined
+    // track's samples over the written points' time span (and the one
+    // before and after), at most kTrackPathPoints of them evenly picked.
+    std::vector<TrackPose> trackPath;
     // The gap limit the run had (infinite: none); the points it left out
     // are tally.pointsBeyondMaxGap.
     double maxGap = std::numeric_limits<double>::infinity();

@@ -230,32 +230,40 @@ void plateText(cairo_t* cr, double x, double y, const std::string& s, bool centr
 }
 
 // Round coordinates along the map's bottom (x) and left (y) edges, in the
-// cloud's units, the last of each axis with the unit.
+// cloud's units, the last label of each axis with the unit. A label too
+// near a corner is left out, its tick kept.
 void drawCoordinates(cairo_t* cr, const MapFrame& f) {
     const double top = kPreviewTitleHeight, bottom = top + f.height;
     const double step = roundLength(std::max(f.maxX - f.minX, f.maxY - f.minY) / 6.0);
     cairo_set_line_width(cr, 1.0);
-    const double lastX = std::floor(f.maxX / step) * step;
+    const auto columnOf = [&](double k) { return std::round((k * step - f.minX) * f.scale) + 0.5; };
+    const auto rowOf = [&](double k) {
+        return top + std::round((f.maxY - k * step) * f.scale) + 0.5;
+    };
+    const auto labelledColumn = [&](double x) { return x > 24 && x < f.width - 40; };
+    const auto labelledRow = [&](double y) { return y > top + 14 && y < bottom - 24; };
+    double lastX = 0.0, lastY = 0.0;
+    for (double k = std::ceil(f.minX / step); k * step <= f.maxX; k += 1.0)
+        if (labelledColumn(columnOf(k))) lastX = k;
+    for (double k = std::ceil(f.minY / step); k * step <= f.maxY; k += 1.0)
+        if (labelledRow(rowOf(k))) lastY = k;
     for (double k = std::ceil(f.minX / step); k * step <= f.maxX; k += 1.0) {
-        const double x = std::round((k * step - f.minX) * f.scale) + 0.5;
+        const double x = columnOf(k);
         cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
         cairo_move_to(cr, x, bottom);
         cairo_line_to(cr, x, bottom - 8);
         cairo_stroke(cr);
-        const bool last = k * step >= lastX;
-        if (x > 24 && x < f.width - 40)
-            plateText(cr, x, bottom - 12, label(k * step) + (last ? " m" : ""), true);
+        if (labelledColumn(x))
+            plateText(cr, x, bottom - 12, label(k * step) + (k == lastX ? " m" : ""), true);
     }
-    const double lastY = std::floor(f.maxY / step) * step;
     for (double k = std::ceil(f.minY / step); k * step <= f.maxY; k += 1.0) {
-        const double y = top + std::round((f.maxY - k * step) * f.scale) + 0.5;
+        const double y = rowOf(k);
         cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
         cairo_move_to(cr, 0, y);
         cairo_line_to(cr, 8, y);
         cairo_stroke(cr);
-        const bool last = k * step >= lastY;
-        if (y > top + 14 && y < bottom - 24)
-            plateText(cr, 12, y + 4, label(k * step) + (last ? " m" : ""), false);
+        if (labelledRow(y))
+            plateText(cr, 12, y + 4, label(k * step) + (k == lastY ? " m" : ""), false);
     }
 }
 
