@@ -32,8 +32,8 @@ std::string spanArithmetic(const GeorefSummary& s) {
     std::string offsetText;
     appendFixed(offsetText, offset, 3);
     return "scan clock " + timeSpan(s.tally.scanTime.min, s.tally.scanTime.max) + " + offset " +
-           offsetText + " s = " +
-           timeSpan(s.tally.scanTime.min + offset, s.tally.scanTime.max + offset) +
+           offsetText +
+           " s = " + timeSpan(s.tally.scanTime.min + offset, s.tally.scanTime.max + offset) +
            " in sensor time, samples " + timeSpan(s.sampleTime.min, s.sampleTime.max);
 }
 
