@@ -131,7 +131,7 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
     split.trackSamples = static_cast<std::uint64_t>(summary.track.sampleCount);
     const int workers = options.threads > 1 ? splitWorkers(split) : 0;
     const bool read =
-        workers > 0 ? readSplit(split, workers, lines, output, summary.tally, error)
+        workers > 0 ? readSplit(split, workers, lines, output, summary.tally, warnings, error)
                     : readInOrder(lines, 0, summary.lines, scanPath, output, summary.tally, error);
     // A file overwritten in place while it was read gives a mixed cloud.
     if (!read || !qnstandin::unchangedSinceOpened(*files, error)) return false;
