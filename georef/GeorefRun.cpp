@@ -8,6 +8,7 @@
 #include "georef/LineTally.h"
 #include "georef/OpenScan.h"
 #include "georef/ParallelRead.h"
+#include "georef/PluginLog.h"
 #include "georef/RunSensorFile.h"
 #include "georef/SensorFileCheck.h"
 #include "georef/WorldLineReader.h"
@@ -135,6 +136,7 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
                     : readInOrder(lines, 0, summary.lines, scanPath, output, summary.tally, error);
     // A file overwritten in place while it was read gives a mixed cloud.
     if (!read || !qnstandin::unchangedSinceOpened(*files, error)) return false;
+    if (!finishPluginLog(*world, scanPath, error)) return false;
     recordMotion(*world, options.motion, summary);
     return checkCloud(summary, options.strict, warnings, error);
 }

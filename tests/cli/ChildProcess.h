@@ -28,11 +28,13 @@ struct ResourceLimit {
 };
 
 // Starts QNWORLD_CLI_EXECUTABLE with `args`; its stdout and stderr go to
-// `outFile` and `errFile`, its stdin is /dev/null; it runs under `limits`.
-// RLIMIT_FSIZE makes writes past that many bytes of a file fail (EFBIG),
-// as a disk that fills up would.
+// `outFile` and `errFile`, its stdin is /dev/null; it runs under `limits`,
+// in `folder` when one is given. RLIMIT_FSIZE makes writes past that many
+// bytes of a file fail (EFBIG), as a disk that fills up would; it holds for
+// `errFile` too.
 inline pid_t startTool(const std::vector<std::string>& args, const std::string& outFile,
-                       const std::string& errFile, const std::vector<ResourceLimit>& limits) {
+                       const std::string& errFile, const std::vector<ResourceLimit>& limits,
+                       const std::string& folder = {}) {
     std::vector<std::string> all = {QNWORLD_CLI_EXECUTABLE};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -47,6 +49,7 @@ inline pid_t startTool(const std::vector<std::string>& args, const std::string& 
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(127);
         for (const ResourceLimit& limit : limits) {
             if (limit.resource == RLIMIT_FSIZE) ::signal(SIGXFSZ, SIG_IGN);
             const rlimit value{limit.value, limit.value};

@@ -132,4 +132,54 @@ TEST_F(WriteFailures, CarryTheSystemsReason) {
     }
 }
 
+// Names relative to the scan's folder keep the message shorter than the
+// log, so that the limit that cuts the log leaves the message whole. The text
+// cloud is held in its writer's buffer until it closes, after the log is
+// finished.
+TEST_F(WriteFailures, ALogThatCannotBeWrittenFailsTheRun) {
+    const fs::path folder = fs::path(scan_).parent_path();
+    const std::string scan = fs::path(scan_).filename().string();
+    fs::remove(folder / "scan.log");
+    const std::string err = (dir_ / "err.txt").string();
+    const clitest::ChildRun child = clitest::waitTool(
+        clitest::startTool({"georef", scan, "--log", "-o", "cloud.xyz", "--no-progress"},
+                           "/dev/null", err, {{RLIMIT_FSIZE, 100}}, folder.string()),
+        60.0);
+    EXPECT_EQ(child.exitCode, 1);
+    EXPECT_EQ(
+        testsupport::readFile(err),
+        "qnworld georef: " + scan + ": cannot write the plug-in's log scan.log: File too large\n");
+    EXPECT_FALSE(fs::exists(folder / "cloud.xyz"));
+}
+
+// The plug-in empties its log when it opens it; the tool puts the last good
+// one back when the run fails, whatever failed.
+TEST_F(WriteFailures, AFailedRunKeepsThePreviousLog) {
+    const std::string log = fs::path(scan_).replace_extension(".log").string();
+    const std::string cloud = (dir_ / "kept.ply").string();
+    const std::vector<std::string> args = {"georef", scan_, "--log", "-o", cloud, "--no-progress"};
+    const struct {
+        const char* name;
+        rlim_t limit;
+    } cases[] = {
+        {"the log cannot be written", 100},
+        {"the cloud cannot be written", 64 * 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(log);
+        ASSERT_EQ(clitest::runTool(args).exitCode, 0);
+        const std::string good = testsupport::readFile(log);
+        ASSERT_FALSE(good.empty());
+        const auto [code, line] = run(args, "/dev/null", c.limit);
+        EXPECT_EQ(code, 1) << line;
+        EXPECT_EQ(testsupport::readFile(log), good);
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(fs::path(log).parent_path()))
+            if (entry.path().filename().string().rfind(".scan.log", 0) == 0)
+                left.push_back(entry.path().string());
+        EXPECT_TRUE(left.empty()) << left.front();
+    }
+}
+
 }  // namespace
