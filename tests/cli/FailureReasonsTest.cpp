@@ -66,6 +66,28 @@ TEST(FailureReasons, AScanWithoutUsablePointsSaysWhy) {
     }
 }
 
+// A command that runs out of memory names itself and the files it was
+// given. `level` holds a static scan's points whole: 3 million of them do not
+// fit in 70 MiB of address space.
+TEST(FailureReasons, RunningOutOfMemoryNamesTheCommandAndItsFiles) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address limit";
+#endif
+    const testsupport::TempDir scratch;
+    const fs::path& dir = scratch.path();
+    ASSERT_EQ(runTool({"simulate", dir.string(), "--static", "--lines", "3000", "--points", "1000"})
+                  .exitCode,
+              0);
+    const std::string scan = (dir / "scan.qns").string();
+    const std::string err = (dir / "err.txt").string();
+    const clitest::ChildRun child = clitest::waitTool(
+        clitest::startTool({"level", scan, "-o", (dir / "level.ply").string()},
+                           (dir / "out.txt").string(), err, {{RLIMIT_AS, rlim_t{70} << 20}}),
+        60.0);
+    EXPECT_EQ(child.exitCode, 1);
+    EXPECT_EQ(testsupport::readFile(err), "qnworld level: not enough memory for " + scan + "\n");
+}
+
 class WriteFailures : public testsupport::SimulatedScanSuite<WriteFailures> {
 public:
     static qnsim::SimulationOptions options() {
