@@ -134,8 +134,12 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
     const bool read =
         workers > 0 ? readSplit(split, workers, lines, output, summary.tally, warnings, error)
                     : readInOrder(lines, 0, summary.lines, scanPath, output, summary.tally, error);
-    // A file overwritten in place while it was read gives a mixed cloud.
-    if (!read || !qnstandin::unchangedSinceOpened(*files, error)) return false;
+    // A file overwritten in place while it was read gives a mixed cloud; one
+    // cut while it was read stops the reader, for that cause.
+    std::string changed;
+    if (!qnstandin::unchangedSinceOpened(*files, changed))
+        error = read ? changed : error + " (" + changed + ")";
+    if (!read || !changed.empty()) return false;
     if (!finishPluginLog(*world, scanPath, error)) return false;
     recordMotion(*world, options.motion, summary);
     return checkCloud(summary, options.strict, warnings, error);

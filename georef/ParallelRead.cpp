@@ -72,16 +72,24 @@ bool setUp(const SplitScan& scan, WorkerScan& worker, std::string& cause) {
     return true;
 }
 
-// What an exception out of a worker's set-up or chunk says of its cause.
-std::string causeOf(const std::exception_ptr& caught) {
+// What an exception out of a worker's set-up or chunk says of its cause;
+// empty when even that text finds no memory (the warning then says "not
+// enough memory"). Never throws: a worker's failure must not end the run.
+std::string causeOf(const std::exception_ptr& caught) noexcept {
     try {
-        std::rethrow_exception(caught);
-    } catch (const std::bad_alloc&) {
-        return "not enough memory";
-    } catch (const std::exception& e) {
-        return e.what();
+        try {
+            std::rethrow_exception(caught);
+        } catch (const std::bad_alloc&) {
+            return {};
+        } catch (const std::system_error& e) {
+            return e.code().message();
+        } catch (const std::exception& e) {
+            return e.what();
+        } catch (...) {
+            return "an unknown exception";
+        }
     } catch (...) {
-        return "an unknown exception";
+        return {};
     }
 }
 
@@ -102,13 +110,18 @@ public:
                 }
                 threads_.emplace_back([this] { work(); });
             }
-        } catch (const std::system_error& e) {
+        } catch (...) {
             // Fewer workers, or none: the chunks left to nobody are read
             // on the calling thread.
+            std::string cause = causeOf(std::current_exception());
+            try {
+                if (!cause.empty()) cause.insert(0, "a worker thread cannot start: ");
+            } catch (...) {
+                cause.clear();
+            }
             const std::lock_guard<std::mutex> lock(mutex_);
             --live_;
-            noteFailure("a worker thread cannot start: " + e.code().message(),
-                        workers - static_cast<int>(threads_.size()));
+            noteFailure(cause, workers - static_cast<int>(threads_.size()));
         }
     }
     SplitRead(const SplitRead&) = delete;
@@ -144,8 +157,8 @@ private:
     bool compute(WorldLineReader& lines, std::int32_t chunk, Chunk& into, std::string& cause);
     void stopWorkers();
     // Records that `count` workers failed; the first cause is the one told.
-    // Under mutex_, or before any worker starts.
-    void noteFailure(const std::string& cause, int count);
+    // Under mutex_. Never throws.
+    void noteFailure(const std::string& cause, int count) noexcept;
     bool readOnAlone(WorldLineReader& main, std::int32_t from, LineOutput& output, LineTally& tally,
                      std::string& error);
 
@@ -168,8 +181,14 @@ private:
     bool alone_ = false;  // the calling thread read on from a chunk
 };
 
-void SplitRead::noteFailure(const std::string& cause, int count) {
-    if (failed_ == 0) cause_ = cause;
+void SplitRead::noteFailure(const std::string& cause, int count) noexcept {
+    if (failed_ == 0) {
+        try {
+            cause_ = cause;
+        } catch (...) {
+            cause_.clear();
+        }
+    }
     failed_ += count;
 }
 
@@ -224,7 +243,7 @@ bool SplitRead::compute(WorldLineReader& lines, std::int32_t chunk, Chunk& into,
     try {
         for (std::int32_t line = firstLine(chunk); line < endLine(chunk); ++line) {
             if (!lines.moveTo(line)) {
-                cause = unreachableLine(scan_.path, line);
+                cause = "its reader cannot move to line " + std::to_string(line);
                 return false;
             }
             lines.readLine(into.points, into.tally);
@@ -303,7 +322,7 @@ bool SplitRead::run(WorldLineReader& main, LineOutput& output, LineTally& tally,
 std::string SplitRead::fallbackWarning() const {
     if (failed_ == 0) return {};
     return scan_.path + ": " + std::to_string(failed_) + " of " + std::to_string(workers_) +
-           " worker threads failed (" + cause_ + "); " +
+           " worker threads failed (" + (cause_.empty() ? "not enough memory" : cause_) + "); " +
            (alone_ ? "the calling thread read on alone" : "the others read their lines") +
            ", to the same cloud";
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -71,43 +73,58 @@ protected:
     static inline std::string oneThread_;
 };
 
+// Which workers fail depends on how the address space is laid out, so the
+// warning is matched by its form: how many, the cause, who read on.
 TEST_F(WorkerFailures, FallBackToTheCloudOfOneThreadAndNameTheCause) {
     if (kSanitized) GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address limit";
     ASSERT_FALSE(oneThread_.empty());
-    const std::string failed = "qnworld georef: " + scan_ + ": ";
+    const std::string prefix = "qnworld georef: " + scan_ + ": ";
+    const std::regex warning(
+        "[1-9][0-9]* of [1-9][0-9]* worker threads failed \\((a worker thread cannot start: "
+        "Resource temporarily unavailable|not enough memory)\\); (the calling thread read on "
+        "alone|the others read their lines), to the same cloud");
     const struct {
         const char* name;
         std::string threads;
         std::vector<clitest::ResourceLimit> limits;
-        // The warning's text after the scan's name, or empty when any
-        // worker may fail or none.
-        std::string warning;
+        bool warns;  // some worker must fail; else any may, or none
     } cases[] = {
         {"one thread in 100 MiB, as the others are measured against",
          "1",
          {{RLIMIT_AS, 100 * kMiB}},
-         ""},
-        {"auto in 100 MiB: no worker thread starts",
-         "auto",
-         {{RLIMIT_AS, 100 * kMiB}},
-         "7 of 7 worker threads failed (a worker thread cannot start: Resource temporarily "
-         "unavailable); the calling thread read on alone, to the same cloud\n"},
-        {"auto in 400 MiB", "auto", {{RLIMIT_AS, 400 * kMiB}}, ""},
-        {"auto in 600 MiB", "auto", {{RLIMIT_AS, 600 * kMiB}}, ""},
-        {"4 threads in 100 MiB", "4", {{RLIMIT_AS, 100 * kMiB}}, ""},
+         false},
+        {"auto in 90 MiB: no worker thread starts", "auto", {{RLIMIT_AS, 90 * kMiB}}, true},
+        {"auto in 110 MiB", "auto", {{RLIMIT_AS, 110 * kMiB}}, false},
+        {"auto in 120 MiB", "auto", {{RLIMIT_AS, 120 * kMiB}}, false},
+        {"auto in 160 MiB", "auto", {{RLIMIT_AS, 160 * kMiB}}, false},
+        {"auto in 400 MiB", "auto", {{RLIMIT_AS, 400 * kMiB}}, false},
+        {"auto in 600 MiB", "auto", {{RLIMIT_AS, 600 * kMiB}}, false},
+        {"4 threads in 110 MiB", "4", {{RLIMIT_AS, 110 * kMiB}}, false},
         // The workers read through the main reader's descriptors: they
         // need none of their own. (The child inherits the test's.)
-        {"8 threads with 32 descriptors", "8", {{RLIMIT_NOFILE, 32}}, ""},
+        {"8 threads with 32 descriptors", "8", {{RLIMIT_NOFILE, 32}}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Run run = georef(c.threads, c.limits);
-        ASSERT_TRUE(run.child.finished);
-        EXPECT_EQ(run.child.exitCode, 0) << run.err;
-        EXPECT_TRUE(run.cloud == oneThread_) << "the cloud differs from one thread's";
-        EXPECT_EQ(run.err.find("changed"), std::string::npos) << run.err;
-        if (!c.warning.empty()) {
-            EXPECT_NE(run.err.find(failed + c.warning), std::string::npos) << run.err;
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            const Run run = georef(c.threads, c.limits);
+            ASSERT_TRUE(run.child.finished) << run.err;
+            EXPECT_EQ(run.child.exitCode, 0) << run.err;
+            EXPECT_TRUE(run.cloud == oneThread_) << "the cloud differs from one thread's";
+            bool warned = false;
+            std::istringstream lines(run.err);
+            for (std::string line; std::getline(lines, line);) {
+                if (line.find("worker") == std::string::npos) continue;
+                warned = true;
+                ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+                EXPECT_TRUE(std::regex_match(line.substr(prefix.size()), warning)) << line;
+            }
+            if (c.warns) {
+                EXPECT_TRUE(warned) << run.err;
+            }
+            if (c.threads == "1") {
+                EXPECT_FALSE(warned) << run.err;
+            }
         }
     }
 }
