@@ -43,13 +43,13 @@ const std::filesystem::path& kWorkDir = kScratch.path();
 // be written.
 const std::string& scanPath() {
     static const std::string path = [] {
-        qnsim::SimulationOptions options;
+        qnworld::sim::SimulationOptions options;
         options.lines = kLines;
         options.pointsPerLine = kPixels;
-        qnsim::SimulatedFiles files;
+        qnworld::sim::SimulatedFiles files;
         std::string error;
-        return qnsim::simulate(options, kWorkDir.string(), files, error) ? files.scan
-                                                                         : std::string();
+        return qnworld::sim::simulate(options, kWorkDir.string(), files, error) ? files.scan
+                                                                                : std::string();
     }();
     return path;
 }
@@ -79,7 +79,7 @@ std::uint64_t rawPass(const std::string& path) {
 // when the scan does not open or a move fails before the end.
 double readerPass(const std::string& path, bool points) {
     std::string error;
-    std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(path, error);
+    std::unique_ptr<QNSLinebyline> reader = qnworld::standin::openScan(path, error);
     if (!reader) return -1;
     double sum = 0.0;
     std::int32_t line = reader->SkipTo(0, false);

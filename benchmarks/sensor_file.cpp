@@ -106,21 +106,22 @@ void recording(Kind kind, int hours) {
 // A two-line scan named so that the recording lies beside it, its clock
 // 10 s past the recording's end: every point's nearest sample is the last.
 std::unique_ptr<QNSLinebyline> scanBeside(Kind kind, int hours) {
-    qnstandin::ScanData scan;
+    qnworld::standin::ScanData scan;
     scan.description.lineCount = 2;
     scan.description.pixelsPerLine = 1;
     scan.model.angleStep = 0.01;
     scan.allocate(false, false);
     for (int i = 0; i < 2; ++i) {
-        qnstandin::putU32(scan.recordOf(i), scan.description.lineRecordSize,
-                          qnstandin::record::kTimeStamp, static_cast<std::uint32_t>(i * 10));
+        qnworld::standin::putU32(scan.recordOf(i), scan.description.lineRecordSize,
+                                 qnworld::standin::record::kTimeStamp,
+                                 static_cast<std::uint32_t>(i * 10));
     }
     scan.header.SetLong(11333, hours);
     scan.header.SetLong(11335, 10);
     QNWideString name;
     qnsdll::QNConvert::UTF8_to_UTF16(scanPathFor(kind, hours).string(), name);
     std::string error;
-    return qnstandin::makeReader(std::move(scan), name, error);
+    return qnworld::standin::makeReader(std::move(scan), name, error);
 }
 
 // The samples the track holds: one more than the index of the last one,

@@ -190,7 +190,7 @@ std::unique_ptr<Setup> makeSetup(int samples, bool attitude = false) {
     if (samples > 0) {
         setup->track = writeSensorFile(kWorkDir / (stem + ".user.qnpos"), samples, attitude);
     }
-    qnstandin::ScanData scan;
+    qnworld::standin::ScanData scan;
     scan.description.lineCount = kLines;
     scan.description.pixelsPerLine = kPixels;
     scan.model.startAngle = kStartAngle;
@@ -198,8 +198,8 @@ std::unique_ptr<Setup> makeSetup(int samples, bool attitude = false) {
     scan.allocate(false, true);
     for (int i = 0; i < kLines; ++i) {
         const auto ms = static_cast<std::uint32_t>(i * kLineMs);
-        qnstandin::putU32(scan.recordOf(i), scan.description.lineRecordSize,
-                          qnstandin::record::kTimeStamp, ms);
+        qnworld::standin::putU32(scan.recordOf(i), scan.description.lineRecordSize,
+                                 qnworld::standin::record::kTimeStamp, ms);
         setup->stamp.push_back(ms);
         for (int j = 0; j < kPixels; ++j) {
             const std::size_t at = static_cast<std::size_t>(i) * kPixels + j;
@@ -217,7 +217,7 @@ std::unique_ptr<Setup> makeSetup(int samples, bool attitude = false) {
     QNWideString name;
     qnsdll::QNConvert::UTF8_to_UTF16(scanPath.string(), name);
     std::string error;
-    setup->reader = qnstandin::makeReader(std::move(scan), name, error);
+    setup->reader = qnworld::standin::makeReader(std::move(scan), name, error);
     if (setup->reader && DynamicInstall(setup->reader.get(), false) == nullptr)
         setup->reader.reset();
     return setup;

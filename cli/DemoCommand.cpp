@@ -54,12 +54,12 @@ public:
         return cloud_ == nullptr || cloud_->add(points, count, error);
     }
     const std::vector<WorldPoint>& sample() const { return sample_.points(); }
-    const qnsim::ErrorTally& tally() const { return tally_; }
+    const qnworld::sim::ErrorTally& tally() const { return tally_; }
 
 private:
     cloud::CloudFile* cloud_;
     PointError error_;
-    qnsim::ErrorTally tally_;
+    qnworld::sim::ErrorTally tally_;
     PreviewSample sample_;
 };
 
@@ -75,7 +75,7 @@ constexpr Row kRows[] = {{"nearest, heading only", true, PoseInterpolation::eNea
 constexpr std::size_t kInterpolatedRow = 2;
 
 struct RowResult {
-    qnsim::ErrorTally tally;
+    qnworld::sim::ErrorTally tally;
     std::uint64_t pointsInGap = 0;
 };
 
@@ -83,8 +83,8 @@ struct RowResult {
 // the scan's own files, today's georeferencing, byte for byte; a road
 // run's rows name their sensor file and rule. Points in a gap are let
 // pass, so that the row's errors show what they cost.
-georef::GeorefOptions rowOptions(const Row& row, const qnsim::SimulatedFiles& files, bool road,
-                                 bool first) {
+georef::GeorefOptions rowOptions(const Row& row, const qnworld::sim::SimulatedFiles& files,
+                                 bool road, bool first) {
     georef::GeorefOptions options;
     if (road) {
         options.strict.sensorFile = row.headingOnly ? files.headingSensors : files.sensors;
@@ -120,7 +120,7 @@ int runDemo(const DemoArgs& args, Console& console) {
         return runStaticDemo(args.outDir, args.staticScan.options, !args.noProgress, console);
     namespace fs = std::filesystem;
     std::string error;
-    if (!qnsim::checkSimulationOptions(args.simulation, error)) {
+    if (!qnworld::sim::checkSimulationOptions(args.simulation, error)) {
         console.message(kPrefix + error);
         return eExitUsage;
     }
@@ -128,18 +128,19 @@ int runDemo(const DemoArgs& args, Console& console) {
     fs::create_directories(args.outDir, ec);
     if (ec) return fail(console, "cannot create " + args.outDir + ": " + ec.message());
 
-    qnsim::SimulatedFiles files;
+    qnworld::sim::SimulatedFiles files;
     console.message(kPrefix + "simulating " + std::to_string(args.simulation.lines) + " lines of " +
                     std::to_string(args.simulation.pointsPerLine) + " points into " + args.outDir);
-    if (!qnsim::simulate(args.simulation, args.outDir, files, error)) return fail(console, error);
+    if (!qnworld::sim::simulate(args.simulation, args.outDir, files, error))
+        return fail(console, error);
 
     const bool road = args.simulation.road;
-    qnsim::GroundTruth truth;
-    qnsim::PointTruth pointTruth;
-    const bool loaded = road ? qnsim::road::loadPreviewTruth(files.truth, truth, error) &&
+    qnworld::sim::GroundTruth truth;
+    qnworld::sim::PointTruth pointTruth;
+    const bool loaded = road ? qnworld::sim::road::loadPreviewTruth(files.truth, truth, error) &&
                                    pointTruth.load(files.pointTruth, args.simulation.lines,
                                                    args.simulation.pointsPerLine, error)
-                             : qnsim::GroundTruth::load(files.truth, truth, error);
+                             : qnworld::sim::GroundTruth::load(files.truth, truth, error);
     if (!loaded) return fail(console, error);
     const PointError pointError =
         road ? PointError([&pointTruth](const WorldPoint& p) { return pointTruth.error(p); })
@@ -188,17 +189,17 @@ int runDemo(const DemoArgs& args, Console& console) {
     for (const std::string& line : georef::summaryLines(cloudSummary)) console.message(line);
 
     const std::string preview = (fs::path(args.outDir) / "preview.png").string();
-    if (!qnsim::writePreview(preview, previewSample, cloudSummary.tally.points, truth,
-                             fs::path(files.scan).filename().string(), error))
+    if (!qnworld::sim::writePreview(preview, previewSample, cloudSummary.tally.points, truth,
+                                    fs::path(files.scan).filename().string(), error))
         return fail(console, error);
 
-    const qnsim::PoseBound bound = qnsim::interpolatedPoseBound(args.simulation);
+    const qnworld::sim::PoseBound bound = qnworld::sim::interpolatedPoseBound(args.simulation);
     const RowResult& judged = results[kInterpolatedRow];
     const bool pass = judged.tally.points > 0 && judged.tally.max <= bound.bound;
     console.out() << "cloud " << cloudPath << "\n"
                   << "preview " << preview << "\n";
     for (std::size_t r = 0; r < std::size(kRows); ++r) {
-        const qnsim::ErrorTally& t = results[r].tally;
+        const qnworld::sim::ErrorTally& t = results[r].tally;
         std::string line = "poses " + std::string(kRows[r].name) + ": RMS " + millimetres(t.rms()) +
                            " mm, max " + millimetres(t.max) + " mm";
         if (r == kInterpolatedRow)

@@ -13,7 +13,7 @@ namespace qnworld::app {
 
 struct DemoArgs {
     std::string outDir = "out/demo";
-    qnsim::SimulationOptions simulation;
+    qnworld::sim::SimulationOptions simulation;
     StaticScanArgs staticScan;
     bool noProgress = false;
 };

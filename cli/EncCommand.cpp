@@ -48,10 +48,10 @@ int runEnc(const EncArgs& args, Console& console) {
         return eExitDataError;
     }
     const char* model = reader->model->modelName();
-    if (std::strcmp(model, qnstandin::kProfilerEncModelName) != 0) {
+    if (std::strcmp(model, qnworld::standin::kProfilerEncModelName) != 0) {
         console.message(kPrefix + args.scan + ": scanner model \"" + model +
-                        "\" has no encoders (expected \"" + qnstandin::kProfilerEncModelName +
-                        "\"); no file written");
+                        "\" has no encoders (expected \"" +
+                        qnworld::standin::kProfilerEncModelName + "\"); no file written");
         return eExitDataError;
     }
     struct Target {

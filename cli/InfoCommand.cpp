@@ -334,7 +334,7 @@ int runInfo(const InfoArgs& args, Console& console) {
             break;
     }
     std::string error;
-    std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(args.scan, error);
+    std::unique_ptr<QNSLinebyline> reader = qnworld::standin::openScan(args.scan, error);
     if (!reader) {
         console.message(kPrefix + error);
         return eExitDataError;

@@ -27,8 +27,8 @@ CLI::App* addSimulateCommand(CLI::App& app, SimulateArgs& args) {
 int runSimulate(const SimulateArgs& args, Console& console) {
     std::string error;
     const bool valid = args.staticScan.enabled
-                           ? qnsim::checkStaticOptions(args.staticScan.options, error)
-                           : qnsim::checkSimulationOptions(args.simulation, error);
+                           ? qnworld::sim::checkStaticOptions(args.staticScan.options, error)
+                           : qnworld::sim::checkSimulationOptions(args.simulation, error);
     if (!valid) {
         console.message("qnworld simulate: " + error);
         return eExitUsage;
@@ -54,11 +54,11 @@ int runSimulate(const SimulateArgs& args, Console& console) {
         console.message("qnworld simulate: cannot create " + args.outDir + ": " + ec.message());
         return eExitDataError;
     }
-    qnsim::SimulatedFiles written;
+    qnworld::sim::SimulatedFiles written;
     const bool simulated =
         args.staticScan.enabled
-            ? qnsim::simulateStatic(args.staticScan.options, args.outDir, written, error)
-            : qnsim::simulate(args.simulation, args.outDir, written, error);
+            ? qnworld::sim::simulateStatic(args.staticScan.options, args.outDir, written, error)
+            : qnworld::sim::simulate(args.simulation, args.outDir, written, error);
     if (!simulated) {
         console.message("qnworld simulate: " + error);
         return eExitDataError;

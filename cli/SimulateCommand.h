@@ -13,7 +13,7 @@ namespace qnworld::app {
 
 struct SimulateArgs {
     std::string outDir;
-    qnsim::SimulationOptions simulation;
+    qnworld::sim::SimulationOptions simulation;
     StaticScanArgs staticScan;
 };
 

@@ -28,24 +28,25 @@ CLI::Validator seedNumber() {
 }
 
 // The faults a tunnel run and a static scan take, by name.
-const std::map<std::string, qnsim::Fault> kFaults{
-    {"none", qnsim::Fault::eNone},
-    {"clock-offset", qnsim::Fault::eSensorClockOffset},
-    {"heading-sign", qnsim::Fault::eHeadingSignFlipped},
-    {"pps-late", qnsim::Fault::ePpsEdgeLate},
-    {"encoder-factor", qnsim::Fault::eEncoderFactor},
-    {"roll-sign", qnsim::Fault::eRollSignFlipped},
-    {"pitch-sign", qnsim::Fault::ePitchSignFlipped},
-    {"lever-arm", qnsim::Fault::eLeverArm},
-    {"sample-gap", qnsim::Fault::eSampleGap}};
-const std::map<std::string, qnsim::StaticFault> kStaticFaults{
-    {"none", qnsim::StaticFault::eNone},
-    {"yaw-offset", qnsim::StaticFault::eYawOffsetSign},
-    {"tilt-sign", qnsim::StaticFault::eTiltSign}};
+const std::map<std::string, qnworld::sim::Fault> kFaults{
+    {"none", qnworld::sim::Fault::eNone},
+    {"clock-offset", qnworld::sim::Fault::eSensorClockOffset},
+    {"heading-sign", qnworld::sim::Fault::eHeadingSignFlipped},
+    {"pps-late", qnworld::sim::Fault::ePpsEdgeLate},
+    {"encoder-factor", qnworld::sim::Fault::eEncoderFactor},
+    {"roll-sign", qnworld::sim::Fault::eRollSignFlipped},
+    {"pitch-sign", qnworld::sim::Fault::ePitchSignFlipped},
+    {"lever-arm", qnworld::sim::Fault::eLeverArm},
+    {"sample-gap", qnworld::sim::Fault::eSampleGap}};
+const std::map<std::string, qnworld::sim::StaticFault> kStaticFaults{
+    {"none", qnworld::sim::StaticFault::eNone},
+    {"yaw-offset", qnworld::sim::StaticFault::eYawOffsetSign},
+    {"tilt-sign", qnworld::sim::StaticFault::eTiltSign}};
 
 // The options of the tunnel run, and those both kinds take (--lines,
 // --points, --range-noise, --seed), bound to the tunnel's.
-void addTunnelFlags(CLI::App& command, qnsim::SimulationOptions& options, CLI::Option* isStatic) {
+void addTunnelFlags(CLI::App& command, qnworld::sim::SimulationOptions& options,
+                    CLI::Option* isStatic) {
     command.add_option("--lines", options.lines, "Scan lines (profiles); static scan: 1200")
         ->check(finiteNumber(false))
         ->capture_default_str();
@@ -109,7 +110,7 @@ void addTunnelFlags(CLI::App& command, qnsim::SimulationOptions& options, CLI::O
 
 // The road run's defaults where the options were not given: the target's
 // speed, and lines enough to cover the scenario.
-void applyRoadDefaults(CLI::App& command, qnsim::SimulationOptions& options) {
+void applyRoadDefaults(CLI::App& command, qnworld::sim::SimulationOptions& options) {
     constexpr double kRoadSpeed = 20.0;
     constexpr double kRoadLength = 300.0;
     if (command.count("--speed") == 0) options.speed = kRoadSpeed;
@@ -119,17 +120,18 @@ void applyRoadDefaults(CLI::App& command, qnsim::SimulationOptions& options) {
 
 // --fault, for either kind: the name sets the fault of both, the one of
 // the other kind to none.
-CLI::Option* addFaultOption(CLI::App& command, qnsim::SimulationOptions& options,
+CLI::Option* addFaultOption(CLI::App& command, qnworld::sim::SimulationOptions& options,
                             StaticScanArgs& staticScan) {
     return command
         .add_option_function<std::string>(
             "--fault",
             [&options, &staticScan](const std::string& name) {
                 const auto tunnel = kFaults.find(name);
-                options.fault = tunnel != kFaults.end() ? tunnel->second : qnsim::Fault::eNone;
+                options.fault =
+                    tunnel != kFaults.end() ? tunnel->second : qnworld::sim::Fault::eNone;
                 const auto still = kStaticFaults.find(name);
                 staticScan.options.fault =
-                    still != kStaticFaults.end() ? still->second : qnsim::StaticFault::eNone;
+                    still != kStaticFaults.end() ? still->second : qnworld::sim::StaticFault::eNone;
             },
             "Inject a fault to check the accuracy check: none, clock-offset, heading-sign, "
             "pps-late, encoder-factor; road run also: roll-sign, pitch-sign, lever-arm, "
@@ -142,7 +144,8 @@ CLI::Option* addFaultOption(CLI::App& command, qnsim::SimulationOptions& options
 }
 
 // The options only a static scan takes; returns --two-sets.
-CLI::Option* addStaticFlags(CLI::App& command, qnsim::StaticOptions& s, CLI::Option* isStatic) {
+CLI::Option* addStaticFlags(CLI::App& command, qnworld::sim::StaticOptions& s,
+                            CLI::Option* isStatic) {
     command.add_option("--tilt", s.tiltDeg, "Static scan: the instrument's tilt, degrees")
         ->check(finiteNumber(true))
         ->capture_default_str()
@@ -174,7 +177,7 @@ CLI::Option* addStaticFlags(CLI::App& command, qnsim::StaticOptions& s, CLI::Opt
 
 }  // namespace
 
-void addSimulationFlags(CLI::App& command, qnsim::SimulationOptions& options,
+void addSimulationFlags(CLI::App& command, qnworld::sim::SimulationOptions& options,
                         StaticScanArgs& staticScan) {
     CLI::Option* isStatic = command.add_flag(
         "--static", staticScan.enabled,
@@ -198,7 +201,7 @@ void addSimulationFlags(CLI::App& command, qnsim::SimulationOptions& options,
             throw CLI::ValidationError(
                 "--fault", fault->as<std::string>() +
                                " is not a fault of a static scan (none, yaw-offset, tilt-sign)");
-        qnsim::StaticOptions& o = staticScan.options;
+        qnworld::sim::StaticOptions& o = staticScan.options;
         if (command.count("--lines") > 0) o.lines = options.lines;
         if (command.count("--points") > 0) o.pointsPerLine = options.pointsPerLine;
         if (command.count("--range-noise") > 0) o.rangeNoise = options.rangeNoise;

@@ -13,7 +13,7 @@ namespace qnworld::app {
 // --static: a static scan of a room instead of the tunnel run.
 struct StaticScanArgs {
     bool enabled = false;
-    qnsim::StaticOptions options;
+    qnworld::sim::StaticOptions options;
 };
 
 // Adds the simulation options shared by `simulate` and `demo` to `command`,
@@ -22,7 +22,7 @@ struct StaticScanArgs {
 // options both kinds take (--lines, --points, --range-noise, --seed, --fault)
 // go to the static options when --static is given; an option of the other
 // kind, or a fault of the other kind, is a usage error.
-void addSimulationFlags(CLI::App& command, qnsim::SimulationOptions& options,
+void addSimulationFlags(CLI::App& command, qnworld::sim::SimulationOptions& options,
                         StaticScanArgs& staticScan);
 
 }  // namespace qnworld::app

@@ -28,18 +28,18 @@ int fail(Console& console, const std::string& error) {
 
 // The floor of the levelled points against the truth, as two lines; the
 // floor's verdict is the demo's.
-bool checkFloor(const qnsim::StaticTruth& truth, const LevelResult& level,
+bool checkFloor(const qnworld::sim::StaticTruth& truth, const LevelResult& level,
                 const std::vector<WorldPoint>& points, std::string& lines) {
     const std::array<double, 9> r = levelRotation(level);
     Eigen::Matrix3d rotation;
     rotation << r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8];
-    const double levellingError = qnsim::levellingError(truth, rotation);
-    const qnsim::FloorReport floor = qnsim::assessFloor(truth, points);
+    const double levellingError = qnworld::sim::levellingError(truth, rotation);
+    const qnworld::sim::FloorReport floor = qnworld::sim::assessFloor(truth, points);
     char tilt[256], flat[256];
     std::snprintf(tilt, sizeof tilt,
                   "tilt: true %.4f deg, left after levelling %.4f deg (bound %.4f deg)\n",
                   truth.tiltAngle * qnworld::kRadToDeg, levellingError * qnworld::kRadToDeg,
-                  qnsim::levellingErrorBound(truth) * qnworld::kRadToDeg);
+                  qnworld::sim::levellingErrorBound(truth) * qnworld::kRadToDeg);
     std::snprintf(flat, sizeof flat,
                   "floor: %zu points, RMS %.3f mm, max %.3f mm off z = %.3f m, tolerance %.3f mm: "
                   "%s\n",
@@ -64,11 +64,11 @@ void summariseLevelled(const std::string& cloud, const std::vector<WorldPoint>& 
 
 }  // namespace
 
-int runStaticDemo(const std::string& outDir, const qnsim::StaticOptions& options, bool progress,
-                  Console& console) {
+int runStaticDemo(const std::string& outDir, const qnworld::sim::StaticOptions& options,
+                  bool progress, Console& console) {
     namespace fs = std::filesystem;
     std::string error;
-    if (!qnsim::checkStaticOptions(options, error)) {
+    if (!qnworld::sim::checkStaticOptions(options, error)) {
         console.message(kPrefix + error);
         return eExitUsage;
     }
@@ -79,8 +79,8 @@ int runStaticDemo(const std::string& outDir, const qnsim::StaticOptions& options
     console.message(kPrefix + "simulating a static scan of " + std::to_string(options.lines) +
                     " lines of " + std::to_string(options.pointsPerLine) + " points into " +
                     outDir);
-    qnsim::SimulatedFiles files;
-    if (!qnsim::simulateStatic(options, outDir, files, error)) return fail(console, error);
+    qnworld::sim::SimulatedFiles files;
+    if (!qnworld::sim::simulateStatic(options, outDir, files, error)) return fail(console, error);
 
     // The plug-in turns each profile by the head angle: the points in the
     // scanner frame, ready for levelling.
@@ -109,8 +109,8 @@ int runStaticDemo(const std::string& outDir, const qnsim::StaticOptions& options
     summariseLevelled(cloud, points, summary);
     for (const std::string& line : georef::summaryLines(summary)) console.message(line);
 
-    qnsim::StaticTruth truth;
-    if (!qnsim::StaticTruth::load(files.truth, truth, error)) return fail(console, error);
+    qnworld::sim::StaticTruth truth;
+    if (!qnworld::sim::StaticTruth::load(files.truth, truth, error)) return fail(console, error);
     std::string floorLines;
     const bool pass = checkFloor(truth, level, points, floorLines);
     console.out() << "cloud " << cloud << "\n" << floorLines;

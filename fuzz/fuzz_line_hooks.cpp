@@ -63,9 +63,9 @@ private:
     std::size_t at_ = 0;
 };
 
-qnstandin::ScanData makeScan(Input& in, std::uint8_t& flags) {
-    qnstandin::ScanData scan;
-    qnstandin::ScanDescription& d = scan.description;
+qnworld::standin::ScanData makeScan(Input& in, std::uint8_t& flags) {
+    qnworld::standin::ScanData scan;
+    qnworld::standin::ScanDescription& d = scan.description;
     const std::uint8_t type = in.byte();
     d.typeWord =
         kScannerTypes[type % count(kScannerTypes)] | (static_cast<std::uint32_t>(in.byte()) << 24);
@@ -77,7 +77,7 @@ qnstandin::ScanData makeScan(Input& in, std::uint8_t& flags) {
     d.pixelsPerLine = in.byte() % 8 + 1;
     scan.hasHeader = (flags & 0x01) != 0;
     scan.wayMode = (flags & 0x02) != 0;
-    if (flags & 0x08) scan.modelName = qnstandin::kProfilerEncModelName;
+    if (flags & 0x08) scan.modelName = qnworld::standin::kProfilerEncModelName;
     scan.model.startAngle = -1.0;
     scan.model.angleStep = 0.25;
     scan.model.wayStep = 0.1;
@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > (1u << 16)) return 0;
     Input in(data, size);
     std::uint8_t flags = 0;
-    qnstandin::ScanData scan = makeScan(in, flags);
+    qnworld::standin::ScanData scan = makeScan(in, flags);
 
     const fuzzsupport::ScratchFolder& folder = fuzzsupport::ScratchFolder::get();
     folder.clear();
@@ -134,7 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QNWideString name;
     qnsdll::QNConvert::UTF8_to_UTF16(folder.file("scan.qns"), name);
     std::string error;
-    std::unique_ptr<QNSLinebyline> reader = qnstandin::makeReader(std::move(scan), name, error);
+    std::unique_ptr<QNSLinebyline> reader =
+        qnworld::standin::makeReader(std::move(scan), name, error);
     if (!reader) std::abort();  // the scan is consistent by construction
 
     DynamicWorld* world = DynamicInstall(reader.get(), (flags & 0x04) != 0);

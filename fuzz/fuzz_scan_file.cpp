@@ -60,13 +60,13 @@ bool sameLine(const QNLineAccess& a, const QNLineAccess& b) {
 void compareOnDemand(const std::uint8_t* data, std::size_t size) {
     const std::string path = asFile(data, size);
     std::string parseError, openError;
-    qnstandin::ScanData scan;
-    const bool parsed = qnstandin::parseScan(data, size, path, scan, parseError);
+    qnworld::standin::ScanData scan;
+    const bool parsed = qnworld::standin::parseScan(data, size, path, scan, parseError);
     // Part files would be looked for beside /proc/self/fd: not comparable.
     if (parsed && !scan.parts.empty()) return;
     std::unique_ptr<QNSLinebyline> memory;
-    if (parsed) memory = qnstandin::makeReader(std::move(scan), u"", parseError);
-    std::unique_ptr<QNSLinebyline> file = qnstandin::openScan(path, openError);
+    if (parsed) memory = qnworld::standin::makeReader(std::move(scan), u"", parseError);
+    std::unique_ptr<QNSLinebyline> file = qnworld::standin::openScan(path, openError);
     if ((memory == nullptr) != (file == nullptr)) std::abort();
     if (!memory) {
         // makeReader names the scan by the wide name it was given.
@@ -92,16 +92,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // needs more than a few lines to reach.
     if (size > (1u << 16)) return 0;
     std::string error;
-    qnstandin::ScanData scan;
-    if (qnstandin::parseScan(data, size, "fuzz.qns", scan, error)) {
+    qnworld::standin::ScanData scan;
+    if (qnworld::standin::parseScan(data, size, "fuzz.qns", scan, error)) {
         std::unique_ptr<QNSLinebyline> reader =
-            qnstandin::makeReader(std::move(scan), u"fuzz.qns", error);
+            qnworld::standin::makeReader(std::move(scan), u"fuzz.qns", error);
         if (reader) walk(*reader, 1 << 16);
     }
 
     compareOnDemand(data, size);
 
-    namespace qns = qnstandin::qns;
+    namespace qns = qnworld::standin::qns;
     const qns::PartExpectation expected{1, 3, 4, 2, 72, 3, qns::kMeasurementFlags};
     std::vector<std::uint8_t> records;
     std::vector<float> range, intensity;

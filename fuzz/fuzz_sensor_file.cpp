@@ -16,7 +16,7 @@
 namespace {
 
 std::unique_ptr<QNSLinebyline> makeScanReader() {
-    qnstandin::ScanData scan;
+    qnworld::standin::ScanData scan;
     scan.description.lineCount = 6;
     scan.description.pixelsPerLine = 5;
     scan.description.acquisitionMode = 14;
@@ -25,14 +25,15 @@ std::unique_ptr<QNSLinebyline> makeScanReader() {
     for (float& r : scan.range) r = 3.0f;
     for (std::int32_t line = 0; line < 6; ++line) {
         std::uint8_t* record = scan.recordOf(line);
-        qnstandin::putU32(record, scan.description.lineRecordSize, qnstandin::record::kTimeStamp,
-                          1000u * static_cast<std::uint32_t>(line));
-        qnstandin::putI32(record, scan.description.lineRecordSize, qnstandin::record::kPpsCount,
-                          line < 3 ? 1 : 2);
+        qnworld::standin::putU32(record, scan.description.lineRecordSize,
+                                 qnworld::standin::record::kTimeStamp,
+                                 1000u * static_cast<std::uint32_t>(line));
+        qnworld::standin::putI32(record, scan.description.lineRecordSize,
+                                 qnworld::standin::record::kPpsCount, line < 3 ? 1 : 2);
     }
     scan.header.SetLong(11334, 1);
     std::string error;
-    return qnstandin::makeReader(std::move(scan), u"fuzz.qns", error);
+    return qnworld::standin::makeReader(std::move(scan), u"fuzz.qns", error);
 }
 
 // The input lives in an anonymous memory file, reached by its /proc path:

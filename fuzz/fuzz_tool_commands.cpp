@@ -55,10 +55,10 @@ std::vector<std::string_view> split(std::string_view bytes) {
 }
 
 bool tooManyPoints(std::string_view scanBytes) {
-    qnstandin::ScanData scan;
+    qnworld::standin::ScanData scan;
     std::string error;
-    if (!qnstandin::parseScan(reinterpret_cast<const std::uint8_t*>(scanBytes.data()),
-                              scanBytes.size(), "scan.qns", scan, error))
+    if (!qnworld::standin::parseScan(reinterpret_cast<const std::uint8_t*>(scanBytes.data()),
+                                     scanBytes.size(), "scan.qns", scan, error))
         return false;
     return static_cast<std::int64_t>(scan.description.lineCount) * scan.description.pixelsPerLine >
            kMaxPoints;

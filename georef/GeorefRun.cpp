@@ -82,9 +82,10 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
     summary.maxGap = options.strict.maxGap;
     summary.allowFallingTimes = options.strict.allowFallingTimes;
 
-    const std::shared_ptr<const qnstandin::OpenedScan> files = openScanFiles(scanPath, error);
+    const std::shared_ptr<const qnworld::standin::OpenedScan> files =
+        openScanFiles(scanPath, error);
     if (!files) return false;
-    std::unique_ptr<QNSLinebyline> reader = qnstandin::readerOf(files, error);
+    std::unique_ptr<QNSLinebyline> reader = qnworld::standin::readerOf(files, error);
     if (!reader) return false;
     summary.lines = reader->Lines();
     summary.pointsPerLine = reader->Pixel();
@@ -137,7 +138,7 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
     // A file overwritten in place while it was read gives a mixed cloud; one
     // cut while it was read stops the reader, for that cause.
     std::string changed;
-    if (!qnstandin::unchangedSinceOpened(*files, changed))
+    if (!qnworld::standin::unchangedSinceOpened(*files, changed))
         error = read ? changed : error + " (" + changed + ")";
     if (!read || !changed.empty()) return false;
     if (!finishPluginLog(*world, scanPath, error)) return false;

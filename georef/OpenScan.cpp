@@ -16,14 +16,15 @@ void nameWhatItIs(const std::string& path, std::string& error) {
 }  // namespace
 
 std::unique_ptr<QNSLinebyline> openScanFile(const std::string& path, std::string& error) {
-    std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(path, error);
+    std::unique_ptr<QNSLinebyline> reader = qnworld::standin::openScan(path, error);
     if (!reader) nameWhatItIs(path, error);
     return reader;
 }
 
-std::shared_ptr<const qnstandin::OpenedScan> openScanFiles(const std::string& path,
-                                                           std::string& error) {
-    std::shared_ptr<const qnstandin::OpenedScan> files = qnstandin::openScanFiles(path, error);
+std::shared_ptr<const qnworld::standin::OpenedScan> openScanFiles(const std::string& path,
+                                                                  std::string& error) {
+    std::shared_ptr<const qnworld::standin::OpenedScan> files =
+        qnworld::standin::openScanFiles(path, error);
     if (!files) nameWhatItIs(path, error);
     return files;
 }
@@ -31,7 +32,7 @@ std::shared_ptr<const qnstandin::OpenedScan> openScanFiles(const std::string& pa
 std::vector<std::string> scanFiles(const std::string& path) {
     std::vector<std::string> files{path};
     std::string ignored;
-    const std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(path, ignored);
+    const std::unique_ptr<QNSLinebyline> reader = qnworld::standin::openScan(path, ignored);
     if (!reader) return files;
     for (const QNScanPart& part : reader->scanParts.parts) {
         const std::string name = part.fileName.c_str();

@@ -15,9 +15,9 @@ namespace qnworld::georef {
 std::unique_ptr<QNSLinebyline> openScanFile(const std::string& path, std::string& error);
 
 // The same for a run that reads the scan's files with more than one reader,
-// or checks at the end that they did not change (qnstandin::openScanFiles).
-std::shared_ptr<const qnstandin::OpenedScan> openScanFiles(const std::string& path,
-                                                           std::string& error);
+// or checks at the end that they did not change (qnworld::standin::openScanFiles).
+std::shared_ptr<const qnworld::standin::OpenedScan> openScanFiles(const std::string& path,
+                                                                  std::string& error);
 
 // The files a run reads for the scan at `path`: the scan itself and, for a
 // multi-part scan, each part file it lists (the reader's scanParts). Only

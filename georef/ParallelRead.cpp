@@ -50,7 +50,7 @@ struct WorkerScan {
 // sensor position file: the world is bound from the main world's parse.
 // False with what stopped it in `cause`.
 bool setUp(const SplitScan& scan, WorkerScan& worker, std::string& cause) {
-    worker.reader = qnstandin::readerOf(scan.files, cause);
+    worker.reader = qnworld::standin::readerOf(scan.files, cause);
     if (!worker.reader) return false;
     if (worker.reader->Lines() != scan.lines || worker.reader->Pixel() != scan.pixels) {
         cause = "its reader does not see the scan's lines and points";

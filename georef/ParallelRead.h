@@ -28,7 +28,7 @@ struct SplitScan {
     // The scan's files as the main reader opened them: every worker reads
     // through the same descriptors, so all see one scan whatever happens to
     // the names.
-    std::shared_ptr<const qnstandin::OpenedScan> files;
+    std::shared_ptr<const qnworld::standin::OpenedScan> files;
     std::uint64_t trackSamples = 0;  // samples of the main world's combined track
 };
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace qnsim {
+namespace qnworld::sim {
 
 double accuracyTolerance(const GroundTruth& truth) {
     const TruthSettings& s = truth.settings();
@@ -37,4 +37,4 @@ AccuracyReport assessAccuracy(const GroundTruth& truth, const std::vector<WorldP
     return tally.report();
 }
 
-}  // namespace qnsim
+}  // namespace qnworld::sim

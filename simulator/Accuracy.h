@@ -5,7 +5,7 @@
 #include "common/WorldPoint.h"
 #include "simulator/GroundTruth.h"
 
-namespace qnsim {
+namespace qnworld::sim {
 
 using qnworld::WorldPoint;
 
@@ -42,4 +42,4 @@ private:
     double sum_ = 0.0;
 };
 
-}  // namespace qnsim
+}  // namespace qnworld::sim

@@ -4,7 +4,7 @@
 
 #include "simulator/TruthFile.h"
 
-namespace qnsim {
+namespace qnworld::sim {
 namespace {
 
 using nlohmann::json;
@@ -138,4 +138,4 @@ bool GroundTruth::load(const std::string& path, GroundTruth& truth, std::string&
     return loadTruthFile(path, truth, error);
 }
 
-}  // namespace qnsim
+}  // namespace qnworld::sim

@@ -6,7 +6,7 @@
 
 #include "simulator/Scene.h"
 
-namespace qnsim {
+namespace qnworld::sim {
 
 // True scanner pose: time in the scan's time base (seconds since the first
 // line), position of the scanner (metres), heading counter-clockwise from
@@ -51,4 +51,4 @@ private:
     TruthSettings settings_;
 };
 
-}  // namespace qnsim
+}  // namespace qnworld::sim

@@ -6,7 +6,7 @@
 #include "common/Angles.h"
 #include "qnworld/qnmath/qnmath.h"
 
-namespace qnsim {
+namespace qnworld::sim {
 
 Eigen::Vector3d Inclinometer::reading(double headAngle, Random& random) const {
     const Eigen::Matrix3d sensor = tilt * Eigen::AngleAxisd(headAngle, Eigen::Vector3d::UnitZ());
@@ -26,4 +26,4 @@ Eigen::Matrix3d tiltAbout(double azimuth, double angle) {
     return Eigen::AngleAxisd(angle, axis).toRotationMatrix();
 }
 
-}  // namespace qnsim
+}  // namespace qnworld::sim

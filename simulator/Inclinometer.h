@@ -3,7 +3,7 @@
 
 #include "simulator/Random.h"
 
-namespace qnsim {
+namespace qnworld::sim {
 
 // The two-axis inclination sensor in the head of a tilted instrument
 // (docs/level-instrument-model.md, docs/simulated-scene.md).
@@ -32,4 +32,4 @@ struct Inclinometer {
 // `azimuth` radians counter-clockwise from x.
 Eigen::Matrix3d tiltAbout(double azimuth, double angle);
 
-}  // namespace qnsim
+}  // namespace qnworld::sim

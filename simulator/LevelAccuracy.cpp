@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace qnsim {
+namespace qnworld::sim {
 
 double levellingErrorBound(const StaticTruth& truth) {
     // With the axes at angle a, init's corrected pitch carries the noise
@@ -59,4 +59,4 @@ double levellingError(const StaticTruth& truth, const Eigen::Matrix3d& rotation)
     return std::atan2(std::hypot(v.x(), v.y()), v.z());
 }
 
-}  // namespace qnsim
+}  // namespace qnworld::sim

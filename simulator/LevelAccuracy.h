@@ -6,7 +6,7 @@
 #include "common/WorldPoint.h"
 #include "simulator/StaticTruth.h"
 
-namespace qnsim {
+namespace qnworld::sim {
 
 using qnworld::WorldPoint;
 
@@ -38,4 +38,4 @@ FloorReport assessFloor(const StaticTruth& truth, const std::vector<WorldPoint>&
 // rotation `rotation`, and +z: 0 for a perfect levelling.
 double levellingError(const StaticTruth& truth, const Eigen::Matrix3d& rotation);
 
-}  // namespace qnsim
+}  // namespace qnworld::sim

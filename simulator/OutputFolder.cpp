@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace qnsim {
+namespace qnworld::sim {
 
 bool outputBase(const std::string& outDir, const std::string& name, std::string& base,
                 std::string& error) {
@@ -17,4 +17,4 @@ bool outputBase(const std::string& outDir, const std::string& name, std::string&
     return true;
 }
 
-}  // namespace qnsim
+}  // namespace qnworld::sim

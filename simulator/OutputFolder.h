@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-namespace qnsim {
+namespace qnworld::sim {
 
 // The base path OUTDIR/<name> of a run's files (UTF-8), creating OUTDIR when
 // it is missing; an empty OUTDIR is the current folder. False with a
@@ -9,4 +9,4 @@ namespace qnsim {
 bool outputBase(const std::string& outDir, const std::string& name, std::string& base,
                 std::string& error);
 
-}  // namespace qnsim
+}  // namespace qnworld::sim

@@ -7,7 +7,7 @@
 
 #include "common/LittleEndian.h"
 
-namespace qnsim {
+namespace qnworld::sim {
 
 bool PointTruth::load(const std::string& path, std::int32_t lines, std::int32_t pixels,
                       std::string& error) {
@@ -47,4 +47,4 @@ double ErrorTally::rms() const {
     return points > 0 ? std::sqrt(sumSquares / static_cast<double>(points)) : 0.0;
 }
 
-}  // namespace qnsim
+}  // namespace qnworld::sim

@@ -7,7 +7,7 @@
 
 #include "common/WorldPoint.h"
 
-namespace qnsim {
+namespace qnworld::sim {
 
 // The true world position of every point of a road run's scan, from
 // OUTDIR/<name>.points.truth: little-endian doubles x, y, z, point after
@@ -42,4 +42,4 @@ struct ErrorTally {
     double rms() const;
 };
 
-}  // namespace qnsim
+}  // namespace qnworld::sim

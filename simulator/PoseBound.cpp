@@ -11,7 +11,7 @@
 #include "simulator/ScanParts.h"
 #include "simulator/Scene.h"
 
-namespace qnsim {
+namespace qnworld::sim {
 
 namespace {
 
@@ -127,4 +127,4 @@ PoseBound interpolatedPoseBound(const SimulationOptions& requested) {
     return b;
 }
 
-}  // namespace qnsim
+}  // namespace qnworld::sim

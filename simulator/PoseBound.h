@@ -1,7 +1,7 @@
 #pragma once
 #include "simulator/Simulator.h"
 
-namespace qnsim {
+namespace qnworld::sim {
 
 // The largest point error a correct georeferencing with poses interpolated
 // between samples may leave in a simulated run, and the terms it is made of
@@ -23,4 +23,4 @@ struct PoseBound {
 // run's motion is evaluated numerically over its whole time span.
 PoseBound interpolatedPoseBound(const SimulationOptions& options);
 
-}  // namespace qnsim
+}  // namespace qnworld::sim

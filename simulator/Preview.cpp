@@ -11,7 +11,7 @@
 #include "common/AtomicFile.h"
 #include "common/NumberText.h"
 
-namespace qnsim {
+namespace qnworld::sim {
 namespace {
 
 constexpr int kMinSide = 16, kMaxSide = 8192;
@@ -375,4 +375,4 @@ bool writePreview(const std::string& pngPath, const std::vector<WorldPoint>& poi
     return qnworld::writeFileAtomically(pngPath, png, error);
 }
 
-}  // namespace qnsim
+}  // namespace qnworld::sim

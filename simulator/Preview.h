@@ -6,7 +6,7 @@
 #include "common/WorldPoint.h"
 #include "simulator/GroundTruth.h"
 
-namespace qnsim {
+namespace qnworld::sim {
 
 using qnworld::WorldPoint;
 
@@ -38,4 +38,4 @@ bool writePreview(const std::string& pngPath, const std::vector<WorldPoint>& poi
                   std::size_t cloudPoints, const GroundTruth& truth, const std::string& scanName,
                   std::string& error, int widthPixels = 1200);
 
-}  // namespace qnsim
+}  // namespace qnworld::sim

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace qnsim {
+namespace qnworld::sim {
 
 double Random::uniform() { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }
 
@@ -23,4 +23,4 @@ double Random::normal() {
     return u * factor;
 }
 
-}  // namespace qnsim
+}  // namespace qnworld::sim

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <random>
 
-namespace qnsim {
+namespace qnworld::sim {
 
 // Reproducible random numbers. std::mt19937_64's output sequence is fixed by
 // the standard; the distributions of the standard library are not, so the
@@ -23,4 +23,4 @@ private:
     double spare_ = 0.0;
 };
 
-}  // namespace qnsim
+}  // namespace qnworld::sim

@@ -6,7 +6,7 @@
 
 #include "common/Angles.h"
 
-namespace qnsim {
+namespace qnworld::sim {
 
 namespace {
 
@@ -129,4 +129,4 @@ RoadPose RoadPath::pose(double s) const {
     return pose;
 }
 
-}  // namespace qnsim
+}  // namespace qnworld::sim

@@ -3,7 +3,7 @@
 #include <Eigen/Geometry>
 #include <vector>
 
-namespace qnsim {
+namespace qnworld::sim {
 
 // The platform's pose on the road: position (metres), heading
 // counter-clockwise from the world x axis, pitch positive nose up, roll
@@ -63,4 +63,4 @@ private:
     std::vector<Eigen::Vector2d> nodes_;  // plan positions at whole metres from sMin_
 };
 
-}  // namespace qnsim
+}  // namespace qnworld::sim

@@ -10,7 +10,7 @@
 #include "simulator/ScanParts.h"
 #include "simulator/TruthFile.h"
 
-namespace qnsim::road {
+namespace qnworld::sim::road {
 
 namespace {
 
@@ -50,7 +50,7 @@ double sectionRange(double alpha, SurfaceKind& kind) {
 // ray from the scanner, at the platform's pose at the point's own time,
 // ends on.
 void castLines(const SimulationOptions& o, const std::vector<double>& lineTime,
-               const parts::PpsCounts& pps, const RoadPath& path, qnstandin::ScanData& scan,
+               const parts::PpsCounts& pps, const RoadPath& path, qnworld::standin::ScanData& scan,
                std::string& pointTruth) {
     double registration[16];
     mountingMatrix(mounting(), registration);
@@ -261,4 +261,4 @@ bool loadPreviewTruth(const std::string& path, GroundTruth& truth, std::string& 
     }
 }
 
-}  // namespace qnsim::road
+}  // namespace qnworld::sim::road

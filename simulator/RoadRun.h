@@ -12,7 +12,7 @@
 // The road run (docs/simulated-scene.md, "The road run"): a platform that
 // rolls, pitches and turns through the fixed road scenario, with the
 // scanner mounted on it by a lever arm and boresight angles.
-namespace qnsim::road {
+namespace qnworld::sim::road {
 
 // The scanner's mounting on the platform, in the platform frame: lever arm
 // in metres; boresight roll, pitch and yaw in radians, in the sense of the
@@ -43,7 +43,7 @@ bool checkRoadOptions(const SimulationOptions& o, std::string& why);
 // Everything a road run writes, the options checked and their implications
 // applied.
 struct RoadScan {
-    qnstandin::ScanData scan;
+    qnworld::standin::ScanData scan;
     qnworld::sensorfile::SensorFileContent sensors;      // with roll, pitch, interpolation
     qnworld::sensorfile::SensorFileContent headingOnly;  // the same without roll and pitch
     nlohmann::json truth;
@@ -56,4 +56,4 @@ RoadScan makeRoadScan(const SimulationOptions& o);
 // their own truth, PointTruth). False with a one-line error naming the file.
 bool loadPreviewTruth(const std::string& path, GroundTruth& truth, std::string& error);
 
-}  // namespace qnsim::road
+}  // namespace qnworld::sim::road

@@ -7,7 +7,7 @@
 #include "qnworld/qns/ScanFields.h"
 #include "qnworld/qnstandin/ScanIO.h"
 
-namespace qnsim::parts {
+namespace qnworld::sim::parts {
 
 using qnworld::kPi;
 using qnworld::SyncKind;
@@ -80,15 +80,16 @@ PpsCounts ppsCounts(const SimulationOptions& o, const std::vector<double>& lineT
     return pps;
 }
 
-qnstandin::ScanData scanShell(const SimulationOptions& o) {
-    qnstandin::ScanData scan;
+qnworld::standin::ScanData scanShell(const SimulationOptions& o) {
+    qnworld::standin::ScanData scan;
     const bool extMode = extendedMode(o);
     scan.description.typeWord = extMode ? static_cast<std::uint32_t>(o.acquisitionMode) : 16u;
     scan.description.acquisitionMode = o.acquisitionMode;
     scan.description.pixelsPerLine = o.pointsPerLine;
     scan.description.lineCount = o.lines;
     scan.description.lineRecordSize = qnworld::record::kFullSize;
-    scan.modelName = o.encoder ? qnstandin::kProfilerEncModelName : qnstandin::kProfilerModelName;
+    scan.modelName =
+        o.encoder ? qnworld::standin::kProfilerEncModelName : qnworld::standin::kProfilerModelName;
     scan.model.startAngle = -0.5 * kPi;
     scan.model.angleStep = 2.0 * kPi / o.pointsPerLine;
     scan.model.wayStep = 0.0;
@@ -108,21 +109,21 @@ qnstandin::ScanData scanShell(const SimulationOptions& o) {
 }
 
 void writeRecord(const SimulationOptions& o, const std::vector<double>& lineTime,
-                 const PpsCounts& pps, int k, qnstandin::ScanData& scan) {
+                 const PpsCounts& pps, int k, qnworld::standin::ScanData& scan) {
     std::uint8_t* record = scan.recordOf(k);
     const std::int32_t size = scan.description.lineRecordSize;
     const std::size_t kk = static_cast<std::size_t>(k);
-    qnstandin::putU32(record, size, record::kTimeStamp,
-                      o.firstStamp + lineMilliseconds(k, o.lineRate));
-    qnstandin::putI32(record, size, extendedMode(o) ? record::kPpsCountExt : record::kPpsCount,
-                      pps.count[kk]);
+    qnworld::standin::putU32(record, size, record::kTimeStamp,
+                             o.firstStamp + lineMilliseconds(k, o.lineRate));
+    qnworld::standin::putI32(
+        record, size, extendedMode(o) ? record::kPpsCountExt : record::kPpsCount, pps.count[kk]);
     if (o.encoder) {
         // Latched at the middle of the line's sweep.
         const double metresPerCount = kEncoderFactor / kEncoderDivisor;
         const double travel = o.speed * 0.5 * (lineTime[kk] + lineTime[kk + 1]);
         const auto count = static_cast<std::int32_t>(std::llround(travel / metresPerCount));
-        qnstandin::putI32(record, size, record::kEncoderCount, count);
-        qnstandin::putI32(record, size, record::kEnc2, count);
+        qnworld::standin::putI32(record, size, record::kEncoderCount, count);
+        qnworld::standin::putI32(record, size, record::kEnc2, count);
     }
 }
 
@@ -140,4 +141,4 @@ SensorFileContent sensorFileHead(const SimulationOptions& o, double windowStart)
     return sensors;
 }
 
-}  // namespace qnsim::parts
+}  // namespace qnworld::sim::parts

@@ -12,7 +12,7 @@
 // The parts of a simulated scan that the tunnel run and the road run share:
 // the line clock, the PPS counter, the scan's header and records, the
 // sensor file's head and the staging of the files.
-namespace qnsim::parts {
+namespace qnworld::sim::parts {
 
 inline constexpr double kStartS = 3.0;  // arclength of the scanner at the first line
 inline constexpr double kSampleMargin =
@@ -57,15 +57,15 @@ struct PpsCounts {
 PpsCounts ppsCounts(const SimulationOptions& o, const std::vector<double>& lineTime);
 
 // The scan's description, model and header, with room for its lines.
-qnstandin::ScanData scanShell(const SimulationOptions& o);
+qnworld::standin::ScanData scanShell(const SimulationOptions& o);
 
 // Line k's record: its time stamp, its PPS count and, with the encoder, the
 // distance travelled.
 void writeRecord(const SimulationOptions& o, const std::vector<double>& lineTime,
-                 const PpsCounts& pps, int k, qnstandin::ScanData& scan);
+                 const PpsCounts& pps, int k, qnworld::standin::ScanData& scan);
 
 // The sensor file's clock, sync mode and flag window, without samples.
 qnworld::sensorfile::SensorFileContent sensorFileHead(const SimulationOptions& o,
                                                       double windowStart);
 
-}  // namespace qnsim::parts
+}  // namespace qnworld::sim::parts

@@ -6,7 +6,7 @@
 
 #include "common/Angles.h"
 
-namespace qnsim {
+namespace qnworld::sim {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -311,9 +311,9 @@ double Scene::distance(const Eigen::Vector3d& p) const {
     return best;
 }
 
-}  // namespace qnsim
+}  // namespace qnworld::sim
 
-namespace qnsim {
+namespace qnworld::sim {
 
 using qnworld::kDegToRad;
 using qnworld::kPi;
@@ -348,4 +348,4 @@ Scene makeDefaultScene(double startS, double endS) {
     return scene;
 }
 
-}  // namespace qnsim
+}  // namespace qnworld::sim

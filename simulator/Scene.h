@@ -2,7 +2,7 @@
 #include <Eigen/Core>
 #include <vector>
 
-namespace qnsim {
+namespace qnworld::sim {
 
 // The parametric scene: a tunnel swept along a horizontal centreline made of
 // straight and circular pieces joined with a common tangent, with arch ribs
@@ -108,4 +108,4 @@ private:
 // from the curve.
 Scene makeDefaultScene(double startS, double endS);
 
-}  // namespace qnsim
+}  // namespace qnworld::sim

@@ -18,7 +18,7 @@
 #include "simulator/ScanParts.h"
 #include "simulator/Scene.h"
 
-namespace qnsim {
+namespace qnworld::sim {
 
 using qnworld::SyncKind;
 using qnworld::sensorfile::SensorFileContent;
@@ -78,7 +78,7 @@ double arclength(const SimulationOptions& o, double t) { return kStartS + o.spee
 // Line k's points, cast into the scene as the platform moves on during the
 // sweep; the range noise is drawn from `random` in point order.
 void castLine(const SimulationOptions& o, const std::vector<double>& lineTime, const Scene& scene,
-              int k, Random& random, qnstandin::ScanData& scan) {
+              int k, Random& random, qnworld::standin::ScanData& scan) {
     const int pixels = o.pointsPerLine;
     const std::size_t kk = static_cast<std::size_t>(k);
     const double step = (lineTime[kk + 1] - lineTime[kk]) / pixels;
@@ -98,7 +98,7 @@ void castLine(const SimulationOptions& o, const std::vector<double>& lineTime, c
 
 // Every line's record and points; the same seed gives the same noise.
 void fillLines(const SimulationOptions& o, const std::vector<double>& lineTime,
-               const PpsCounts& pps, const Scene& scene, qnstandin::ScanData& scan) {
+               const PpsCounts& pps, const Scene& scene, qnworld::standin::ScanData& scan) {
     Random random(o.seed);
     for (int k = 0; k < o.lines; ++k) {
         writeRecord(o, lineTime, pps, k, scan);
@@ -174,9 +174,10 @@ nlohmann::json truthJson(const SimulationOptions& o, const Scene& scene,
 
 // All files or none: staged first, then put in place as one set. `road`:
 // the road run's two files more, or null.
-bool writeFiles(const std::string& outDir, const std::string& name, const qnstandin::ScanData& scan,
-                const SensorFileContent& sensors, const nlohmann::json& truth,
-                const road::RoadScan* road, SimulatedFiles& files, std::string& error) {
+bool writeFiles(const std::string& outDir, const std::string& name,
+                const qnworld::standin::ScanData& scan, const SensorFileContent& sensors,
+                const nlohmann::json& truth, const road::RoadScan* road, SimulatedFiles& files,
+                std::string& error) {
     std::string base;
     if (!outputBase(outDir, name, base, error)) return false;
     SimulatedFiles out{base + ".qns", base + ".user.qnpos", base + ".truth.json"};
@@ -185,7 +186,7 @@ bool writeFiles(const std::string& outDir, const std::string& name, const qnstan
         out.pointTruth = base + ".points.truth";
     }
     std::vector<qnworld::StagedFile> staged;
-    if (!qnstandin::stageScan(out.scan, scan, staged, error) ||
+    if (!qnworld::standin::stageScan(out.scan, scan, staged, error) ||
         !stageFile(staged, out.sensors, sensorFileText(sensors), error) ||
         !stageFile(staged, out.truth, truth.dump(1) + "\n", error) ||
         (road &&
@@ -291,7 +292,7 @@ bool simulate(const SimulationOptions& requested, const std::string& outDir, Sim
     const PpsCounts pps = ppsCounts(o, lineTime);
     const Scene scene = makeDefaultScene(kStartS, arclength(o, duration));
 
-    qnstandin::ScanData scan = scanShell(o);
+    qnworld::standin::ScanData scan = scanShell(o);
     fillLines(o, lineTime, pps, scene, scan);
 
     // The flag window opens at the first PPS edge (the first line without one).
@@ -304,4 +305,4 @@ bool simulate(const SimulationOptions& requested, const std::string& outDir, Sim
     return writeFiles(outDir, name, scan, sensors, truth, nullptr, files, error);
 }
 
-}  // namespace qnsim
+}  // namespace qnworld::sim

@@ -4,7 +4,7 @@
 
 #include "qnworld/plugin/Georeferencing.h"
 
-namespace qnsim {
+namespace qnworld::sim {
 
 // A fault built into the simulated files; each one makes a correct
 // georeferencing miss the accuracy tolerance.
@@ -87,4 +87,4 @@ const char* faultName(Fault fault);
 bool parseFault(const std::string& text, Fault& fault);
 const char* syncName(qnworld::SyncKind sync);
 
-}  // namespace qnsim
+}  // namespace qnworld::sim

@@ -6,7 +6,7 @@
 
 #include "common/Angles.h"
 
-namespace qnsim {
+namespace qnworld::sim {
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -84,4 +84,4 @@ StaticScene makeDefaultRoom() {
     return room;
 }
 
-}  // namespace qnsim
+}  // namespace qnworld::sim

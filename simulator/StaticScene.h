@@ -2,7 +2,7 @@
 #include <Eigen/Core>
 #include <vector>
 
-namespace qnsim {
+namespace qnworld::sim {
 
 // A room scanned from one place: the scene of a static scan.
 //
@@ -42,4 +42,4 @@ struct StaticScene {
 // The room of `qnworld simulate --static` (docs/simulated-scene.md).
 StaticScene makeDefaultRoom();
 
-}  // namespace qnsim
+}  // namespace qnworld::sim

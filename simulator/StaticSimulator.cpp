@@ -14,7 +14,7 @@
 #include "simulator/OutputFolder.h"
 #include "simulator/StaticTruth.h"
 
-namespace qnsim {
+namespace qnworld::sim {
 namespace {
 
 using qnworld::kDegToRad;
@@ -45,10 +45,11 @@ QNrgb surfaceColour(RoomSurface surface) {
     return {128, 128, 128};
 }
 
-bool writeAll(const std::string& base, const qnstandin::ScanData& scan, const std::string& xml,
-              const std::string& truth, SimulatedFiles& files, std::string& error) {
+bool writeAll(const std::string& base, const qnworld::standin::ScanData& scan,
+              const std::string& xml, const std::string& truth, SimulatedFiles& files,
+              std::string& error) {
     SimulatedFiles out{base + ".qns", base + ".user.qnpos", base + ".truth.json"};
-    if (!qnstandin::writeScan(out.scan, scan, error)) return false;
+    if (!qnworld::standin::writeScan(out.scan, scan, error)) return false;
     if (!qnworld::writeFileAtomically(out.sensors, xml, error)) {
         std::remove(out.scan.c_str());
         return false;
@@ -131,14 +132,14 @@ double headAngle(const StaticOptions& o, long k) { return kPi * static_cast<doub
 
 // The scan's description, model and header (the inclination sets read with
 // `random`), with room for its lines.
-qnstandin::ScanData scanShell(const StaticOptions& o, Random& random) {
-    qnstandin::ScanData scan;
+qnworld::standin::ScanData scanShell(const StaticOptions& o, Random& random) {
+    qnworld::standin::ScanData scan;
     scan.description.typeWord = 16u;
     scan.description.acquisitionMode = 16;
     scan.description.pixelsPerLine = o.pointsPerLine;
     scan.description.lineCount = o.lines;
     scan.description.lineRecordSize = qnworld::record::kFullSize;
-    scan.modelName = qnstandin::kProfilerModelName;
+    scan.modelName = qnworld::standin::kProfilerModelName;
     scan.model.startAngle = -0.5 * kPi;
     scan.model.angleStep = 2.0 * kPi / o.pointsPerLine;
     scan.model.wayStep = 0.0;
@@ -154,12 +155,12 @@ qnstandin::ScanData scanShell(const StaticOptions& o, Random& random) {
 // scanner at angle a in its y-z plane, turned by the head and the tilt; the
 // range noise is drawn from `random` in point order.
 void fillLines(const StaticOptions& o, const StaticScene& room, const Inclinometer& sensor,
-               Random& random, qnstandin::ScanData& scan) {
+               Random& random, qnworld::standin::ScanData& scan) {
     const int lines = o.lines, pixels = o.pointsPerLine;
     const std::int32_t size = scan.description.lineRecordSize;
     for (int k = 0; k < lines; ++k) {
-        qnstandin::putU32(scan.recordOf(k), size, qnworld::record::kTimeStamp,
-                          kFirstStamp + kLineMilliseconds * static_cast<std::uint32_t>(k));
+        qnworld::standin::putU32(scan.recordOf(k), size, qnworld::record::kTimeStamp,
+                                 kFirstStamp + kLineMilliseconds * static_cast<std::uint32_t>(k));
         const Eigen::Matrix3d toLevel =
             sensor.tilt * Eigen::AngleAxisd(headAngle(o, k), Eigen::Vector3d::UnitZ());
         for (int j = 0; j < pixels; ++j) {
@@ -244,7 +245,7 @@ bool simulateStatic(const StaticOptions& o, const std::string& outDir, Simulated
     const Inclinometer sensor = inclinometerOf(o);
     // One generator for the inclination readings, then the range noise.
     Random random(o.seed);
-    qnstandin::ScanData scan = scanShell(o, random);
+    qnworld::standin::ScanData scan = scanShell(o, random);
     fillLines(o, room, sensor, random, scan);
     const SensorFileContent samples = headSamples(o);
     const nlohmann::json truth = truthJson(o, room, sensor);
@@ -253,4 +254,4 @@ bool simulateStatic(const StaticOptions& o, const std::string& outDir, Simulated
     return writeAll(base, scan, sensorFileText(samples), truth.dump(1) + "\n", files, error);
 }
 
-}  // namespace qnsim
+}  // namespace qnworld::sim

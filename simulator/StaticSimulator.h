@@ -6,7 +6,7 @@
 #include "simulator/Random.h"
 #include "simulator/Simulator.h"
 
-namespace qnsim {
+namespace qnworld::sim {
 
 // A fault in the header's inclination items; each one makes a correct
 // levelling miss the floor tolerance.
@@ -54,4 +54,4 @@ void addInclinationItems(const StaticOptions& options, Random& random, QNSHeader
 // truth file.
 const char* staticFaultName(StaticFault fault);
 
-}  // namespace qnsim
+}  // namespace qnworld::sim

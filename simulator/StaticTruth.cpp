@@ -5,7 +5,7 @@
 #include "simulator/Inclinometer.h"
 #include "simulator/TruthFile.h"
 
-namespace qnsim {
+namespace qnworld::sim {
 namespace {
 
 using nlohmann::json;
@@ -112,4 +112,4 @@ bool StaticTruth::load(const std::string& path, StaticTruth& truth, std::string&
     return loadTruthFile(path, truth, error);
 }
 
-}  // namespace qnsim
+}  // namespace qnworld::sim

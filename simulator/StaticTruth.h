@@ -7,7 +7,7 @@
 
 #include "simulator/StaticScene.h"
 
-namespace qnsim {
+namespace qnworld::sim {
 
 // What a static scan was made from (docs/simulated-scene.md): the room, the
 // instrument's true tilt and what its inclination sensor was like.
@@ -38,4 +38,4 @@ struct StaticTruth {
     static bool load(const std::string& path, StaticTruth& truth, std::string& error);
 };
 
-}  // namespace qnsim
+}  // namespace qnworld::sim

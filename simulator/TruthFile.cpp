@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-namespace qnsim {
+namespace qnworld::sim {
 
 bool readTruthJson(const std::string& path, nlohmann::json& json, std::string& error) {
     std::ifstream in(path, std::ios::binary);
@@ -18,4 +18,4 @@ bool readTruthJson(const std::string& path, nlohmann::json& json, std::string& e
     return true;
 }
 
-}  // namespace qnsim
+}  // namespace qnworld::sim

@@ -2,7 +2,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-namespace qnsim {
+namespace qnworld::sim {
 
 // Reads the JSON file at `path`. False with a one-line error naming the file
 // ("cannot open the truth file", "not valid JSON").
@@ -22,4 +22,4 @@ bool loadTruthFile(const std::string& path, Truth& truth, std::string& error) {
     return true;
 }
 
-}  // namespace qnsim
+}  // namespace qnworld::sim

@@ -26,7 +26,7 @@ namespace {
 
 std::unique_ptr<QNSLinebyline> open(const char* path) {
     std::string error;
-    auto reader = qnstandin::openScan(path, error);
+    auto reader = qnworld::standin::openScan(path, error);
     if (!reader) std::fprintf(stderr, "host_program: %s\n", error.c_str());
     return reader;
 }
@@ -141,7 +141,7 @@ bool readWorldPoints(QNSLinebyline& reader, const char* scanPath) {
 // or that the model has none.
 bool writeEncoderFiles(QNSLinebyline& reader, const char* scanPath) {
     const char* model = reader.model->modelName();
-    if (std::strcmp(model, qnstandin::kProfilerEncModelName) != 0) {
+    if (std::strcmp(model, qnworld::standin::kProfilerEncModelName) != 0) {
         std::printf("encoder files: none (scanner model \"%s\" has no encoders)\n", model);
         return true;
     }

@@ -27,8 +27,8 @@ using clitest::runTool;
 // One small simulated scan shared by the suite: 400 lines of 60 points.
 class ToolOnScan : public testsupport::SimulatedScanSuite<ToolOnScan> {
 public:
-    static qnsim::SimulationOptions options() {
-        qnsim::SimulationOptions options;
+    static qnworld::sim::SimulationOptions options() {
+        qnworld::sim::SimulationOptions options;
         options.lines = 400;
         options.pointsPerLine = 60;
         return options;
@@ -103,13 +103,13 @@ TEST_F(ToolOnScan, PlyAndLasHoldWhatTheSummarySays) {
 TEST_F(ToolOnScan, ParallelScansGiveTheSameFilesAsOneAtATime) {
     const fs::path second = dir_ / "second";
     fs::create_directories(second);
-    qnsim::SimulationOptions options;
+    qnworld::sim::SimulationOptions options;
     options.lines = 150;
     options.pointsPerLine = 40;
     options.sync = qnworld::SyncKind::ePps;
     std::string error;
-    qnsim::SimulatedFiles files;
-    ASSERT_TRUE(qnsim::simulate(options, second.string(), files, error)) << error;
+    qnworld::sim::SimulatedFiles files;
+    ASSERT_TRUE(qnworld::sim::simulate(options, second.string(), files, error)) << error;
 
     auto r = runTool({"georef", scan_, files.scan, "--format", "las", "-j", "2", "--no-progress"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -138,17 +138,19 @@ TEST_F(ToolOnScan, BadInputGivesOneLineTheExitCodeAndNoOutput) {
     const std::string empty = (bad / "empty.qns").string();
     {
         std::string error;
-        ASSERT_TRUE(qnstandin::writeScan(empty, testsupport::ScanBuilder(0, 10).build(), error))
+        ASSERT_TRUE(
+            qnworld::standin::writeScan(empty, testsupport::ScanBuilder(0, 10).build(), error))
             << error;
     }
     const std::string wrongType = (bad / "static.qns").string();
     {
-        const qnstandin::ScanData data = testsupport::ScanBuilder(2, 4)
-                                             .typeWord(14)  // not a moving-platform profiler scan
-                                             .range(2.0f)
-                                             .build();
+        const qnworld::standin::ScanData data =
+            testsupport::ScanBuilder(2, 4)
+                .typeWord(14)  // not a moving-platform profiler scan
+                .range(2.0f)
+                .build();
         std::string error;
-        ASSERT_TRUE(qnstandin::writeScan(wrongType, data, error)) << error;
+        ASSERT_TRUE(qnworld::standin::writeScan(wrongType, data, error)) << error;
     }
     // A damaged byte turns the model name's "r" into a line break.
     const std::string brokenName = (bad / "broken-name.qns").string();
@@ -357,15 +359,15 @@ std::string writeSmallScan(const fs::path& file, bool encoderModel,
                            const std::vector<std::pair<int, double>>& realItems,
                            const std::vector<std::pair<int, long>>& intItems) {
     testsupport::ScanBuilder builder(3, 2);
-    if (encoderModel) builder.modelName(qnstandin::kProfilerEncModelName);
-    qnstandin::ScanData data = builder.stamps({1000, 1010, 1020})
-                                   .field(qnstandin::record::kEnc2, {0, 5, 10})
-                                   .field(qnstandin::record::kEnc3, {0, 7, 14})
-                                   .build();
+    if (encoderModel) builder.modelName(qnworld::standin::kProfilerEncModelName);
+    qnworld::standin::ScanData data = builder.stamps({1000, 1010, 1020})
+                                          .field(qnworld::standin::record::kEnc2, {0, 5, 10})
+                                          .field(qnworld::standin::record::kEnc3, {0, 7, 14})
+                                          .build();
     for (const auto& [id, v] : realItems) data.header.SetDouble(id, v);
     for (const auto& [id, v] : intItems) data.header.SetLong(id, v);
     std::string error;
-    EXPECT_TRUE(qnstandin::writeScan(file.string(), data, error)) << error;
+    EXPECT_TRUE(qnworld::standin::writeScan(file.string(), data, error)) << error;
     return file.string();
 }
 
@@ -387,11 +389,13 @@ TEST(ToolEnc, WritesOnceThenLeavesTheFile) {
     // Three parts, the second with its file already there: only the first
     // and third are written, and the output says which is which.
     {
-        qnstandin::ScanData data =
-            testsupport::ScanBuilder(3, 2).modelName(qnstandin::kProfilerEncModelName).build();
+        qnworld::standin::ScanData data = testsupport::ScanBuilder(3, 2)
+                                              .modelName(qnworld::standin::kProfilerEncModelName)
+                                              .build();
         data.parts = {{"p1.qns", 1}, {"p2.qns", 1}, {"p3.qns", 1}};
         std::string error;
-        ASSERT_TRUE(qnstandin::writeScan((dir / "multi.qns").string(), data, error)) << error;
+        ASSERT_TRUE(qnworld::standin::writeScan((dir / "multi.qns").string(), data, error))
+            << error;
     }
     testsupport::writeFile(dir / "p2.enc", "kept\n");
     r = runTool({"enc", (dir / "multi.qns").string()});

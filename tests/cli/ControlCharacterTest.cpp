@@ -73,13 +73,13 @@ TEST_F(ControlCharacters, InfoEscapesEveryTextFieldItCopiesFromAFile) {
          "scan in/e\\x1B]0;title\\x07.qns"},
         {"part file name",
          [] {
-             qnstandin::ScanData data = testsupport::ScanBuilder(2, 3).build();
+             qnworld::standin::ScanData data = testsupport::ScanBuilder(2, 3).build();
              data.parts = {{"p\a1.qns", 1},
                            {"p\x1b"
                             "2.qns",
                             1}};
              std::string error;
-             ASSERT_TRUE(qnstandin::writeScan("in/multi.qns", data, error)) << error;
+             ASSERT_TRUE(qnworld::standin::writeScan("in/multi.qns", data, error)) << error;
          },
          {"info", "in/multi.qns"},
          "in/p\\x07"

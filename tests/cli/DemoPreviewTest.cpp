@@ -29,14 +29,15 @@ TEST(DemoPreview, ShowsTheTunnelFromAboveNorthUp) {
     unsigned char* pixels = stbi_load(png.c_str(), &width, &imageHeight, &channels, 3);
     ASSERT_NE(pixels, nullptr) << stbi_failure_reason();
     ASSERT_EQ(width, 1200);
-    const int height = imageHeight - qnsim::kPreviewTitleHeight - qnsim::kPreviewLegendHeight;
+    const int height =
+        imageHeight - qnworld::sim::kPreviewTitleHeight - qnworld::sim::kPreviewLegendHeight;
     ASSERT_GT(height, 16);
 
     // Pixels of the image, and of the map between title and legend strips.
     const auto pixel = [&](int x, int y) {
         return pixels + 3 * (static_cast<long>(y) * width + x);
     };
-    const auto at = [&](int x, int y) { return pixel(x, y + qnsim::kPreviewTitleHeight); };
+    const auto at = [&](int x, int y) { return pixel(x, y + qnworld::sim::kPreviewTitleHeight); };
     const auto is = [](const unsigned char* p, int red, int green, int blue) {
         return p[0] == red && p[1] == green && p[2] == blue;
     };
@@ -68,9 +69,9 @@ TEST(DemoPreview, ShowsTheTunnelFromAboveNorthUp) {
     // to yellow, the red key, white for the trajectory key, scale bar and
     // north arrow.
     long titleText = 0, legendRed = 0, legendWhite = 0, legendBlue = 0, legendYellow = 0;
-    for (int y = 0; y < qnsim::kPreviewTitleHeight; ++y)
+    for (int y = 0; y < qnworld::sim::kPreviewTitleHeight; ++y)
         for (int x = 0; x < width; ++x) titleText += pixel(x, y)[0] > 200 ? 1 : 0;
-    for (int y = imageHeight - qnsim::kPreviewLegendHeight; y < imageHeight; ++y) {
+    for (int y = imageHeight - qnworld::sim::kPreviewLegendHeight; y < imageHeight; ++y) {
         for (int x = 0; x < width; ++x) {
             const unsigned char* p = pixel(x, y);
             legendRed += is(p, 255, 0, 0) ? 1 : 0;
@@ -101,20 +102,20 @@ TEST(DemoPreview, ShowsTheTunnelFromAboveNorthUp) {
 TEST(DemoPreview, FailedWriteLeavesNoPartialImage) {
     const testsupport::TempDir scratch;
     const std::filesystem::path& dir = scratch.path();
-    const std::vector<qnsim::WorldPoint> points = {{0.0, 0.0, 0.0, 10, 20, 30, 0, 0, 0.0f, 0.0},
-                                                   {4.0, 2.0, 1.0, 10, 20, 30, 0, 1, 0.0f, 0.1}};
-    const qnsim::GroundTruth truth;
+    const std::vector<qnworld::sim::WorldPoint> points = {
+        {0.0, 0.0, 0.0, 10, 20, 30, 0, 0, 0.0f, 0.0}, {4.0, 2.0, 1.0, 10, 20, 30, 0, 1, 0.0f, 0.1}};
+    const qnworld::sim::GroundTruth truth;
     const std::string png = (dir / "kept.png").string();
     std::string error;
-    ASSERT_TRUE(qnsim::writePreview(png, points, truth, "kept", error, 64)) << error;
+    ASSERT_TRUE(qnworld::sim::writePreview(png, points, truth, "kept", error, 64)) << error;
     const std::string before = testsupport::readFile(png);
     ASSERT_EQ(before.compare(1, 3, "PNG"), 0);
-    EXPECT_FALSE(qnsim::writePreview(png, points, truth, "kept", error, 8));
+    EXPECT_FALSE(qnworld::sim::writePreview(png, points, truth, "kept", error, 8));
     EXPECT_EQ(testsupport::readFile(png), before);
 
     const std::string taken = (dir / "taken.png").string();
     std::filesystem::create_directory(taken);
-    EXPECT_FALSE(qnsim::writePreview(taken, points, truth, "taken", error, 64));
+    EXPECT_FALSE(qnworld::sim::writePreview(taken, points, truth, "taken", error, 64));
     EXPECT_NE(error.find(taken), std::string::npos) << error;
     EXPECT_TRUE(std::filesystem::is_directory(taken));
     for (const auto& entry : std::filesystem::directory_iterator(dir))

@@ -25,10 +25,10 @@ using clitest::runTool;
 
 std::string writeScan(const fs::path& file, std::int32_t lines, std::int32_t points,
                       const std::vector<float>& ranges) {
-    qnstandin::ScanData data = testsupport::ScanBuilder(lines, points).build();
+    qnworld::standin::ScanData data = testsupport::ScanBuilder(lines, points).build();
     data.range = ranges;
     std::string error;
-    EXPECT_TRUE(qnstandin::writeScan(file.string(), data, error)) << error;
+    EXPECT_TRUE(qnworld::standin::writeScan(file.string(), data, error)) << error;
     return file.string();
 }
 
@@ -90,8 +90,8 @@ TEST(FailureReasons, RunningOutOfMemoryNamesTheCommandAndItsFiles) {
 
 class WriteFailures : public testsupport::SimulatedScanSuite<WriteFailures> {
 public:
-    static qnsim::SimulationOptions options() {
-        qnsim::SimulationOptions options;
+    static qnworld::sim::SimulationOptions options() {
+        qnworld::sim::SimulationOptions options;
         options.lines = 400;
         options.pointsPerLine = 60;
         options.encoder = true;

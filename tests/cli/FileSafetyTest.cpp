@@ -28,13 +28,13 @@ constexpr double kDeadlineSeconds = 20.0;
 class FileSafety : public ::testing::Test {
 protected:
     void SetUp() override {
-        qnsim::SimulationOptions options;
+        qnworld::sim::SimulationOptions options;
         options.lines = 60;
         options.pointsPerLine = 20;
         options.encoder = true;
-        qnsim::SimulatedFiles files;
+        qnworld::sim::SimulatedFiles files;
         std::string error;
-        ASSERT_TRUE(qnsim::simulate(options, dir_.path().string(), files, error)) << error;
+        ASSERT_TRUE(qnworld::sim::simulate(options, dir_.path().string(), files, error)) << error;
         scan_ = files.scan;
     }
     std::string path(const std::string& name) const { return (dir_.path() / name).string(); }

@@ -15,8 +15,8 @@ namespace fs = std::filesystem;
 
 class GeorefCommandRun : public testsupport::SimulatedScanSuite<GeorefCommandRun> {
 public:
-    static qnsim::SimulationOptions options() {
-        qnsim::SimulationOptions options;
+    static qnworld::sim::SimulationOptions options() {
+        qnworld::sim::SimulationOptions options;
         options.lines = 120;
         options.pointsPerLine = 50;
         return options;

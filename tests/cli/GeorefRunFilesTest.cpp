@@ -31,9 +31,9 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
     return files;
 }
 
-void writeScanFile(const std::string& path, qnstandin::ScanData data) {
+void writeScanFile(const std::string& path, qnworld::standin::ScanData data) {
     std::string error;
-    ASSERT_TRUE(qnstandin::writeScan(path, data, error)) << error;
+    ASSERT_TRUE(qnworld::standin::writeScan(path, data, error)) << error;
 }
 
 TEST(GeorefRunFiles, OutputsThatReplaceInputsOrEachOtherAreRefused) {
@@ -96,19 +96,19 @@ TEST(RunFilesOfEveryCommand, OutputsThatReplaceInputsOrEachOtherAreRefused) {
     fs::current_path(dir.path());
     ASSERT_EQ(clitest::runTool({"simulate", "in", "--lines", "20", "--points", "10"}).exitCode, 0);
     {
-        qnstandin::ScanData multi = testsupport::ScanBuilder(2, 3).build();
+        qnworld::standin::ScanData multi = testsupport::ScanBuilder(2, 3).build();
         multi.parts = {{"p1.qns", 1}, {"p2.ply", 1}};
         writeScanFile("in/multi.qns", multi);
         const auto encoders = [] {
             return testsupport::ScanBuilder(2, 3)
-                .modelName(qnstandin::kProfilerEncModelName)
+                .modelName(qnworld::standin::kProfilerEncModelName)
                 .build();
         };
         writeScanFile("in/enc.qns", encoders());
-        qnstandin::ScanData twoParts = encoders();
+        qnworld::standin::ScanData twoParts = encoders();
         twoParts.parts = {{"e1.qns", 1}, {"e1.enc", 1}};
         writeScanFile("in/parts.qns", twoParts);
-        qnstandin::ScanData sameEnc = encoders();
+        qnworld::standin::ScanData sameEnc = encoders();
         sameEnc.parts = {{"f.qns", 1}, {"f", 1}};
         writeScanFile("in/same.qns", sameEnc);
     }

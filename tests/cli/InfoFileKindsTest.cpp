@@ -21,8 +21,8 @@ using qnworld::app::FileKind;
 
 class InfoFileKinds : public testsupport::SimulatedScanSuite<InfoFileKinds> {
 public:
-    static qnsim::SimulationOptions options() {
-        qnsim::SimulationOptions options;
+    static qnworld::sim::SimulationOptions options() {
+        qnworld::sim::SimulationOptions options;
         options.lines = 20;
         options.pointsPerLine = 10;
         return options;

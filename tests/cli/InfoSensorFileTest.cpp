@@ -26,8 +26,8 @@ std::string repeat(const std::string& s, std::size_t n) {
 
 class InfoOnSensorFile : public testsupport::SimulatedScanSuite<InfoOnSensorFile> {
 public:
-    static qnsim::SimulationOptions options() {
-        qnsim::SimulationOptions options;
+    static qnworld::sim::SimulationOptions options() {
+        qnworld::sim::SimulationOptions options;
         options.lines = 20;
         options.pointsPerLine = 10;
         return options;

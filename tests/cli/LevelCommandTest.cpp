@@ -48,7 +48,8 @@ protected:
             runTool({"simulate", dir_->string(), "--static", "--lines", "240", "--points", "180"});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         std::string error;
-        ASSERT_TRUE(qnsim::StaticTruth::load((*dir_ / "scan.truth.json").string(), truth_, error))
+        ASSERT_TRUE(
+            qnworld::sim::StaticTruth::load((*dir_ / "scan.truth.json").string(), truth_, error))
             << error;
     }
     static void TearDownTestSuite() {
@@ -65,11 +66,11 @@ protected:
     }
     static testsupport::TempDir* temp_;
     static const fs::path* dir_;
-    static qnsim::StaticTruth truth_;
+    static qnworld::sim::StaticTruth truth_;
 };
 testsupport::TempDir* LevelOnStaticScan::temp_ = nullptr;
 const fs::path* LevelOnStaticScan::dir_ = nullptr;
-qnsim::StaticTruth LevelOnStaticScan::truth_;
+qnworld::sim::StaticTruth LevelOnStaticScan::truth_;
 
 // Today's lines first, then the transform's four rows: a rotation that
 // takes the scan's true vertical to +z within the noise's bound.
@@ -97,8 +98,9 @@ TEST_F(LevelOnStaticScan, PrintsTheAnglesThenTheTransform) {
     EXPECT_NEAR((rotation * rotation.transpose() - Eigen::Matrix3d::Identity()).norm(), 0.0, 1e-12);
     EXPECT_NEAR(rotation.determinant(), 1.0, 1e-12);
     EXPECT_EQ(std::vector<double>(m.begin() + 12, m.end()), (std::vector<double>{0, 0, 0, 1}));
-    EXPECT_LE(qnsim::levellingError(truth_, rotation), qnsim::levellingErrorBound(truth_));
-    EXPECT_GT(truth_.tiltAngle, 10.0 * qnsim::levellingErrorBound(truth_));
+    EXPECT_LE(qnworld::sim::levellingError(truth_, rotation),
+              qnworld::sim::levellingErrorBound(truth_));
+    EXPECT_GT(truth_.tiltAngle, 10.0 * qnworld::sim::levellingErrorBound(truth_));
 }
 
 // --zshift keeps the rotation and moves its centre to (0, 0, -zShift): the
@@ -161,7 +163,7 @@ TEST_F(LevelOnStaticScan, LevelledCloudHasAFlatFloor) {
     std::string error;
     ASSERT_TRUE(cloudtest::readPly(path("levelled.ply"), ply, error)) << error;
     ASSERT_EQ(ply.points.size(), 43200u);
-    const double tolerance = qnsim::floorTolerance(truth_);
+    const double tolerance = qnworld::sim::floorTolerance(truth_);
     std::size_t floor = 0;
     for (const cloudtest::ReadPoint& p : ply.points) {
         if (p.r != truth_.floorColour[0] || p.g != truth_.floorColour[1] ||

@@ -27,8 +27,9 @@ using clitest::runTool;
 // The CSV cloud writes 4 decimals: each coordinate within 0.05 mm.
 constexpr double kCsvRounding = 1e-4;
 
-qnsim::SimulationOptions roadRun(double speed, double sampleRate, qnsim::Fault fault) {
-    qnsim::SimulationOptions o;
+qnworld::sim::SimulationOptions roadRun(double speed, double sampleRate,
+                                        qnworld::sim::Fault fault) {
+    qnworld::sim::SimulationOptions o;
     o.road = true;
     o.speed = speed;
     o.sampleRate = sampleRate;
@@ -44,11 +45,11 @@ struct CloudErrors {
 };
 
 // The CSV cloud's points against the truth of each.
-CloudErrors errorsOf(const std::string& csv, const qnsim::PointTruth& truth) {
+CloudErrors errorsOf(const std::string& csv, const qnworld::sim::PointTruth& truth) {
     std::istringstream in(testsupport::readFile(csv));
     std::string line;
     std::getline(in, line);
-    qnsim::ErrorTally tally;
+    qnworld::sim::ErrorTally tally;
     while (std::getline(in, line)) {
         qnworld::WorldPoint p{};
         int r = 0, g = 0, b = 0;
@@ -63,16 +64,16 @@ CloudErrors errorsOf(const std::string& csv, const qnsim::PointTruth& truth) {
 
 struct Road {
     testsupport::TempDir dir;
-    qnsim::SimulationOptions options;
-    qnsim::SimulatedFiles files;
-    qnsim::PointTruth truth;
+    qnworld::sim::SimulationOptions options;
+    qnworld::sim::SimulatedFiles files;
+    qnworld::sim::PointTruth truth;
     double bound = 0.0;
 
-    explicit Road(const qnsim::SimulationOptions& o) : options(o) {
+    explicit Road(const qnworld::sim::SimulationOptions& o) : options(o) {
         std::string error;
-        EXPECT_TRUE(qnsim::simulate(o, dir.path().string(), files, error)) << error;
+        EXPECT_TRUE(qnworld::sim::simulate(o, dir.path().string(), files, error)) << error;
         EXPECT_TRUE(truth.load(files.pointTruth, o.lines, o.pointsPerLine, error)) << error;
-        bound = qnsim::interpolatedPoseBound(o).bound;
+        bound = qnworld::sim::interpolatedPoseBound(o).bound;
     }
     std::string path(const std::string& name) const { return (dir.path() / name).string(); }
 };
@@ -80,7 +81,7 @@ struct Road {
 const std::string kTrueMounting = "0.4,-0.3,1.2,0.5,-0.3,0.8";
 
 TEST(MotionRun, RoadRunThroughGeorefLandsOnTheTruthOfEveryPoint) {
-    using qnsim::Fault;
+    using qnworld::sim::Fault;
     const struct {
         const char* name;
         double speed, sampleRate;
@@ -153,14 +154,14 @@ TEST(MotionRun, RoadRunThroughGeorefLandsOnTheTruthOfEveryPoint) {
         EXPECT_NEAR(motion["medianSampleInterval"].get<double>(), 1.0 / c.sampleRate, 1e-9);
         EXPECT_EQ(motion["registration"]["source"], c.registration);
         double expected[16];
-        qnsim::road::mountingMatrix(qnsim::road::mounting(), expected);
+        qnworld::sim::road::mountingMatrix(qnworld::sim::road::mounting(), expected);
         for (int i = 0; i < 16; ++i)
             EXPECT_NEAR(motion["registration"]["matrix"][i].get<double>(), expected[i], 1e-12) << i;
     }
 }
 
 TEST(MotionRun, TheRunsRuleWinsAndTheNearestPoseMissesTheBound) {
-    Road road(roadRun(20.0, 100.0, qnsim::Fault::eNone));
+    Road road(roadRun(20.0, 100.0, qnworld::sim::Fault::eNone));
     const auto run = runTool({"georef", road.files.scan, "-o", road.path("cloud.csv"), "--poses",
                               "nearest", "--report", road.path("report.json"), "--no-progress"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -177,7 +178,7 @@ TEST(MotionRun, TheRunsRuleWinsAndTheNearestPoseMissesTheBound) {
 // 0.5 s of samples missing in the curve: a strict run fails on the points
 // in the gap, unless it lets them pass or its bound spans the gap.
 TEST(MotionRun, PointsInAGapFailAStrictRun) {
-    Road road(roadRun(20.0, 100.0, qnsim::Fault::eSampleGap));
+    Road road(roadRun(20.0, 100.0, qnworld::sim::Fault::eSampleGap));
     const struct {
         const char* name;
         std::vector<std::string> options;
@@ -207,7 +208,7 @@ TEST(MotionRun, PointsInAGapFailAStrictRun) {
 }
 
 TEST(MotionRun, BadMotionOptionsAreUsageErrors) {
-    Road road(roadRun(20.0, 100.0, qnsim::Fault::eNone));
+    Road road(roadRun(20.0, 100.0, qnworld::sim::Fault::eNone));
     const struct {
         std::vector<std::string> options;
         const char* message;

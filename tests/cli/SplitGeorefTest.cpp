@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 // clock scan.
 class SplitGeoref : public testsupport::SimulatedScanSuite<SplitGeoref> {
 public:
-    static qnsim::SimulationOptions options() {
-        qnsim::SimulationOptions options;
+    static qnworld::sim::SimulationOptions options() {
+        qnworld::sim::SimulationOptions options;
         options.lines = 1400;
         options.pointsPerLine = 50;
         return options;
@@ -30,13 +30,13 @@ public:
     static fs::path scanFolder() { return dir_ / "clock"; }
     static void SetUpTestSuite() {
         SimulatedScanSuite::SetUpTestSuite();
-        qnsim::SimulationOptions options = SplitGeoref::options();
+        qnworld::sim::SimulationOptions options = SplitGeoref::options();
         options.sync = qnworld::SyncKind::ePps;
         pps_ = testsupport::simulateScan(dir_ / "pps", options).scan;
         options.sync = qnworld::SyncKind::eClock;
-        options.fault = qnsim::Fault::eHeadingSignFlipped;
+        options.fault = qnworld::sim::Fault::eHeadingSignFlipped;
         fault_ = testsupport::simulateScan(dir_ / "fault", options).scan;
-        options.fault = qnsim::Fault::eNone;
+        options.fault = qnworld::sim::Fault::eNone;
         options.encoder = true;
         encoder_ = testsupport::simulateScan(dir_ / "encoder", options).scan;
         spoiled_ = testsupport::simulateScan(dir_ / "spoiled", options).scan;

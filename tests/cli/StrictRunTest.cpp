@@ -43,8 +43,8 @@ std::string withoutLines(const std::string& text, const std::string& drop) {
 // before to 1 s after it (sensor time = scan time + 12.5 s).
 class StrictRun : public testsupport::SimulatedScanSuite<StrictRun> {
 public:
-    static qnsim::SimulationOptions options() {
-        qnsim::SimulationOptions options;
+    static qnworld::sim::SimulationOptions options() {
+        qnworld::sim::SimulationOptions options;
         options.lines = 400;
         options.pointsPerLine = 10;
         return options;

@@ -43,8 +43,8 @@ std::vector<std::string> linesAbout(const clitest::RunResult& r, const std::stri
 
 class TimingFaults : public testsupport::SimulatedScanSuite<TimingFaults> {
 public:
-    static qnsim::SimulationOptions options() {
-        qnsim::SimulationOptions options;
+    static qnworld::sim::SimulationOptions options() {
+        qnworld::sim::SimulationOptions options;
         options.lines = 40;
         options.pointsPerLine = 8;
         return options;

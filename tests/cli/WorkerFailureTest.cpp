@@ -35,8 +35,8 @@ constexpr rlim_t kMiB = rlim_t{1} << 20;
 // 3600 lines of 600 points: enough for --threads auto to split the read.
 class WorkerFailures : public testsupport::SimulatedScanSuite<WorkerFailures> {
 public:
-    static qnsim::SimulationOptions options() {
-        qnsim::SimulationOptions options;
+    static qnworld::sim::SimulationOptions options() {
+        qnworld::sim::SimulationOptions options;
         options.lines = 3600;
         options.pointsPerLine = 600;
         return options;

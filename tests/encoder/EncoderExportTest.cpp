@@ -25,8 +25,8 @@
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
-using qnstandin::PartInfo;
-using qnstandin::ScanData;
+using qnworld::standin::PartInfo;
+using qnworld::standin::ScanData;
 using testsupport::readFile;
 using testsupport::writeFile;
 
@@ -48,9 +48,9 @@ ScanData encoderScan(const std::vector<LineFields>& lines) {
         stamps.push_back(line.timeStamp);
     }
     return testsupport::ScanBuilder(static_cast<std::int32_t>(lines.size()), 1)
-        .modelName(qnstandin::kProfilerEncModelName)
-        .field(qnstandin::record::kEnc3, std::move(enc3))
-        .field(qnstandin::record::kEnc2, std::move(enc2))
+        .modelName(qnworld::standin::kProfilerEncModelName)
+        .field(qnworld::standin::record::kEnc3, std::move(enc3))
+        .field(qnworld::standin::record::kEnc2, std::move(enc2))
         .stamps(std::move(stamps))
         .build();
 }
@@ -87,17 +87,17 @@ void recordLine(QNSLinebyline*, void* context, std::int32_t line) {
     static_cast<std::vector<std::int32_t>*>(context)->push_back(line);
 }
 
-std::unique_ptr<qnstandin::ScanSource> sourceOf(ScanData scan) {
+std::unique_ptr<qnworld::standin::ScanSource> sourceOf(ScanData scan) {
     std::string error;
-    std::unique_ptr<qnstandin::ScanSource> source =
-        qnstandin::makeSource(std::move(scan), QNWideString(), error);
+    std::unique_ptr<qnworld::standin::ScanSource> source =
+        qnworld::standin::makeSource(std::move(scan), QNWideString(), error);
     EXPECT_NE(source, nullptr) << error;
     return source;
 }
 
 // A reader whose advanceLines gives -1 for any line after `lastLine`, like a
 // host reader that cannot deliver the rest of a scan.
-class StoppingReader : public qnstandin::SourceReader {
+class StoppingReader : public qnworld::standin::SourceReader {
 public:
     StoppingReader(ScanData scan, std::int32_t lastLine)
         : SourceReader(sourceOf(std::move(scan))), lastLine_(lastLine) {}
@@ -185,7 +185,7 @@ TEST_F(EncoderExportTest, OnlyThePartsFromFirstToEndAreWritten) {
 
 TEST_F(EncoderExportTest, OtherModelWritesNothing) {
     ScanData scan = partedScan({2, 1});
-    scan.modelName = qnstandin::kProfilerModelName;
+    scan.modelName = qnworld::standin::kProfilerModelName;
     auto reader = open(std::move(scan));
     ASSERT_NE(reader, nullptr);
 

@@ -23,8 +23,8 @@ constexpr int kPixels = 50;
 
 class GeoreferenceStream : public testsupport::SimulatedScanSuite<GeoreferenceStream> {
 public:
-    static qnsim::SimulationOptions options() {
-        qnsim::SimulationOptions options;
+    static qnworld::sim::SimulationOptions options() {
+        qnworld::sim::SimulationOptions options;
         options.lines = kLines;
         options.pointsPerLine = kPixels;
         return options;

@@ -69,8 +69,8 @@ std::string withAttributes(std::string text, int count) {
 // a four-thread run gets lines to read.
 class SensorFileReads : public testsupport::SimulatedScanSuite<SensorFileReads> {
 public:
-    static qnsim::SimulationOptions options() {
-        qnsim::SimulationOptions options;
+    static qnworld::sim::SimulationOptions options() {
+        qnworld::sim::SimulationOptions options;
         options.lines = 300;
         options.pointsPerLine = 40;
         return options;

@@ -145,13 +145,13 @@ void expectSame(const RunSeen& one, const RunSeen& split, const std::string& wha
 
 // The scan as three part files.
 void splitIntoParts(const std::string& scan) {
-    qnstandin::ScanData data;
+    qnworld::standin::ScanData data;
     std::string error;
-    ASSERT_TRUE(qnstandin::readScan(scan, data, error)) << error;
+    ASSERT_TRUE(qnworld::standin::readScan(scan, data, error)) << error;
     const std::int32_t lines = data.description.lineCount;
     data.parts = {
         {"part1.qns", lines / 3}, {"part2.qns", lines / 3}, {"part3.qns", lines - 2 * (lines / 3)}};
-    ASSERT_TRUE(qnstandin::writeScan(scan, data, error)) << error;
+    ASSERT_TRUE(qnworld::standin::writeScan(scan, data, error)) << error;
 }
 
 // 300 lines of 40 points in each scan, one chunk of the default size: the
@@ -159,8 +159,8 @@ void splitIntoParts(const std::string& scan) {
 // is the clock scan.
 class SplitRead : public testsupport::SimulatedScanSuite<SplitRead> {
 public:
-    static qnsim::SimulationOptions options() {
-        qnsim::SimulationOptions options;
+    static qnworld::sim::SimulationOptions options() {
+        qnworld::sim::SimulationOptions options;
         options.lines = 300;
         options.pointsPerLine = 40;
         return options;
@@ -168,7 +168,7 @@ public:
     static fs::path scanFolder() { return dir_ / "clock"; }
     static void SetUpTestSuite() {
         SimulatedScanSuite::SetUpTestSuite();
-        qnsim::SimulationOptions options = SplitRead::options();
+        qnworld::sim::SimulationOptions options = SplitRead::options();
         spoiled_ = testsupport::simulateScan(dir_ / "spoiled", options).scan;
         testsupport::spoilRanges(spoiled_);
         parts_ = testsupport::simulateScan(dir_ / "parts", options).scan;
@@ -246,7 +246,7 @@ TEST_F(SplitRead, AnySplitGivesWhatOneThreadGives) {
 }
 
 TEST_F(SplitRead, ScanOfFewerLinesThanThreads) {
-    qnsim::SimulationOptions options;
+    qnworld::sim::SimulationOptions options;
     options.lines = 3;
     options.pointsPerLine = 40;
     options.sampleRate = 1000.0;
@@ -270,7 +270,7 @@ TEST_F(SplitRead, SinkFailingMidScanStopsWhereOneThreadStops) {
 // workers' (the sink's begin comes between them).
 TEST_F(SplitRead, FilesChangedBeforeTheWorkersOpenThem) {
     // Larger than what the reader reads at once, so that it reads again.
-    qnsim::SimulationOptions options;
+    qnworld::sim::SimulationOptions options;
     options.lines = 6000;
     options.pointsPerLine = 50;
     const std::string source = testsupport::simulateScan(dir_ / "large", options).scan;
@@ -312,8 +312,8 @@ TEST_F(SplitRead, FilesChangedBeforeTheWorkersOpenThem) {
     const auto replace = [&] {
         std::string error;
         const fs::path other = dir / "other.qns";
-        ASSERT_TRUE(qnstandin::writeScan(other.string(),
-                                         testsupport::ScanBuilder(2, 2).typeWord(1).build(), error))
+        ASSERT_TRUE(qnworld::standin::writeScan(
+            other.string(), testsupport::ScanBuilder(2, 2).typeWord(1).build(), error))
             << error;
         fs::rename(other, dir / "scan.qns");
     };
@@ -371,7 +371,7 @@ TEST_F(SplitRead, FilesChangedBeforeTheWorkersOpenThem) {
 // instead of writing a cloud of both.
 TEST_F(SplitRead, ScanChangedWhileItIsRead) {
     // Larger than what the reader reads at once, so that it reads again.
-    qnsim::SimulationOptions options;
+    qnworld::sim::SimulationOptions options;
     options.lines = 6000;
     options.pointsPerLine = 50;
     const std::string source = testsupport::simulateScan(dir_ / "first", options).scan;

@@ -17,10 +17,11 @@ namespace {
 
 const std::filesystem::path kInputs = QNWORLD_GOLDEN_INPUTS;
 
-qnstandin::ScanData registeredWayScan() {
-    qnstandin::ScanData scan;
+qnworld::standin::ScanData registeredWayScan() {
+    qnworld::standin::ScanData scan;
     std::string error;
-    EXPECT_TRUE(qnstandin::readScan((kInputs / "enc" / "scan.qns").string(), scan, error)) << error;
+    EXPECT_TRUE(qnworld::standin::readScan((kInputs / "enc" / "scan.qns").string(), scan, error))
+        << error;
     // A rotation of 30 degrees about z with a lift and shift: cos 30 = 0.866...,
     // sin 30 = 0.5, exact enough for a fixture and not the identity anywhere.
     const double c = 0.8660254037844386;
@@ -36,15 +37,15 @@ qnstandin::ScanData registeredWayScan() {
 
 TEST(RegisteredScanFixture, CommittedFileIsWhatTheBuilderMakes) {
     const std::filesystem::path committed = kInputs / "registered" / "scan.qns";
-    const qnstandin::ScanData scan = registeredWayScan();
+    const qnworld::standin::ScanData scan = registeredWayScan();
     std::string error;
     if (const char* write = std::getenv("QNWORLD_WRITE_GOLDEN_FIXTURE"); write && *write == '1') {
         std::filesystem::create_directories(committed.parent_path());
-        ASSERT_TRUE(qnstandin::writeScan(committed.string(), scan, error)) << error;
+        ASSERT_TRUE(qnworld::standin::writeScan(committed.string(), scan, error)) << error;
     }
     testsupport::TempDir dir;
     const std::filesystem::path built = dir.path() / "scan.qns";
-    ASSERT_TRUE(qnstandin::writeScan(built.string(), scan, error)) << error;
+    ASSERT_TRUE(qnworld::standin::writeScan(built.string(), scan, error)) << error;
     const std::string expected = testsupport::readFile(committed);
     ASSERT_FALSE(expected.empty()) << committed << " is missing";
     EXPECT_TRUE(testsupport::readFile(built) == expected)

@@ -14,8 +14,8 @@ namespace {
 
 using hosttest::makeScan;
 using hosttest::readerOf;
-using qnstandin::getU32;
-using qnstandin::record::kTimeStamp;
+using qnworld::standin::getU32;
+using qnworld::standin::record::kTimeStamp;
 
 // What the hooks saw, in call order.
 struct HookLog {
@@ -149,7 +149,7 @@ TEST(LinebylineHooks, LineHookRunsOnEveryMoveIncludingOntoTheSameLine) {
 }
 
 TEST(LinebylineHooks, CoordinateAndColourHooksGetThePointAndDecideTheResult) {
-    qnstandin::ScanData scan = makeScan(2, 3);
+    qnworld::standin::ScanData scan = makeScan(2, 3);
     scan.colour.assign(6, QNrgb{10, 20, 30});
     scan.colour[4] = QNrgb{40, 50, 60};
     auto reader = readerOf(std::move(scan));
@@ -180,7 +180,7 @@ TEST(LinebylineHooks, CoordinateAndColourHooksGetThePointAndDecideTheResult) {
 }
 
 TEST(LinebylineHooks, CoordinateHookGetsZeroRangeWithoutRanges) {
-    qnstandin::ScanData scan = makeScan(1, 2);
+    qnworld::standin::ScanData scan = makeScan(1, 2);
     scan.range.clear();
     auto reader = readerOf(std::move(scan));
     HookLog log;
@@ -205,7 +205,7 @@ TEST(LinebylineNextLine, HoldsTheFollowingLineThenAnExtrapolatedRecord) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto lines = static_cast<std::int32_t>(c.stamps.size());
-        qnstandin::ScanData scan = makeScan(lines, 2, c.stamps);
+        qnworld::standin::ScanData scan = makeScan(lines, 2, c.stamps);
         std::vector<std::uint8_t> lastRecord(scan.recordOf(lines - 1),
                                              scan.recordOf(lines - 1) + 72);
         auto reader = readerOf(std::move(scan));
@@ -223,7 +223,7 @@ TEST(LinebylineNextLine, HoldsTheFollowingLineThenAnExtrapolatedRecord) {
         EXPECT_EQ(next.line, lines);
         EXPECT_EQ(getU32(next.lineRecord, 72, kTimeStamp), c.pastLast);
         std::vector<std::uint8_t> copy(next.lineRecord, next.lineRecord + 72);
-        qnstandin::putU32(copy.data(), 72, kTimeStamp, c.stamps.back());
+        qnworld::standin::putU32(copy.data(), 72, kTimeStamp, c.stamps.back());
         EXPECT_EQ(copy, lastRecord);  // everything else is the last record
         EXPECT_EQ(next.range, nullptr);
         EXPECT_EQ(next.pixels, 0);
@@ -256,7 +256,7 @@ TEST(LinebylineNextLine, ScanWithoutRecordsHasNoRecordAnywhere) {
 }
 
 TEST(LinebylineCoordinates, WithoutHookTheRegistrationIsAppliedToTheModelPoint) {
-    qnstandin::ScanData scan = makeScan(3, 4);
+    qnworld::standin::ScanData scan = makeScan(3, 4);
     scan.model = {0.25, 0.5, 0.1};
     // Rotation of 90 degrees about z, then a shift.
     const double reg[16] = {0, -1, 0, 10, 1, 0, 0, 20, 0, 0, 1, 30, 0, 0, 0, 1};
@@ -279,7 +279,7 @@ TEST(LinebylineCoordinates, WithoutHookTheRegistrationIsAppliedToTheModelPoint) 
 }
 
 TEST(LinebylineCoordinates, WayModeIsAFlagOfTheReader) {
-    qnstandin::ScanData scan = makeScan(2, 1);
+    qnworld::standin::ScanData scan = makeScan(2, 1);
     scan.wayMode = true;
     auto reader = readerOf(std::move(scan));
     EXPECT_TRUE(reader->IsWayModeEnabled());
@@ -306,7 +306,7 @@ TEST(LinebylinePoints, SetChoosesAPointOfTheCurrentLineAndAMoveResetsIt) {
 }
 
 TEST(LinebylinePoints, ColourComesFromColoursElseFromIntensity) {
-    qnstandin::ScanData scan = makeScan(1, 5);
+    qnworld::standin::ScanData scan = makeScan(1, 5);
     scan.allocate(true, false);
     const float intensities[5] = {0.0f, 0.5f, 1.0f, 1.5f, -0.25f};
     const std::uint8_t grey[5] = {0, 128, 255, 255, 0};

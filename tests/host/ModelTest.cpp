@@ -111,9 +111,9 @@ TEST(ProfilerEncModel, EncodersAndStampComeFromTheirRecordFields) {
     QNModel7311ProfilerEnc model(0.0, 0.0, 0.0);
     EXPECT_STREQ(model.modelName(), "Orvex 7311 Profilermode enc");
     std::uint8_t record[72] = {};
-    qnstandin::putU32(record, 72, 28, 0xFFFFFFFEu);
-    qnstandin::putI32(record, 72, 32, -123456);
-    qnstandin::putI32(record, 72, 36, 2000000000);
+    qnworld::standin::putU32(record, 72, 28, 0xFFFFFFFEu);
+    qnworld::standin::putI32(record, 72, 32, -123456);
+    qnworld::standin::putI32(record, 72, 36, 2000000000);
     QNLineAccess access;
     access.lineRecord = record;
     access.recordSize = 72;

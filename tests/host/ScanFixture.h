@@ -13,8 +13,8 @@
 // 1 + i + j / 10.
 namespace hosttest {
 
-inline qnstandin::ScanData makeScan(std::int32_t lines, std::int32_t pixels,
-                                    std::vector<std::uint32_t> stamps = {}) {
+inline qnworld::standin::ScanData makeScan(std::int32_t lines, std::int32_t pixels,
+                                           std::vector<std::uint32_t> stamps = {}) {
     for (std::int32_t i = static_cast<std::int32_t>(stamps.size()); i < lines; ++i) {
         stamps.push_back(1000u + 100u * static_cast<std::uint32_t>(i));
     }
@@ -30,7 +30,7 @@ inline qnstandin::ScanData makeScan(std::int32_t lines, std::int32_t pixels,
 }
 
 // A reader over `scan` named like a scan in a data folder.
-inline std::unique_ptr<QNSLinebyline> readerOf(qnstandin::ScanData scan,
+inline std::unique_ptr<QNSLinebyline> readerOf(qnworld::standin::ScanData scan,
                                                const QNWideString& name = u"/data/run/scan.qns") {
     return testsupport::openReader(std::move(scan), name);
 }

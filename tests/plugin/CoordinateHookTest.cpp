@@ -44,13 +44,13 @@ class CoordinateHook : public plugintest::InstalledWorld,
 //   way matrix:   (0, 12, 8);          encoder: (-2.5, 12, 8)
 TEST_P(CoordinateHook, AppliesModelEncoderRegistrationAndWayInThatOrder) {
     const OrderCase& c = GetParam();
-    qnstandin::ScanData scan = makeScan(72, 3, 2, kWayStep);
+    qnworld::standin::ScanData scan = makeScan(72, 3, 2, kWayStep);
     std::copy(std::begin(kRegistration), std::end(kRegistration), scan.registration);
     scan.wayMode = c.wayMode;
     if (c.encoder) {
         scan.header.SetLong(23100, 200);
         scan.header.SetDouble(23101, 1.0);
-        qnstandin::putI32(scan.recordOf(kLine), 72, 48, 500);
+        qnworld::standin::putI32(scan.recordOf(kLine), 72, 48, 500);
     }
     ASSERT_TRUE(install(std::move(scan)));
     world->wayMatrix.SetTRMatrix4x4(kWayMatrix);
@@ -77,11 +77,11 @@ class CoordinateHookEncoder : public plugintest::InstalledWorld {};
 // -40 put 2.5 m and -0.1 m in place of x, before a registration that shifts x
 // by 10 m.
 TEST_F(CoordinateHookEncoder, DistanceReplacesXBeforeTheRegistration) {
-    qnstandin::ScanData scan = makeScan(72, 2);
+    qnworld::standin::ScanData scan = makeScan(72, 2);
     scan.header.SetLong(23100, 200);
     scan.header.SetDouble(23101, 0.5);
-    qnstandin::putI32(scan.recordOf(0), 72, 48, 1000);
-    qnstandin::putI32(scan.recordOf(1), 72, 48, -40);
+    qnworld::standin::putI32(scan.recordOf(0), 72, 48, 1000);
+    qnworld::standin::putI32(scan.recordOf(1), 72, 48, -40);
     scan.registration[3] = 10.0;
     ASSERT_TRUE(install(std::move(scan)));
 
@@ -97,10 +97,10 @@ TEST_F(CoordinateHookEncoder, DistanceReplacesXBeforeTheRegistration) {
 }
 
 TEST_F(CoordinateHookEncoder, FactorZeroLeavesXToTheModel) {
-    qnstandin::ScanData scan = makeScan(72, 1);
+    qnworld::standin::ScanData scan = makeScan(72, 1);
     scan.header.SetLong(23100, 200);
     scan.header.SetDouble(23101, 0.0);
-    qnstandin::putI32(scan.recordOf(0), 72, 48, 1000);
+    qnworld::standin::putI32(scan.recordOf(0), 72, 48, 1000);
     ASSERT_TRUE(install(std::move(scan)));
     ASSERT_EQ(reader->SkipTo(0, false), 0);
     double x = 9.0, y = 9.0, z = 9.0;
@@ -162,7 +162,7 @@ TEST_F(CoordinateHookModel, EveryModelClassGivesItsOwnPoint) {
 class ColourHook : public plugintest::InstalledWorld {};
 
 TEST_F(ColourHook, LeavesTheColourAloneWithoutTracks) {
-    qnstandin::ScanData scan = makeScan(72, 1, 1);
+    qnworld::standin::ScanData scan = makeScan(72, 1, 1);
     scan.colour.assign(1, QNrgb{10, 20, 30});
     ASSERT_TRUE(install(std::move(scan)));
     ASSERT_EQ(reader->SkipTo(0, false), 0);

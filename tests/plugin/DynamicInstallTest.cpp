@@ -29,7 +29,7 @@ class Qualification : public plugintest::InstalledWorld,
 
 TEST_P(Qualification, InstallsOnlyOnQualifyingScans) {
     const QualificationCase& c = GetParam();
-    qnstandin::ScanData scan = makeScan(72);
+    qnworld::standin::ScanData scan = makeScan(72);
     scan.description.typeWord = c.typeWord;
     scan.hasHeader = c.hasHeader;
     if (c.item18) scan.header.SetLong(18, *c.item18);
@@ -120,7 +120,7 @@ TEST_F(DynamicInstall, FindsTheAttachedWorldByExactClassName) {
 }
 
 TEST_F(DynamicInstall, ReadsTheHeaderItems) {
-    qnstandin::ScanData scan = makeScan(60);
+    qnworld::standin::ScanData scan = makeScan(60);
     scan.description.infoWord = 0x1234;
     scan.header.SetLong(1, 77);
     scan.header.SetLong(23000, 1);
@@ -143,7 +143,7 @@ TEST_F(DynamicInstall, ReadsTheHeaderItems) {
 // Items the header lacks are read with their default 0, which replaces the
 // constructor's 1.0 for items 23001, 23100 and 23101.
 TEST_F(DynamicInstall, AbsentHeaderItemsReadAsZero) {
-    qnstandin::ScanData scan = makeScan(72);
+    qnworld::standin::ScanData scan = makeScan(72);
     scan.header = QNSHeader();
     ASSERT_TRUE(install(std::move(scan)));
 
@@ -158,7 +158,7 @@ TEST_F(DynamicInstall, AbsentHeaderItemsReadAsZero) {
 }
 
 TEST_F(DynamicInstall, ReaderWithoutHeaderKeepsTheInitialValues) {
-    qnstandin::ScanData scan = makeScan(72);
+    qnworld::standin::ScanData scan = makeScan(72);
     scan.description.typeWord = 215;
     scan.hasHeader = false;
     ASSERT_TRUE(install(std::move(scan)));
@@ -191,7 +191,7 @@ TEST(InitFromQNSHeader, EncoderNeedsBothItemsAndNoSensorFile) {
         {0, 0.5, false, false},   {200, 0.5, true, false},
     };
     for (const Case& c : cases) {
-        qnstandin::ScanData scan = makeScan(72);
+        qnworld::standin::ScanData scan = makeScan(72);
         if (c.divisor) scan.header.SetLong(23100, *c.divisor);
         if (c.factor) scan.header.SetDouble(23101, *c.factor);
         auto reader = openReader(std::move(scan));
@@ -206,7 +206,7 @@ TEST(InitFromQNSHeader, EncoderNeedsBothItemsAndNoSensorFile) {
 }
 
 TEST(InitFromQNSHeader, SetsFlagsButNeverClearsThem) {
-    qnstandin::ScanData scan = makeScan(72);
+    qnworld::standin::ScanData scan = makeScan(72);
     scan.header.SetLong(23000, 1);
     scan.header.SetLong(23001, 1);
     scan.header.SetLong(23100, 10);
@@ -234,7 +234,7 @@ TEST(InitFromQNSHeader, SetsFlagsButNeverClearsThem) {
 TEST_F(DynamicInstall, EncoderStaysOnWithASensorFileBesideTheScan) {
     plugintest::TempDir dir;
     plugintest::writeFile(dir.path() / "run1.user.qnpos", "<qn><sensors/><datas/></qn>\n");
-    qnstandin::ScanData scan = makeScan(72);
+    qnworld::standin::ScanData scan = makeScan(72);
     scan.header.SetLong(23100, 200);
     scan.header.SetDouble(23101, 0.5);
     ASSERT_TRUE(install(std::move(scan), dir.file("run1.qns")));

@@ -6,7 +6,7 @@
 
 namespace plugintest {
 
-bool InstalledWorld::open(qnstandin::ScanData scan, const QNWideString& fileName) {
+bool InstalledWorld::open(qnworld::standin::ScanData scan, const QNWideString& fileName) {
     world = nullptr;
     reader = testsupport::openReader(std::move(scan), fileName);
     return reader != nullptr;
@@ -25,7 +25,7 @@ bool InstalledWorld::install(bool logEnabled) {
     return true;
 }
 
-bool InstalledWorld::install(qnstandin::ScanData scan, const QNWideString& fileName,
+bool InstalledWorld::install(qnworld::standin::ScanData scan, const QNWideString& fileName,
                              bool logEnabled) {
     return open(std::move(scan), fileName) && install(logEnabled);
 }

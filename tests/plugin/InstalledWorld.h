@@ -18,13 +18,13 @@ class InstalledWorld : public ::testing::Test {
 protected:
     // Replaces `reader` by one over `scan` named `fileName`; `world` is null
     // again. False when the stand-in refuses the scan.
-    bool open(qnstandin::ScanData scan, const QNWideString& fileName = u"");
+    bool open(qnworld::standin::ScanData scan, const QNWideString& fileName = u"");
     // Installs the plug-in on `reader` and keeps what it returned in `world`.
     // tryInstall accepts a null result; install fails the test on it.
     DynamicWorld* tryInstall(bool logEnabled = false);
     bool install(bool logEnabled = false);
     // open, then install.
-    bool install(qnstandin::ScanData scan, const QNWideString& fileName = u"",
+    bool install(qnworld::standin::ScanData scan, const QNWideString& fileName = u"",
                  bool logEnabled = false);
 
     std::unique_ptr<QNSLinebyline> reader;

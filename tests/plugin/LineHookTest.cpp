@@ -15,12 +15,12 @@ constexpr std::uint64_t kBits64 = 0x1817161514131211ull;
 
 // Writes the fields the line hook decodes into line 0, as far as they fit:
 // -5 at offset 10, -7 at 11, 1000 at 48, two bit patterns at 56 and 64.
-void writeFields(qnstandin::ScanData& scan) {
+void writeFields(qnworld::standin::ScanData& scan) {
     const std::int32_t size = scan.description.lineRecordSize;
     std::uint8_t* record = scan.recordOf(0);
     if (size > 10) record[10] = 0xFB;
     if (size > 11) record[11] = 0xF9;
-    qnstandin::putI32(record, size, 48, 1000);
+    qnworld::standin::putI32(record, size, 48, 1000);
     if (size >= 64) std::memcpy(record + 56, &kBits56, 8);
     if (size >= 72) std::memcpy(record + 64, &kBits64, 8);
 }
@@ -38,7 +38,7 @@ class RecordSize : public plugintest::InstalledWorld,
 
 TEST_P(RecordSize, DecodesTheFieldsTheRecordSizeAllows) {
     const RecordCase& c = GetParam();
-    qnstandin::ScanData scan = makeScan(c.size);
+    qnworld::standin::ScanData scan = makeScan(c.size);
     writeFields(scan);
     ASSERT_TRUE(install(std::move(scan)));
     ASSERT_EQ(reader->SkipTo(0, false), 0);
@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RecordSize,
 class LineHook : public plugintest::InstalledWorld {};
 
 TEST_F(LineHook, PositiveByteAtOffset10HasNoHighPart) {
-    qnstandin::ScanData scan = makeScan(44);
+    qnworld::standin::ScanData scan = makeScan(44);
     scan.recordOf(0)[10] = 25;
     ASSERT_TRUE(install(std::move(scan)));
     ASSERT_EQ(reader->SkipTo(0, false), 0);
@@ -78,7 +78,7 @@ TEST_F(LineHook, FieldsOutsideTheRecordReadAsZeroWhateverTheMembersSay) {
         std::int32_t claimedSize;  // written into the member after installing
     };
     for (const Case c : {Case{11, 72}, Case{43, 72}, Case{63, 72}, Case{71, 80}}) {
-        qnstandin::ScanData scan = makeScan(c.size);
+        qnworld::standin::ScanData scan = makeScan(c.size);
         scan.header.SetLong(23100, 1);
         scan.header.SetDouble(23101, 1.0);
         ASSERT_TRUE(install(std::move(scan)));
@@ -95,7 +95,7 @@ TEST_F(LineHook, FieldsOutsideTheRecordReadAsZeroWhateverTheMembersSay) {
 }
 
 TEST_F(LineHook, LineWithoutRecordKeepsTheLastLinesValues) {
-    qnstandin::ScanData scan = makeScan(72);
+    qnworld::standin::ScanData scan = makeScan(72);
     writeFields(scan);
     ASSERT_TRUE(install(std::move(scan)));
     ASSERT_EQ(reader->SkipTo(0, false), 0);
@@ -120,11 +120,11 @@ struct EncoderCase {
 
 TEST_F(LineHook, EncoderDistanceIsCountOverDivisorTimesFactor) {
     const EncoderCase cases[] = {{1000, 2.5}, {-40, -0.1}, {0, 0.0}};
-    qnstandin::ScanData scan = makeScan(72, 3);
+    qnworld::standin::ScanData scan = makeScan(72, 3);
     scan.header.SetLong(23100, 200);
     scan.header.SetDouble(23101, 0.5);
     for (std::int32_t line = 0; line < 3; ++line) {
-        qnstandin::putI32(scan.recordOf(line), 72, 48, cases[line].count);
+        qnworld::standin::putI32(scan.recordOf(line), 72, 48, cases[line].count);
     }
     ASSERT_TRUE(install(std::move(scan)));
     ASSERT_TRUE(world->useEncoderDistance);
@@ -137,9 +137,9 @@ TEST_F(LineHook, EncoderDistanceIsCountOverDivisorTimesFactor) {
 }
 
 TEST_F(LineHook, EncoderCountIsLeftAloneWhileTheEncoderIsOff) {
-    qnstandin::ScanData scan = makeScan(72);
+    qnworld::standin::ScanData scan = makeScan(72);
     scan.header.SetLong(23100, 200);  // no factor: the encoder stays off
-    qnstandin::putI32(scan.recordOf(0), 72, 48, 1000);
+    qnworld::standin::putI32(scan.recordOf(0), 72, 48, 1000);
     ASSERT_TRUE(install(std::move(scan)));
     ASSERT_EQ(reader->SkipTo(0, false), 0);
     EXPECT_FALSE(world->useEncoderDistance);

@@ -4,8 +4,8 @@
 
 namespace plugintest {
 
-qnstandin::ScanData makeScan(std::int32_t recordSize, std::int32_t lines, std::int32_t pixels,
-                             double wayStep) {
+qnworld::standin::ScanData makeScan(std::int32_t recordSize, std::int32_t lines,
+                                    std::int32_t pixels, double wayStep) {
     return testsupport::ScanBuilder(lines, pixels)
         .recordSize(recordSize)
         .angles(0.0, 0.1)

@@ -22,7 +22,7 @@ using testsupport::writeFile;
 // start angle 0 and angle step 0.1 rad, `wayStep` metres per line. Each
 // record's bytes are filled with the line's own filler byte (0x30 + line),
 // so a read that runs past a record picks up the next line's filler.
-qnstandin::ScanData makeScan(std::int32_t recordSize, std::int32_t lines = 3,
-                             std::int32_t pixels = 2, double wayStep = 0.0);
+qnworld::standin::ScanData makeScan(std::int32_t recordSize, std::int32_t lines = 3,
+                                    std::int32_t pixels = 2, double wayStep = 0.0);
 
 }  // namespace plugintest

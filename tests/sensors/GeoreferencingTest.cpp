@@ -21,8 +21,9 @@ using qnworld::SyncKind;
 // A scan of four lines a second apart, 4 points a line, installed with the
 // plug-in and `xml` beside it as its sensor position file ("" for none).
 struct InstalledScan {
-    explicit InstalledScan(const std::string& xml,
-                           qnstandin::ScanData scan = timedScan({0, 1000, 2000, 3000}, 4).build()) {
+    explicit InstalledScan(
+        const std::string& xml,
+        qnworld::standin::ScanData scan = timedScan({0, 1000, 2000, 3000}, 4).build()) {
         if (!xml.empty()) writeFile(dir.path() / "scan.user.qnpos", xml);
         reader = openReader(std::move(scan), dir.file("scan.qns"));
         world = DynamicInstall(reader.get(), false);
@@ -40,7 +41,7 @@ std::string angleFile(const std::string& syncAttributes, const std::string& pps 
 }
 
 TEST(SummariseTrack, KindsCountsAndSpan) {
-    qnstandin::ScanData clockScan = timedScan({0, 1000, 2000, 3000}, 4).build();
+    qnworld::standin::ScanData clockScan = timedScan({0, 1000, 2000, 3000}, 4).build();
     clockScan.header.SetLong(11335, 10);  // scan clock 00:00:10
     auto ppsScan =
         timedScan({0, 1000, 2000, 3000}, 4).acquisitionMode(14).field(8, {1, 1, 2, 2}).build();
@@ -50,7 +51,7 @@ TEST(SummariseTrack, KindsCountsAndSpan) {
     struct Case {
         const char* name;
         std::string xml;
-        qnstandin::ScanData scan;
+        qnworld::standin::ScanData scan;
         std::int32_t samples;
         SyncKind sync;
         double offset;
@@ -108,7 +109,7 @@ TEST(PointClock, UntimedPointsTakeTheirTimeFromTheStamps) {
 // moved the point and the gap between them; the scan time equals the one
 // the line stamps give.
 TEST(PointClock, TimedPointsReportTheirSample) {
-    qnstandin::ScanData scan = timedScan({0, 1000, 2000, 3000}, 4).build();
+    qnworld::standin::ScanData scan = timedScan({0, 1000, 2000, 3000}, 4).build();
     scan.header.SetLong(11335, 10);
     InstalledScan s(angleFile("h=\"0\" m=\"0\" s=\"0\""), std::move(scan));
     qnworld::PointClock clock(*s.world, *s.reader);

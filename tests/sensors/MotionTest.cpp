@@ -29,7 +29,7 @@ constexpr std::int32_t kPixels = 8;
 
 // Lines 0.1 s apart, so that the point times fall between samples and,
 // for samples on a 0.25 s grid, now and then on one.
-qnstandin::ScanData scanOfManyLines() {
+qnworld::standin::ScanData scanOfManyLines() {
     std::vector<std::uint32_t> stamps;
     for (std::int32_t i = 0; i < kLines; ++i) stamps.push_back(static_cast<std::uint32_t>(i * 100));
     return timedScan(stamps, kPixels).build();

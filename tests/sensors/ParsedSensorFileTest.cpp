@@ -24,13 +24,13 @@ namespace {
 
 using namespace sensortest;
 
-qnstandin::ScanData clockScan() {
-    qnstandin::ScanData scan = timedScan({0, 1000, 2000, 3000}, 4).build();
+qnworld::standin::ScanData clockScan() {
+    qnworld::standin::ScanData scan = timedScan({0, 1000, 2000, 3000}, 4).build();
     scan.header.SetLong(11335, 10);  // scan clock 00:00:10
     return scan;
 }
 
-qnstandin::ScanData ppsScan() {
+qnworld::standin::ScanData ppsScan() {
     return timedScan({0, 1000, 2000, 3000}, 4).acquisitionMode(14).field(8, {1, 1, 2, 2}).build();
 }
 
@@ -63,7 +63,7 @@ struct Installed {
     std::string log;
 };
 
-Installed installBeside(const ScanFolder& folder, qnstandin::ScanData scan) {
+Installed installBeside(const ScanFolder& folder, qnworld::standin::ScanData scan) {
     Installed installed;
     installed.reader = openReader(std::move(scan), folder.scanName());
     installed.world = DynamicInstall(installed.reader.get(), true);
@@ -72,7 +72,7 @@ Installed installBeside(const ScanFolder& folder, qnstandin::ScanData scan) {
     return installed;
 }
 
-Installed installParsed(const ScanFolder& folder, qnstandin::ScanData scan,
+Installed installParsed(const ScanFolder& folder, qnworld::standin::ScanData scan,
                         std::shared_ptr<const qnworld::ParsedSensorFile> parsed) {
     Installed installed;
     installed.reader = openReader(std::move(scan), folder.scanName());
@@ -145,7 +145,7 @@ TEST(ParsedSensorFile, WorldsBoundFromOneParseAreTheWorldsThatReadTheFile) {
     struct Case {
         const char* name;
         std::string xml;  // "" for no file
-        qnstandin::ScanData (*scan)();
+        qnworld::standin::ScanData (*scan)();
     };
     const Case cases[] = {
         {"three sensors, clock", fileXml(kSensors, kGroups), clockScan},

@@ -34,7 +34,7 @@ void SpyWorld::calculateValues(SensorExternBase* sensor) {
     seen.push_back(s);
 }
 
-SensorFileFixture::SensorFileFixture(qnstandin::ScanData scan) {
+SensorFileFixture::SensorFileFixture(qnworld::standin::ScanData scan) {
     scanName = wide((dir.path() / "scan.qns").string());
     sensorName = wide((dir.path() / "scan.user.qnpos").string());
     reader = openReader(std::move(scan), scanName);

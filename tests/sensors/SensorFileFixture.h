@@ -40,7 +40,7 @@ public:
 class SensorFileFixture {
 public:
     explicit SensorFileFixture(
-        qnstandin::ScanData scan = timedScan({0, 1000, 2000, 3000}, 4).build());
+        qnworld::standin::ScanData scan = timedScan({0, 1000, 2000, 3000}, 4).build());
 
     bool read(const std::string& xml);
     bool readName(const QNWideString& name);

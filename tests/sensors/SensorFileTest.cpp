@@ -276,7 +276,7 @@ TEST(ReadSensors, LaterSensorWithoutSyncStillJoins) {
 }
 
 // A scan with PPS counters (mode 14) that change at line 2, stamp 2000.
-qnstandin::ScanData ppsScan() {
+qnworld::standin::ScanData ppsScan() {
     auto scan =
         timedScan({0, 1000, 2000, 3000}, 4).acquisitionMode(14).field(8, {1, 1, 2, 2}).build();
     scan.header.SetLong(11334, 1);  // clock sync gives 60 s

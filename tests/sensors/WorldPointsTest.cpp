@@ -83,11 +83,11 @@ const double kReg[16] = {std::cos(0.3),
 // A scan on disk beside its sensor position file, and its reader with the
 // plug-in installed.
 struct InstalledScan {
-    InstalledScan(qnstandin::ScanData scan, const std::string& sensorFile) {
+    InstalledScan(qnworld::standin::ScanData scan, const std::string& sensorFile) {
         std::copy(std::begin(kReg), std::end(kReg), scan.registration);
         const auto scanPath = dir.path() / "run1.qns";
         std::string error;
-        EXPECT_TRUE(qnstandin::writeScan(scanPath.string(), scan, error)) << error;
+        EXPECT_TRUE(qnworld::standin::writeScan(scanPath.string(), scan, error)) << error;
         writeFile(dir.path() / "run1.user.qnpos", sensorFile);
         reader = openReader(std::move(scan), wide(scanPath.string()));
         world = reader ? DynamicInstall(reader.get(), true) : nullptr;
@@ -186,7 +186,7 @@ std::string ppsFile(const std::string& angleUnit, const std::vector<double>& ang
     return out.str();
 }
 
-qnstandin::ScanData ppsScan() {
+qnworld::standin::ScanData ppsScan() {
     auto scan = timedScan({500, 1500, 2500, 3500, 4500}, 4)
                     .colour(kScanColour)
                     .acquisitionMode(16)

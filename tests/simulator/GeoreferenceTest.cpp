@@ -8,7 +8,7 @@
 #include "simulator/GroundTruth.h"
 #include "simulator/Preview.h"
 
-namespace qnsim {
+namespace qnworld::sim {
 namespace {
 
 using qnworld::SyncKind;
@@ -145,4 +145,4 @@ TEST(Georeference, PreviewIsAPng) {
 }
 
 }  // namespace
-}  // namespace qnsim
+}  // namespace qnworld::sim

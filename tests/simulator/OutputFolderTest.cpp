@@ -10,7 +10,7 @@
 #include "simulator/StaticSimulator.h"
 #include "support/TestSupport.h"
 
-namespace qnsim {
+namespace qnworld::sim {
 namespace {
 
 namespace fs = std::filesystem;
@@ -78,4 +78,4 @@ TEST(SimulatorOutputFolder, FolderThatCannotBeCreatedIsNamedAndNothingIsWritten)
 }
 
 }  // namespace
-}  // namespace qnsim
+}  // namespace qnworld::sim

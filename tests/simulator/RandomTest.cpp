@@ -4,7 +4,7 @@
 
 #include "simulator/Random.h"
 
-namespace qnsim {
+namespace qnworld::sim {
 namespace {
 
 TEST(Random, SameSeedSameSequenceOtherSeedOther) {
@@ -42,4 +42,4 @@ TEST(Random, NormalHasUnitSpread) {
 }
 
 }  // namespace
-}  // namespace qnsim
+}  // namespace qnworld::sim

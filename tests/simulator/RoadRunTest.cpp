@@ -12,8 +12,8 @@
 
 namespace {
 
-using qnsim::RoadPath;
-using qnsim::RoadPose;
+using qnworld::sim::RoadPath;
+using qnworld::sim::RoadPose;
 
 constexpr double kDegree = 0.017453292519943295;
 
@@ -55,31 +55,31 @@ TEST(RoadRun, PathFollowsTheScenario) {
 // right side (-y) down, a positive pitch the nose (+x) up, the heading
 // turns x counter-clockwise.
 TEST(RoadRun, PlatformRotationSigns) {
-    const Eigen::Matrix3d roll = qnsim::platformRotation(0.0, 0.0, 0.1);
+    const Eigen::Matrix3d roll = qnworld::sim::platformRotation(0.0, 0.0, 0.1);
     EXPECT_LT((roll * Eigen::Vector3d(0.0, -1.0, 0.0)).z(), 0.0);
-    const Eigen::Matrix3d pitch = qnsim::platformRotation(0.0, 0.1, 0.0);
+    const Eigen::Matrix3d pitch = qnworld::sim::platformRotation(0.0, 0.1, 0.0);
     EXPECT_GT((pitch * Eigen::Vector3d::UnitX()).z(), 0.0);
-    const Eigen::Matrix3d heading = qnsim::platformRotation(0.1, 0.0, 0.0);
+    const Eigen::Matrix3d heading = qnworld::sim::platformRotation(0.1, 0.0, 0.0);
     EXPECT_GT((heading * Eigen::Vector3d::UnitX()).y(), 0.0);
     // Roll first, heading last.
-    const Eigen::Matrix3d all = qnsim::platformRotation(0.3, 0.2, 0.1);
-    EXPECT_TRUE(all.isApprox(qnsim::platformRotation(0.3, 0.0, 0.0) *
-                             qnsim::platformRotation(0.0, 0.2, 0.0) *
-                             qnsim::platformRotation(0.0, 0.0, 0.1)));
+    const Eigen::Matrix3d all = qnworld::sim::platformRotation(0.3, 0.2, 0.1);
+    EXPECT_TRUE(all.isApprox(qnworld::sim::platformRotation(0.3, 0.0, 0.0) *
+                             qnworld::sim::platformRotation(0.0, 0.2, 0.0) *
+                             qnworld::sim::platformRotation(0.0, 0.0, 0.1)));
 }
 
 // The files of a road run: five of them, the samples' attitude written,
 // the heading-only file without it, and the options a road run refuses.
 TEST(RoadRun, FilesAndOptions) {
-    qnsim::SimulationOptions o;
+    qnworld::sim::SimulationOptions o;
     o.road = true;
     o.speed = 20.0;
     o.lines = 200;
     o.pointsPerLine = 12;
     testsupport::TempDir dir;
-    qnsim::SimulatedFiles files;
+    qnworld::sim::SimulatedFiles files;
     std::string error;
-    ASSERT_TRUE(qnsim::simulate(o, dir.path().string(), files, error)) << error;
+    ASSERT_TRUE(qnworld::sim::simulate(o, dir.path().string(), files, error)) << error;
     const std::string full = testsupport::readFile(files.sensors);
     const std::string heading = testsupport::readFile(files.headingSensors);
     for (const char* text : {"<interpolation>linear</interpolation>", "AngleX", "AngleY"}) {
@@ -94,30 +94,30 @@ TEST(RoadRun, FilesAndOptions) {
 
     const struct {
         const char* name;
-        void (*change)(qnsim::SimulationOptions&);
+        void (*change)(qnworld::sim::SimulationOptions&);
         const char* message;
     } refused[] = {
-        {"too fast", [](qnsim::SimulationOptions& r) { r.speed = 31.0; }, "at most 30 m/s"},
-        {"too few samples", [](qnsim::SimulationOptions& r) { r.sampleRate = 9.0; },
+        {"too fast", [](qnworld::sim::SimulationOptions& r) { r.speed = 31.0; }, "at most 30 m/s"},
+        {"too few samples", [](qnworld::sim::SimulationOptions& r) { r.sampleRate = 9.0; },
          "10 .. 200 Hz"},
-        {"too many samples", [](qnsim::SimulationOptions& r) { r.sampleRate = 201.0; },
+        {"too many samples", [](qnworld::sim::SimulationOptions& r) { r.sampleRate = 201.0; },
          "10 .. 200 Hz"},
         {"jitter beyond a quarter interval",
-         [](qnsim::SimulationOptions& r) { r.timingJitter = 0.003; }, "timing jitter"},
-        {"encoder", [](qnsim::SimulationOptions& r) { r.encoder = true; }, "no encoder"},
+         [](qnworld::sim::SimulationOptions& r) { r.timingJitter = 0.003; }, "timing jitter"},
+        {"encoder", [](qnworld::sim::SimulationOptions& r) { r.encoder = true; }, "no encoder"},
         {"road fault in the tunnel",
-         [](qnsim::SimulationOptions& r) {
+         [](qnworld::sim::SimulationOptions& r) {
              r.road = false;
              r.speed = 3.0;
-             r.fault = qnsim::Fault::eRollSignFlipped;
+             r.fault = qnworld::sim::Fault::eRollSignFlipped;
          },
          "needs the road run"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
-        qnsim::SimulationOptions bad = o;
+        qnworld::sim::SimulationOptions bad = o;
         c.change(bad);
-        EXPECT_FALSE(qnsim::checkSimulationOptions(bad, error));
+        EXPECT_FALSE(qnworld::sim::checkSimulationOptions(bad, error));
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
 }

@@ -6,7 +6,7 @@
 #include "simulator/GroundTruth.h"
 #include "simulator/Scene.h"
 
-namespace qnsim {
+namespace qnworld::sim {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -163,9 +163,9 @@ TEST(GroundTruth, LoadNamesTheFileAndTheFault) {
 }
 
 }  // namespace
-}  // namespace qnsim
+}  // namespace qnworld::sim
 
-namespace qnsim {
+namespace qnworld::sim {
 namespace {
 
 // Points on the centreline's floor, 1.8 m below it, are on the surface.
@@ -198,4 +198,4 @@ TEST(Accuracy, MaximumAgainstTheTolerance) {
 }
 
 }  // namespace
-}  // namespace qnsim
+}  // namespace qnworld::sim

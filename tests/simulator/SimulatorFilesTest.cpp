@@ -11,7 +11,7 @@
 #include "sensors/SensorExternBase.h"
 #include "simulator/GroundTruth.h"
 
-namespace qnsim {
+namespace qnworld::sim {
 namespace {
 
 using qnworld::SyncKind;
@@ -68,7 +68,7 @@ TEST(SimulatorFiles, ScanAndSensorFileAreReadByTheHostAndThePlugin) {
         o.sampleRate = 50.0;
         const SimulatedFiles files = test::simulateInto(o, dir.folder(test.what));
         std::string error;
-        std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(files.scan, error);
+        std::unique_ptr<QNSLinebyline> reader = qnworld::standin::openScan(files.scan, error);
         ASSERT_TRUE(reader) << error;
         EXPECT_EQ(reader->Lines(), 300);
         EXPECT_EQ(reader->Pixel(), 60);
@@ -111,7 +111,7 @@ TEST(SimulatorFiles, ClockAndPpsGiveTheDeclaredOffset) {
         o.clockOffset = -7.25;
         const SimulatedFiles files = test::simulateInto(o, dir.folder(syncName(sync)));
         std::string error;
-        std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(files.scan, error);
+        std::unique_ptr<QNSLinebyline> reader = qnworld::standin::openScan(files.scan, error);
         ASSERT_TRUE(reader) << error;
         DynamicWorld* world = DynamicInstall(reader.get(), false);
         ASSERT_NE(world, nullptr);
@@ -268,4 +268,4 @@ TEST(SimulatorFiles, FaultNamesRoundTrip) {
 }
 
 }  // namespace
-}  // namespace qnsim
+}  // namespace qnworld::sim

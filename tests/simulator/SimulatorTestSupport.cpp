@@ -7,7 +7,7 @@
 #include "qnworld/plugin/DynamicWorld.h"
 #include "qnworld/qnstandin/ScanIO.h"
 
-namespace qnsim::test {
+namespace qnworld::sim::test {
 
 SimulatedFiles simulateInto(const SimulationOptions& options, const std::filesystem::path& folder) {
     SimulatedFiles files;
@@ -18,7 +18,7 @@ SimulatedFiles simulateInto(const SimulationOptions& options, const std::filesys
 
 std::vector<WorldPoint> georeference(const std::string& scanPath) {
     std::string error;
-    std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(scanPath, error);
+    std::unique_ptr<QNSLinebyline> reader = qnworld::standin::openScan(scanPath, error);
     if (!reader) {
         ADD_FAILURE() << error;
         return {};
@@ -43,4 +43,4 @@ std::vector<WorldPoint> georeference(const std::string& scanPath) {
     return points;
 }
 
-}  // namespace qnsim::test
+}  // namespace qnworld::sim::test

@@ -7,7 +7,7 @@
 #include "simulator/Simulator.h"
 #include "support/TestSupport.h"
 
-namespace qnsim::test {
+namespace qnworld::sim::test {
 
 using qnworld::WorldPoint;
 
@@ -17,4 +17,4 @@ SimulatedFiles simulateInto(const SimulationOptions& options, const std::filesys
 // every line and point through the reader, as a host does.
 std::vector<WorldPoint> georeference(const std::string& scanPath);
 
-}  // namespace qnsim::test
+}  // namespace qnworld::sim::test

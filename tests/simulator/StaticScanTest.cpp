@@ -13,7 +13,7 @@
 #include "simulator/StaticSimulator.h"
 #include "simulator/StaticTruth.h"
 
-namespace qnsim {
+namespace qnworld::sim {
 namespace {
 
 constexpr double kDeg = qnworld::kDegToRad;
@@ -204,14 +204,14 @@ TEST(StaticScan, SameOptionsSameFilesAndATruthThatReadsBack) {
     EXPECT_NE(error.find(a.scan), std::string::npos) << error;
 
     // What a real two-face instrument writes, and what `level` needs.
-    std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(a.scan, error);
+    std::unique_ptr<QNSLinebyline> reader = qnworld::standin::openScan(a.scan, error);
     ASSERT_TRUE(reader) << error;
     EXPECT_GE(reader->header->GetLong(1, 0), 200);
     for (int item : {22020, 22021, 22022, 22120, 22121, 22122, 22220, 22221, 22222, 22960, 22961})
         EXPECT_NE(reader->header->Find(item), nullptr) << item;
     o.thirdSet = false;
     const SimulatedFiles two = simulateStaticInto(o, dir.folder("two"));
-    reader = qnstandin::openScan(two.scan, error);
+    reader = qnworld::standin::openScan(two.scan, error);
     ASSERT_TRUE(reader) << error;
     EXPECT_EQ(reader->header->Find(22220), nullptr);
 }
@@ -269,4 +269,4 @@ TEST(StaticScan, UnusableOptionsWriteNothing) {
 }
 
 }  // namespace
-}  // namespace qnsim
+}  // namespace qnworld::sim

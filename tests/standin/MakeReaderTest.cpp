@@ -13,7 +13,7 @@ namespace {
 
 using hosttest::makeScan;
 using hosttest::readerOf;
-using qnstandin::ScanData;
+using qnworld::standin::ScanData;
 
 TEST(ScanDataRecords, AllocateSizesEverythingFromTheDescription) {
     ScanData scan;
@@ -47,12 +47,12 @@ TEST(ScanDataRecords, RecordOfIsNullOutsideTheRecords) {
 
 TEST(ScanDataRecords, FieldAccessIsLittleEndianAndBounded) {
     std::uint8_t bytes[8] = {};
-    qnstandin::putU32(bytes, 8, 2, 0x11223344u);
+    qnworld::standin::putU32(bytes, 8, 2, 0x11223344u);
     EXPECT_EQ((std::vector<int>(bytes, bytes + 8)),
               (std::vector<int>{0, 0, 0x44, 0x33, 0x22, 0x11, 0, 0}));
-    EXPECT_EQ(qnstandin::getU32(bytes, 8, 2), 0x11223344u);
-    qnstandin::putI32(bytes, 8, 4, -2);
-    EXPECT_EQ(qnstandin::getI32(bytes, 8, 4), -2);
+    EXPECT_EQ(qnworld::standin::getU32(bytes, 8, 2), 0x11223344u);
+    qnworld::standin::putI32(bytes, 8, 4, -2);
+    EXPECT_EQ(qnworld::standin::getI32(bytes, 8, 4), -2);
     struct Case {
         std::int32_t size;
         int offset;
@@ -60,13 +60,13 @@ TEST(ScanDataRecords, FieldAccessIsLittleEndianAndBounded) {
     for (const Case c : {Case{8, 5}, Case{8, -1}, Case{3, 0}, Case{-4, 0}, Case{8, 1 << 30}}) {
         SCOPED_TRACE(std::to_string(c.size) + " " + std::to_string(c.offset));
         std::uint8_t probe[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-        qnstandin::putU32(probe, c.size, c.offset, 0xFFFFFFFFu);
+        qnworld::standin::putU32(probe, c.size, c.offset, 0xFFFFFFFFu);
         EXPECT_EQ((std::vector<int>(probe, probe + 8)), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
-        EXPECT_EQ(qnstandin::getU32(probe, c.size, c.offset), 0u);
+        EXPECT_EQ(qnworld::standin::getU32(probe, c.size, c.offset), 0u);
     }
-    EXPECT_EQ(qnstandin::getU32(nullptr, 8, 0), 0u);
-    qnstandin::putU32(nullptr, 8, 0, 1);                     // does nothing, does not crash
-    EXPECT_EQ(qnstandin::getU32(bytes, 8, 4), 0xFFFFFFFEu);  // field ending at the last byte
+    EXPECT_EQ(qnworld::standin::getU32(nullptr, 8, 0), 0u);
+    qnworld::standin::putU32(nullptr, 8, 0, 1);                     // does nothing, does not crash
+    EXPECT_EQ(qnworld::standin::getU32(bytes, 8, 4), 0xFFFFFFFEu);  // field ending at the last byte
 }
 
 TEST(MakeReader, RejectsInconsistentDataNamingTheProblem) {
@@ -105,7 +105,7 @@ TEST(MakeReader, RejectsInconsistentDataNamingTheProblem) {
         ScanData scan = makeScan(2, 3);
         c.spoil(scan);
         std::string error;
-        EXPECT_EQ(qnstandin::makeReader(std::move(scan), u"/x/bad.qns", error), nullptr);
+        EXPECT_EQ(qnworld::standin::makeReader(std::move(scan), u"/x/bad.qns", error), nullptr);
         EXPECT_NE(error.find("/x/bad.qns"), std::string::npos) << error;
         EXPECT_NE(error.find(c.mention), std::string::npos) << error;
     }
@@ -117,7 +117,7 @@ TEST(MakeReader, TakesDescriptionHeaderModelAndName) {
     scan.description.infoWord = 5;
     scan.description.acquisitionMode = 115;
     scan.header.SetLong(18, 2);
-    scan.modelName = qnstandin::kProfilerEncModelName;
+    scan.modelName = qnworld::standin::kProfilerEncModelName;
     scan.model = {0.1, 0.2, 0.3};
     auto reader = readerOf(std::move(scan), u"/d/\u00e9t\u00e9.qns");
     EXPECT_EQ(reader->scanInfo.scannerType(), 0x72u);

@@ -19,7 +19,7 @@
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
-using qnstandin::ScanData;
+using qnworld::standin::ScanData;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -35,7 +35,7 @@ ScanData richScan(std::int32_t lines, std::int32_t pixels, bool withIntensity = 
     scan.header.SetLong(-7, -123456789012345);
     scan.header.SetDouble(11333, 0.125);
     scan.header.SetDouble(22960, std::nan(""));
-    scan.modelName = qnstandin::kProfilerEncModelName;
+    scan.modelName = qnworld::standin::kProfilerEncModelName;
     scan.model = {-1.5, 0.01, 0.25};
     for (int i = 0; i < 16; ++i) scan.registration[i] = 0.5 * i - 3.0;
     scan.wayMode = true;
@@ -191,9 +191,9 @@ TEST_F(ScanFileTest, SinglePartRoundTripKeepsEveryField) {
         scan.hasHeader = c.header;
         scan.wayMode = c.wayMode;
         std::string error;
-        ASSERT_TRUE(qnstandin::writeScan(path("scan.qns"), scan, error)) << error;
+        ASSERT_TRUE(qnworld::standin::writeScan(path("scan.qns"), scan, error)) << error;
         ScanData back;
-        ASSERT_TRUE(qnstandin::readScan(path("scan.qns"), back, error)) << error;
+        ASSERT_TRUE(qnworld::standin::readScan(path("scan.qns"), back, error)) << error;
         expectSameScan(scan, back);
         EXPECT_EQ(listDir(dir_), std::vector<std::string>{"scan.qns"}) << "temporary file left";
     }
@@ -203,17 +203,17 @@ TEST_F(ScanFileTest, MultiPartRoundTripThroughTheReader) {
     ScanData scan = richScan(6, 3);
     scan.parts = {{"scan.qns.p0", 2}, {"scan.qns.p1", 3}, {"scan.qns.p2", 1}};
     std::string error;
-    ASSERT_TRUE(qnstandin::writeScan(path("scan.qns"), scan, error)) << error;
+    ASSERT_TRUE(qnworld::standin::writeScan(path("scan.qns"), scan, error)) << error;
     EXPECT_EQ(listDir(dir_),
               (std::vector<std::string>{"scan.qns", "scan.qns.p0", "scan.qns.p1", "scan.qns.p2"}));
     // The first file holds no lines of its own.
     EXPECT_LT(fs::file_size(dir_ / "scan.qns"), scan.lineRecords.size());
 
     ScanData back;
-    ASSERT_TRUE(qnstandin::readScan(path("scan.qns"), back, error)) << error;
+    ASSERT_TRUE(qnworld::standin::readScan(path("scan.qns"), back, error)) << error;
     expectSameScan(scan, back);
 
-    std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(path("scan.qns"), error);
+    std::unique_ptr<QNSLinebyline> reader = qnworld::standin::openScan(path("scan.qns"), error);
     ASSERT_NE(reader, nullptr) << error;
     ASSERT_EQ(reader->Lines(), 6);
     ASSERT_EQ(reader->scanParts.parts.size(), 3u);
@@ -242,11 +242,11 @@ TEST_F(ScanFileTest, MultiPartRoundTripThroughTheReader) {
 
 TEST_F(ScanFileTest, WriterReplacesAnExistingScan) {
     std::string error;
-    ASSERT_TRUE(qnstandin::writeScan(path("scan.qns"), richScan(5, 4), error)) << error;
+    ASSERT_TRUE(qnworld::standin::writeScan(path("scan.qns"), richScan(5, 4), error)) << error;
     const ScanData smaller = richScan(1, 1, false, false);
-    ASSERT_TRUE(qnstandin::writeScan(path("scan.qns"), smaller, error)) << error;
+    ASSERT_TRUE(qnworld::standin::writeScan(path("scan.qns"), smaller, error)) << error;
     ScanData back;
-    ASSERT_TRUE(qnstandin::readScan(path("scan.qns"), back, error)) << error;
+    ASSERT_TRUE(qnworld::standin::readScan(path("scan.qns"), back, error)) << error;
     expectSameScan(smaller, back);
 }
 
@@ -256,8 +256,8 @@ TEST_F(ScanFileTest, UnicodePathsRoundTrip) {
     ScanData scan = richScan(2, 2);
     scan.parts = {{"Teil \xC3\xA4.qns", 1}, {"\xE6\x89\xAB\xE6\x8F\x8F.qns", 1}};
     std::string error;
-    ASSERT_TRUE(qnstandin::writeScan(folder + "/scan.qns", scan, error)) << error;
-    std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(folder + "/scan.qns", error);
+    ASSERT_TRUE(qnworld::standin::writeScan(folder + "/scan.qns", scan, error)) << error;
+    std::unique_ptr<QNSLinebyline> reader = qnworld::standin::openScan(folder + "/scan.qns", error);
     ASSERT_NE(reader, nullptr) << error;
     EXPECT_EQ(reader->Lines(), 2);
     EXPECT_EQ(std::string(reader->scanParts.parts[1].fileName.c_str()),
@@ -331,7 +331,7 @@ TEST_F(ScanFileTest, WriterRejectsInconsistentScansAndWritesNothing) {
         ScanData scan = richScan(3, 2);
         c.spoil(scan);
         std::string error;
-        EXPECT_FALSE(qnstandin::writeScan(path("scan.qns"), scan, error));
+        EXPECT_FALSE(qnworld::standin::writeScan(path("scan.qns"), scan, error));
         EXPECT_NE(error.find(path("scan.qns") + ": cannot write: "), std::string::npos) << error;
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_TRUE(listDir(dir_).empty());
@@ -343,12 +343,12 @@ TEST_F(ScanFileTest, FailedWriteLeavesNoTemporaryFile) {
     // A directory where the scan should go: the rename fails.
     fs::create_directory(dir_ / "scan.qns");
     fs::create_directory(dir_ / "scan.qns" / "keep");
-    EXPECT_FALSE(qnstandin::writeScan(path("scan.qns"), richScan(2, 2), error));
+    EXPECT_FALSE(qnworld::standin::writeScan(path("scan.qns"), richScan(2, 2), error));
     EXPECT_NE(error.find(path("scan.qns") + ": cannot replace"), std::string::npos) << error;
     EXPECT_EQ(listDir(dir_), std::vector<std::string>{"scan.qns"});
 
     // A folder that does not exist: nothing can be created.
-    EXPECT_FALSE(qnstandin::writeScan(path("missing/scan.qns"), richScan(2, 2), error));
+    EXPECT_FALSE(qnworld::standin::writeScan(path("missing/scan.qns"), richScan(2, 2), error));
     EXPECT_NE(error.find(path("missing/scan.qns") + ": cannot create a temporary file"),
               std::string::npos)
         << error;
@@ -359,7 +359,7 @@ TEST_F(ScanFileTest, FailedWriteLeavesNoTemporaryFile) {
     scan.parts = {{"a.qns", 1}, {"b.qns", 1}};
     fs::create_directory(dir_ / "b.qns");
     fs::create_directory(dir_ / "b.qns" / "keep");
-    EXPECT_FALSE(qnstandin::writeScan(path("multi.qns"), scan, error));
+    EXPECT_FALSE(qnworld::standin::writeScan(path("multi.qns"), scan, error));
     EXPECT_NE(error.find(path("b.qns") + ": cannot replace"), std::string::npos) << error;
     EXPECT_EQ(listDir(dir_), (std::vector<std::string>{"b.qns", "scan.qns"}));
 }
@@ -369,7 +369,7 @@ TEST_F(ScanFileTest, FailedWriteLeavesNoTemporaryFile) {
 // when it reads their lines.
 TEST_F(ScanFileTest, OpensAndReadsOnAThreadWithA64KiBStack) {
     std::string error;
-    ASSERT_TRUE(qnstandin::writeScan(path("scan.qns"), richScan(400, 700), error)) << error;
+    ASSERT_TRUE(qnworld::standin::writeScan(path("scan.qns"), richScan(400, 700), error)) << error;
     struct Job {
         std::string path;
         bool opened = false;
@@ -387,7 +387,7 @@ TEST_F(ScanFileTest, OpensAndReadsOnAThreadWithA64KiBStack) {
     pthread_t thread;
     const auto body = [](void* context) -> void* {
         auto* j = static_cast<Job*>(context);
-        std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(j->path, j->error);
+        std::unique_ptr<QNSLinebyline> reader = qnworld::standin::openScan(j->path, j->error);
         j->opened = reader != nullptr;
         for (std::int32_t line = 0; reader && reader->SkipTo(line, false) == line; ++line) {
             double x = 0, y = 0, z = 0;
@@ -448,13 +448,13 @@ TEST_F(ScanFileTest, FileReaderShowsWhatTheScanInMemoryShows) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::string error;
-        ASSERT_TRUE(qnstandin::writeScan(path("scan.qns"), c.scan, error)) << error;
-        std::unique_ptr<QNSLinebyline> file = qnstandin::openScan(path("scan.qns"), error);
+        ASSERT_TRUE(qnworld::standin::writeScan(path("scan.qns"), c.scan, error)) << error;
+        std::unique_ptr<QNSLinebyline> file = qnworld::standin::openScan(path("scan.qns"), error);
         ASSERT_NE(file, nullptr) << error;
         ScanData whole;
-        ASSERT_TRUE(qnstandin::readScan(path("scan.qns"), whole, error)) << error;
-        std::unique_ptr<QNSLinebyline> memory =
-            qnstandin::makeReader(std::move(whole), testsupport::wide(path("scan.qns")), error);
+        ASSERT_TRUE(qnworld::standin::readScan(path("scan.qns"), whole, error)) << error;
+        std::unique_ptr<QNSLinebyline> memory = qnworld::standin::makeReader(
+            std::move(whole), testsupport::wide(path("scan.qns")), error);
         ASSERT_NE(memory, nullptr) << error;
         ASSERT_EQ(file->Lines(), c.scan.description.lineCount);
         ASSERT_EQ(file->scanParts.parts.size(), memory->scanParts.parts.size());
@@ -496,8 +496,8 @@ TEST_F(ScanFileTest, FileReaderShowsWhatTheScanInMemoryShows) {
 // be reached, and the reader stays where it was, showing what it showed.
 TEST_F(ScanFileTest, FileCutShortAfterOpeningStopsTheReaderWhereItWas) {
     std::string error;
-    ASSERT_TRUE(qnstandin::writeScan(path("scan.qns"), richScan(400, 700), error)) << error;
-    std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(path("scan.qns"), error);
+    ASSERT_TRUE(qnworld::standin::writeScan(path("scan.qns"), richScan(400, 700), error)) << error;
+    std::unique_ptr<QNSLinebyline> reader = qnworld::standin::openScan(path("scan.qns"), error);
     ASSERT_NE(reader, nullptr) << error;
     ASSERT_EQ(reader->SkipTo(10, false), 10);
     const QNLineAccess& access = *reader->lineAccess;
@@ -529,8 +529,8 @@ TEST_F(ScanFileTest, PartFileChangedAfterOpeningIsNotRead) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::string error;
-        ASSERT_TRUE(qnstandin::writeScan(path("m.qns"), scan, error)) << error;
-        std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(path("m.qns"), error);
+        ASSERT_TRUE(qnworld::standin::writeScan(path("m.qns"), scan, error)) << error;
+        std::unique_ptr<QNSLinebyline> reader = qnworld::standin::openScan(path("m.qns"), error);
         ASSERT_NE(reader, nullptr) << error;
         ASSERT_EQ(reader->SkipTo(0, false), 0);
         c.change(dir_ / "m.p1");
@@ -554,17 +554,17 @@ TEST_F(ScanFileTest, FilesAreReadThroughTheirFirstOpening) {
     const fs::path otherDir = dir_ / "other";
     fs::create_directories(otherDir);
     std::string error;
-    ASSERT_TRUE(qnstandin::writeScan((otherDir / "m.qns").string(), other, error)) << error;
+    ASSERT_TRUE(qnworld::standin::writeScan((otherDir / "m.qns").string(), other, error)) << error;
     const struct {
         const char* what;
         bool inPlace;
     } cases[] = {{"renamed over", false}, {"overwritten in place", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(qnstandin::writeScan(path("m.qns"), scan, error)) << error;
+        ASSERT_TRUE(qnworld::standin::writeScan(path("m.qns"), scan, error)) << error;
         fs::last_write_time(dir_ / "m.p1",
                             fs::last_write_time(dir_ / "m.p1") - std::chrono::hours(1));
-        const auto opened = qnstandin::openScanFiles(path("m.qns"), error);
+        const auto opened = qnworld::standin::openScanFiles(path("m.qns"), error);
         ASSERT_NE(opened, nullptr) << error;
         if (c.inPlace) {
             const Bytes bytes = readBytes(otherDir / "m.p1");
@@ -577,13 +577,13 @@ TEST_F(ScanFileTest, FilesAreReadThroughTheirFirstOpening) {
             fs::rename(dir_ / "new.p1", dir_ / "m.p1");
         }
         error.clear();
-        EXPECT_EQ(qnstandin::unchangedSinceOpened(*opened, error), !c.inPlace);
+        EXPECT_EQ(qnworld::standin::unchangedSinceOpened(*opened, error), !c.inPlace);
         EXPECT_EQ(error, c.inPlace
                              ? path("m.p1") + ": cannot read: the file changed while it was read"
                              : "");
         if (c.inPlace) continue;
         for (int reader = 0; reader < 2; ++reader) {
-            std::unique_ptr<QNSLinebyline> lines = qnstandin::readerOf(opened, error);
+            std::unique_ptr<QNSLinebyline> lines = qnworld::standin::readerOf(opened, error);
             ASSERT_NE(lines, nullptr) << error;
             ASSERT_EQ(lines->SkipTo(8, false), 8);
             for (std::int32_t j = 0; j < 5; ++j) {
@@ -602,8 +602,8 @@ protected:
         std::string error;
         ScanData multi = richScan(3, 2);
         multi.parts = {{"m.p0", 1}, {"m.p1", 2}};
-        ASSERT_TRUE(qnstandin::writeScan(path("s.qns"), richScan(3, 2), error)) << error;
-        ASSERT_TRUE(qnstandin::writeScan(path("m.qns"), multi, error)) << error;
+        ASSERT_TRUE(qnworld::standin::writeScan(path("s.qns"), richScan(3, 2), error)) << error;
+        ASSERT_TRUE(qnworld::standin::writeScan(path("m.qns"), multi, error)) << error;
         single_ = readBytes(dir_ / "s.qns");
         main_ = readBytes(dir_ / "m.qns");
         part1_ = readBytes(dir_ / "m.p1");
@@ -615,12 +615,12 @@ protected:
                         const std::string& message) {
         ScanData scan;
         std::string error;
-        EXPECT_FALSE(qnstandin::readScan(path(file), scan, error));
+        EXPECT_FALSE(qnworld::standin::readScan(path(file), scan, error));
         EXPECT_EQ(error.rfind(path(named) + ": ", 0), 0u) << error;
         EXPECT_NE(error.find(message), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
         std::string openError;
-        EXPECT_EQ(qnstandin::openScan(path(file), openError), nullptr);
+        EXPECT_EQ(qnworld::standin::openScan(path(file), openError), nullptr);
         EXPECT_EQ(openError, error);
     }
 
@@ -782,7 +782,7 @@ TEST_F(BadScanFileTest, TruncatedAtEverySectionIsRejected) {
         SCOPED_TRACE("plain cut at " + std::to_string(cut));
         ScanData scan;
         std::string error;
-        EXPECT_FALSE(qnstandin::parseScan(single_.data(), cut, "cut.qns", scan, error));
+        EXPECT_FALSE(qnworld::standin::parseScan(single_.data(), cut, "cut.qns", scan, error));
         EXPECT_EQ(error.rfind("cut.qns: offset ", 0), 0u) << error;
     }
 }
@@ -805,15 +805,15 @@ TEST_F(ScanFileTest, OpenScanReportsWhatTheReaderRefuses) {
     ScanData scan = richScan(2, 2);
     scan.modelName = "Nonesuch 1";
     std::string error;
-    ASSERT_TRUE(qnstandin::writeScan(path("odd.qns"), scan, error)) << error;
+    ASSERT_TRUE(qnworld::standin::writeScan(path("odd.qns"), scan, error)) << error;
     ScanData back;
-    EXPECT_TRUE(qnstandin::readScan(path("odd.qns"), back, error)) << error;
-    EXPECT_EQ(qnstandin::openScan(path("odd.qns"), error), nullptr);
+    EXPECT_TRUE(qnworld::standin::readScan(path("odd.qns"), back, error)) << error;
+    EXPECT_EQ(qnworld::standin::openScan(path("odd.qns"), error), nullptr);
     EXPECT_NE(error.find(path("odd.qns")), std::string::npos) << error;
     EXPECT_NE(error.find("Nonesuch 1"), std::string::npos) << error;
 
-    ASSERT_TRUE(qnstandin::writeScan(path("M\xFCller.qns"), richScan(1, 1), error)) << error;
-    EXPECT_EQ(qnstandin::openScan(path("M\xFCller.qns"), error), nullptr);
+    ASSERT_TRUE(qnworld::standin::writeScan(path("M\xFCller.qns"), richScan(1, 1), error)) << error;
+    EXPECT_EQ(qnworld::standin::openScan(path("M\xFCller.qns"), error), nullptr);
     EXPECT_EQ(error, path("M\xFCller.qns") + ": the path is not valid UTF-8");
 }
 
@@ -821,7 +821,7 @@ TEST(ParseScanTest, FailureLeavesTheTargetUntouched) {
     ScanData target = richScan(2, 2);
     const Bytes junk = {'Q', 'N', 'S', 'F', 1, 0, 1, 0, 16, 0, 0, 0, 0, 0, 0, 0};
     std::string error;
-    EXPECT_FALSE(qnstandin::parseScan(junk.data(), junk.size(), "junk", target, error));
+    EXPECT_FALSE(qnworld::standin::parseScan(junk.data(), junk.size(), "junk", target, error));
     EXPECT_EQ(error,
               "junk: offset 16: section DESC header: expected 12 bytes, found 0 left in the file");
     expectSameScan(target, richScan(2, 2));
@@ -858,12 +858,13 @@ TEST_F(ScanFileTest, DocumentedExampleIsWhatTheWriterWrites) {
     scan.lineRecords = {1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0};
     scan.range = {1.0f, 2.0f, 3.0f, 4.0f};
     std::string error;
-    ASSERT_TRUE(qnstandin::writeScan(path("tiny.qns"), scan, error)) << error;
+    ASSERT_TRUE(qnworld::standin::writeScan(path("tiny.qns"), scan, error)) << error;
     const Bytes documented = documentedExample();
     ASSERT_FALSE(documented.empty()) << "no example found in qns-format.md";
     EXPECT_EQ(documented, readBytes(dir_ / "tiny.qns"));
     ScanData parsed;
-    ASSERT_TRUE(qnstandin::parseScan(documented.data(), documented.size(), "doc", parsed, error))
+    ASSERT_TRUE(
+        qnworld::standin::parseScan(documented.data(), documented.size(), "doc", parsed, error))
         << error;
     expectSameScan(scan, parsed);
 }

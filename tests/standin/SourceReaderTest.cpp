@@ -16,9 +16,9 @@ using hosttest::makeScan;
 
 // A host's own reader class: it derives from the stand-in's reader and
 // counts the moves it is asked for.
-class CountingReader : public qnstandin::SourceReader {
+class CountingReader : public qnworld::standin::SourceReader {
 public:
-    explicit CountingReader(std::unique_ptr<qnstandin::ScanSource> source)
+    explicit CountingReader(std::unique_ptr<qnworld::standin::ScanSource> source)
         : SourceReader(std::move(source)) {}
 
     std::int32_t advanceLines(std::int32_t n) override {
@@ -43,7 +43,7 @@ TEST(SourceReader, NullSourceIsAnEmptyScan) {
 
 TEST(SourceReader, DerivedReaderShowsTheSourcesLinesThroughItsOwnMoves) {
     std::string error;
-    auto source = qnstandin::makeSource(makeScan(3, 2), u"/data/run/scan.qns", error);
+    auto source = qnworld::standin::makeSource(makeScan(3, 2), u"/data/run/scan.qns", error);
     ASSERT_NE(source, nullptr) << error;
     CountingReader reader(std::move(source));
     EXPECT_EQ(reader.Lines(), 3);

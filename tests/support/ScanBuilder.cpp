@@ -79,8 +79,8 @@ ScanBuilder& ScanBuilder::stamps(std::vector<std::uint32_t> stamps) {
     return records(
         [stamps = std::move(stamps)](std::int32_t line, std::uint8_t* record, std::int32_t size) {
             if (static_cast<std::size_t>(line) < stamps.size()) {
-                qnstandin::putU32(record, size, qnstandin::record::kTimeStamp,
-                                  stamps[static_cast<std::size_t>(line)]);
+                qnworld::standin::putU32(record, size, qnworld::standin::record::kTimeStamp,
+                                         stamps[static_cast<std::size_t>(line)]);
             }
         });
 }
@@ -89,13 +89,13 @@ ScanBuilder& ScanBuilder::field(int offset, std::vector<std::int32_t> values) {
     return records([offset, values = std::move(values)](std::int32_t line, std::uint8_t* record,
                                                         std::int32_t size) {
         if (static_cast<std::size_t>(line) < values.size()) {
-            qnstandin::putI32(record, size, offset, values[static_cast<std::size_t>(line)]);
+            qnworld::standin::putI32(record, size, offset, values[static_cast<std::size_t>(line)]);
         }
     });
 }
 
-qnstandin::ScanData ScanBuilder::build() const {
-    qnstandin::ScanData scan = scan_;
+qnworld::standin::ScanData ScanBuilder::build() const {
+    qnworld::standin::ScanData scan = scan_;
     scan.allocate(static_cast<bool>(intensityOf_), static_cast<bool>(colourOf_));
     const std::int32_t lines = scan.description.lineCount;
     const std::int32_t pixels = scan.description.pixelsPerLine;
@@ -115,9 +115,10 @@ qnstandin::ScanData ScanBuilder::build() const {
     return scan;
 }
 
-std::unique_ptr<QNSLinebyline> openReader(qnstandin::ScanData scan, const QNWideString& fileName) {
+std::unique_ptr<QNSLinebyline> openReader(qnworld::standin::ScanData scan,
+                                          const QNWideString& fileName) {
     std::string error;
-    auto reader = qnstandin::makeReader(std::move(scan), fileName, error);
+    auto reader = qnworld::standin::makeReader(std::move(scan), fileName, error);
     EXPECT_NE(reader, nullptr) << error;
     return reader;
 }

@@ -50,10 +50,10 @@ public:
     // keep theirs.
     ScanBuilder& field(int offset, std::vector<std::int32_t> values);
 
-    qnstandin::ScanData build() const;
+    qnworld::standin::ScanData build() const;
 
 private:
-    qnstandin::ScanData scan_;
+    qnworld::standin::ScanData scan_;
     ValueOf rangeOf_;
     ValueOf intensityOf_;
     ColourOf colourOf_;
@@ -62,7 +62,7 @@ private:
 
 // A stand-in reader over `scan`; fails the test and returns null when the
 // stand-in rejects the data.
-std::unique_ptr<QNSLinebyline> openReader(qnstandin::ScanData scan,
+std::unique_ptr<QNSLinebyline> openReader(qnworld::standin::ScanData scan,
                                           const QNWideString& fileName = u"");
 
 }  // namespace testsupport

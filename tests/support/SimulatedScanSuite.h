@@ -14,16 +14,16 @@ namespace testsupport {
 
 // The simulator's files for `options` in `folder`; fails the test when the
 // simulator refuses.
-inline qnsim::SimulatedFiles simulateScan(const std::filesystem::path& folder,
-                                          const qnsim::SimulationOptions& options) {
-    qnsim::SimulatedFiles files;
+inline qnworld::sim::SimulatedFiles simulateScan(const std::filesystem::path& folder,
+                                                 const qnworld::sim::SimulationOptions& options) {
+    qnworld::sim::SimulatedFiles files;
     std::string error;
-    EXPECT_TRUE(qnsim::simulate(options, folder.string(), files, error)) << error;
+    EXPECT_TRUE(qnworld::sim::simulate(options, folder.string(), files, error)) << error;
     return files;
 }
 
 // `Suite` derives from SimulatedScanSuite<Suite>, so each suite has statics
-// of its own, and gives `static qnsim::SimulationOptions options()`. The
+// of its own, and gives `static qnworld::sim::SimulationOptions options()`. The
 // scan is simulated into dir_ unless `Suite` gives
 // `static std::filesystem::path scanFolder()`. A suite that needs more
 // declares its own SetUpTestSuite and calls this one first.
@@ -33,7 +33,8 @@ protected:
     static void SetUpTestSuite() {
         temp_ = std::make_unique<testsupport::TempDir>();
         dir_ = temp_->path();
-        const qnsim::SimulatedFiles files = simulateScan(Suite::scanFolder(), Suite::options());
+        const qnworld::sim::SimulatedFiles files =
+            simulateScan(Suite::scanFolder(), Suite::options());
         scan_ = files.scan;
         sensors_ = testsupport::readFile(files.sensors);
     }

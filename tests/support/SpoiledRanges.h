@@ -15,9 +15,9 @@ namespace testsupport {
 // Ranges a scan cannot use: NaN, infinite, zero, negative, and whole lines
 // of them, among good ones.
 inline void spoilRanges(const std::string& scan) {
-    qnstandin::ScanData data;
+    qnworld::standin::ScanData data;
     std::string error;
-    ASSERT_TRUE(qnstandin::readScan(scan, data, error)) << error;
+    ASSERT_TRUE(qnworld::standin::readScan(scan, data, error)) << error;
     const std::int32_t pixels = data.description.pixelsPerLine;
     for (std::size_t i = 0; i < data.range.size(); ++i) {
         const std::int32_t line = static_cast<std::int32_t>(i / pixels);
@@ -27,7 +27,7 @@ inline void spoilRanges(const std::string& scan) {
         if (i % 17 == 0) data.range[i] = std::numeric_limits<float>::infinity();
         if (i % 19 == 0) data.range[i] = -1.0f;
     }
-    ASSERT_TRUE(qnstandin::writeScan(scan, data, error)) << error;
+    ASSERT_TRUE(qnworld::standin::writeScan(scan, data, error)) << error;
 }
 
 }  // namespace testsupport

@@ -35,7 +35,7 @@ struct Point {
 // another time base, equal but for the last bits, give the same points.
 std::vector<Point> georeference(const std::string& scan) {
     std::string error;
-    std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(scan, error);
+    std::unique_ptr<QNSLinebyline> reader = qnworld::standin::openScan(scan, error);
     DynamicWorld* world = reader ? DynamicInstall(reader.get(), false) : nullptr;
     if (!world || !qnworld::setPoseInterpolation(*world, qnworld::PoseInterpolation::eLinear)) {
         ADD_FAILURE() << scan << ": " << error;
@@ -103,16 +103,16 @@ constexpr int kLeapSeconds = 18;
 
 struct SimulatedTrack {
     TempDir dir;
-    qnsim::SimulatedFiles files;
+    qnworld::sim::SimulatedFiles files;
     std::vector<Pose> poses;
 
     SimulatedTrack() {
-        qnsim::SimulationOptions o;
+        qnworld::sim::SimulationOptions o;
         o.lines = 300;
         o.pointsPerLine = 60;
         o.sync = qnworld::SyncKind::eClock;
         std::string error;
-        EXPECT_TRUE(qnsim::simulate(o, dir.path().string(), files, error)) << error;
+        EXPECT_TRUE(qnworld::sim::simulate(o, dir.path().string(), files, error)) << error;
         const nlohmann::json truth = nlohmann::json::parse(readFile(files.truth));
         const double offset = truth["simulation"]["clockOffset"];
         Utm32 utm;

@@ -37,7 +37,7 @@ struct Point {
 
 std::vector<Point> georeference(const std::string& scan) {
     std::string error;
-    std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(scan, error);
+    std::unique_ptr<QNSLinebyline> reader = qnworld::standin::openScan(scan, error);
     if (!reader || !DynamicInstall(reader.get(), false)) {
         ADD_FAILURE() << scan << ": " << error;
         return {};
@@ -77,17 +77,17 @@ bool red(const Point& p) { return p.g == 0 && p.b == 0; }
 // A simulated scan with its truth: sensor time = scan time + clock offset.
 struct SimulatedRun {
     TempDir dir;
-    qnsim::SimulatedFiles files;
+    qnworld::sim::SimulatedFiles files;
     nlohmann::json truth;
     std::string sensorsBeside() const { return files.sensors; }
 
     explicit SimulatedRun(qnworld::SyncKind sync) {
-        qnsim::SimulationOptions o;
+        qnworld::sim::SimulationOptions o;
         o.lines = 300;
         o.pointsPerLine = 60;
         o.sync = sync;
         std::string error;
-        EXPECT_TRUE(qnsim::simulate(o, dir.path().string(), files, error)) << error;
+        EXPECT_TRUE(qnworld::sim::simulate(o, dir.path().string(), files, error)) << error;
         truth = nlohmann::json::parse(readFile(files.truth));
     }
     double clockOffset() const { return truth["simulation"]["clockOffset"]; }
@@ -148,7 +148,7 @@ TEST(TrajectoryWorld, WrittenFileGivesThePlugInTheSamplesOfTheText) {
                    "--flag", "flag", "--poses", "nearest"});
 
     std::string error;
-    std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(run.files.scan, error);
+    std::unique_ptr<QNSLinebyline> reader = qnworld::standin::openScan(run.files.scan, error);
     ASSERT_TRUE(reader) << error;
     DynamicWorld* world = DynamicInstall(reader.get(), false);
     ASSERT_TRUE(world && world->tracks.size() == 1);
@@ -319,19 +319,19 @@ TEST(TrajectoryWorld, GeographicAndProjectedTrajectoriesGiveTheSameWorldPoints) 
 // interpolated pose; the columns' senses turned by the options give the
 // same; without the columns the points are off by the roll and pitch.
 TEST(TrajectoryWorld, RollAndPitchColumnsGiveTheRoadRunsPoses) {
-    qnsim::SimulationOptions o;
+    qnworld::sim::SimulationOptions o;
     o.road = true;
     o.speed = 20.0;
     o.lines = 1500;
     o.pointsPerLine = 30;
     TempDir dir;
-    qnsim::SimulatedFiles files;
+    qnworld::sim::SimulatedFiles files;
     std::string error;
-    ASSERT_TRUE(qnsim::simulate(o, dir.path().string(), files, error)) << error;
+    ASSERT_TRUE(qnworld::sim::simulate(o, dir.path().string(), files, error)) << error;
     const nlohmann::json truth = nlohmann::json::parse(readFile(files.truth));
-    qnsim::PointTruth points;
+    qnworld::sim::PointTruth points;
     ASSERT_TRUE(points.load(files.pointTruth, o.lines, o.pointsPerLine, error)) << error;
-    const double bound = qnsim::interpolatedPoseBound(o).bound;
+    const double bound = qnworld::sim::interpolatedPoseBound(o).bound;
 
     const struct {
         const char* name;
@@ -368,9 +368,9 @@ TEST(TrajectoryWorld, RollAndPitchColumnsGiveTheRoadRunsPoses) {
         EXPECT_NE(readFile(files.sensors).find("<interpolation>linear</interpolation>"),
                   std::string::npos);
 
-        std::unique_ptr<QNSLinebyline> reader = qnstandin::openScan(files.scan, error);
+        std::unique_ptr<QNSLinebyline> reader = qnworld::standin::openScan(files.scan, error);
         ASSERT_TRUE(reader && DynamicInstall(reader.get(), false)) << error;
-        qnsim::ErrorTally tally;
+        qnworld::sim::ErrorTally tally;
         for (std::int32_t line = reader->SkipTo(0, false); line >= 0;
              line = reader->advanceLines(1))
             for (std::int32_t pixel = 0; pixel < reader->Pixel(); ++pixel) {

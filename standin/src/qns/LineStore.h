@@ -8,7 +8,8 @@
 // The stand-in's store behind every reader: the source its lines come from.
 class QNSLinebyline::LineStore {
 public:
-    explicit LineStore(std::unique_ptr<qnstandin::ScanSource> lines) : source(std::move(lines)) {}
+    explicit LineStore(std::unique_ptr<qnworld::standin::ScanSource> lines)
+        : source(std::move(lines)) {}
 
-    std::unique_ptr<qnstandin::ScanSource> source;  // never null
+    std::unique_ptr<qnworld::standin::ScanSource> source;  // never null
 };

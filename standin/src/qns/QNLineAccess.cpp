@@ -6,5 +6,5 @@ QNLineAccess::~QNLineAccess() = default;
 
 std::int32_t QNLineAccess::lineValue() const {
     return static_cast<std::int32_t>(
-        qnstandin::getU32(lineRecord, recordSize, qnworld::record::kTimeStamp));
+        qnworld::standin::getU32(lineRecord, recordSize, qnworld::record::kTimeStamp));
 }

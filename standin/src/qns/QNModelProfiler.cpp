@@ -28,7 +28,7 @@ double QNModelProfiler::angleOf(std::int32_t pixel) const {
     return startAngle_ + pixel * angleStep_;
 }
 
-const char* QNModelProfiler::modelName() const { return qnstandin::kProfilerModelName; }
+const char* QNModelProfiler::modelName() const { return qnworld::standin::kProfilerModelName; }
 
 void QNModelProfiler::pointXYZ(const QNLineAccess* access, double& x, double& y, double& z) const {
     x = 0.0;
@@ -55,14 +55,18 @@ double QNModelProfiler::Way(const QNLineAccess* access) const {
     return access->line * wayStep_;
 }
 
-const char* QNModel7311ProfilerEnc::modelName() const { return qnstandin::kProfilerEncModelName; }
+const char* QNModel7311ProfilerEnc::modelName() const {
+    return qnworld::standin::kProfilerEncModelName;
+}
 
 double QNModel7311ProfilerEnc::GetEnc2(const QNLineAccess* access) const {
     if (access == nullptr) return 0.0;
-    return qnstandin::getI32(access->lineRecord, access->recordSize, qnstandin::record::kEnc2);
+    return qnworld::standin::getI32(access->lineRecord, access->recordSize,
+                                    qnworld::standin::record::kEnc2);
 }
 
 double QNModel7311ProfilerEnc::GetEnc3(const QNLineAccess* access) const {
     if (access == nullptr) return 0.0;
-    return qnstandin::getI32(access->lineRecord, access->recordSize, qnstandin::record::kEnc3);
+    return qnworld::standin::getI32(access->lineRecord, access->recordSize,
+                                    qnworld::standin::record::kEnc3);
 }

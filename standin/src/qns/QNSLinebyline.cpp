@@ -9,18 +9,18 @@
 
 namespace {
 
-QNModel* makeModel(const qnstandin::ScanProperties& data) {
-    const qnstandin::ProfilerParameters& p = data.model;
+QNModel* makeModel(const qnworld::standin::ScanProperties& data) {
+    const qnworld::standin::ProfilerParameters& p = data.model;
     // A scan without lines has no point to turn.
     const std::int32_t pixels = data.description.lineCount > 0 ? data.description.pixelsPerLine : 0;
-    if (data.modelName == qnstandin::kProfilerEncModelName) {
+    if (data.modelName == qnworld::standin::kProfilerEncModelName) {
         return new QNModel7311ProfilerEnc(p.startAngle, p.angleStep, p.wayStep, pixels);
     }
     return new QNModelProfiler(p.startAngle, p.angleStep, p.wayStep, pixels);
 }
 
 // Points `access` at line `line`, as `view` shows it.
-void fillAccess(QNLineAccess& access, const qnstandin::LineView& view, std::int32_t line,
+void fillAccess(QNLineAccess& access, const qnworld::standin::LineView& view, std::int32_t line,
                 std::int32_t pixels) {
     access.lineRecord = view.record;
     access.recordSize = view.record == nullptr ? 0 : view.recordSize;
@@ -52,8 +52,8 @@ std::uint8_t greyOf(float intensity) {
 }  // namespace
 
 QNSLinebyline::QNSLinebyline(std::unique_ptr<LineStore> store) : store_(std::move(store)) {
-    const qnstandin::ScanSource& source = *store_->source;
-    const qnstandin::ScanProperties& data = source.properties();
+    const qnworld::standin::ScanSource& source = *store_->source;
+    const qnworld::standin::ScanProperties& data = source.properties();
     scanInfo.typeWord = data.description.typeWord;
     scanInfo.lineRecordSize = data.description.lineRecordSize;
     scanInfo.infoWord = data.description.infoWord;
@@ -115,7 +115,7 @@ std::uint8_t QNSLinebyline::greyAt(std::int32_t pixel) const {
 }
 
 bool QNSLinebyline::load(std::int32_t line) {
-    qnstandin::LineView current, next;
+    qnworld::standin::LineView current, next;
     if (!store_->source->load(line, current, next)) return false;
     currentLine_ = line;
     currentPixel_ = 0;

@@ -8,7 +8,7 @@
 #include "qnworld/qnstandin/SourceReader.h"
 #include "qnworld/qntools/QNConvert.h"
 
-namespace qnstandin {
+namespace qnworld::standin {
 namespace {
 
 // The view of line `line` of an in-memory scan, measurements included.
@@ -166,4 +166,4 @@ std::unique_ptr<QNSLinebyline> makeReader(ScanData scan, const QNWideString& fil
     return std::make_unique<SourceReader>(std::move(source));
 }
 
-}  // namespace qnstandin
+}  // namespace qnworld::standin

@@ -6,7 +6,7 @@
 #include "qnworld/qnstandin/ScanIO.h"
 #include "qnworld/qnstandin/ScanSource.h"
 
-namespace qnstandin {
+namespace qnworld::standin {
 
 // The record a source shows as the line after a scan's last one: the last
 // line's record with its time stamp one line step on (the step between the
@@ -41,4 +41,4 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
-}  // namespace qnstandin
+}  // namespace qnworld::standin

@@ -10,7 +10,7 @@
 
 #include "common/LittleEndian.h"
 
-namespace qnstandin::qns {
+namespace qnworld::standin::qns {
 
 // Little-endian reads over [pos, end) of a file of `size` bytes whose first
 // `available` bytes are in `bytes` (all of them, or only its head when the
@@ -116,4 +116,4 @@ private:
     std::string& error_;
 };
 
-}  // namespace qnstandin::qns
+}  // namespace qnworld::standin::qns

@@ -4,7 +4,7 @@
 
 #include "common/LittleEndian.h"
 
-namespace qnstandin {
+namespace qnworld::standin {
 namespace {
 
 std::size_t nonNegative(std::int32_t v) { return v < 0 ? 0u : static_cast<std::size_t>(v); }
@@ -66,4 +66,4 @@ std::int32_t getI32(const std::uint8_t* recordBytes, std::int32_t size, int offs
     return static_cast<std::int32_t>(getU32(recordBytes, size, offset));
 }
 
-}  // namespace qnstandin
+}  // namespace qnworld::standin

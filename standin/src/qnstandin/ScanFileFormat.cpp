@@ -4,7 +4,7 @@
 #include "ScanFileFormat.h"
 #include "qnworld/qntools/QNConvert.h"
 
-namespace qnstandin::qns {
+namespace qnworld::standin::qns {
 
 std::uint64_t lineStride(std::int32_t lineRecordSize, std::int32_t pixelsPerLine,
                          std::uint32_t measurementFlags) {
@@ -34,4 +34,4 @@ std::string partPath(const std::string& scanPath, const std::string& partName) {
         .u8string();
 }
 
-}  // namespace qnstandin::qns
+}  // namespace qnworld::standin::qns

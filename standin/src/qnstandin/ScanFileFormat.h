@@ -13,7 +13,7 @@
 #include "qnworld/qns/QNrgb.h"
 #include "qnworld/qnstandin/ScanData.h"
 
-namespace qnstandin::qns {
+namespace qnworld::standin::qns {
 
 inline constexpr std::uint8_t kMagic[4] = {'Q', 'N', 'S', 'F'};
 inline constexpr std::uint16_t kVersion = 1;
@@ -117,4 +117,4 @@ std::string partNameProblem(const std::string& name);
 // The path of part file `partName` of the scan at `scanPath`: beside it.
 std::string partPath(const std::string& scanPath, const std::string& partName);
 
-}  // namespace qnstandin::qns
+}  // namespace qnworld::standin::qns

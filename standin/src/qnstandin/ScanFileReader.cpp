@@ -9,7 +9,7 @@
 #include "ScanSections.h"
 #include "qnworld/qnstandin/ScanIO.h"
 
-namespace qnstandin {
+namespace qnworld::standin {
 
 namespace qns {
 namespace {
@@ -178,4 +178,4 @@ bool parseScan(const std::uint8_t* bytes, std::size_t size, const std::string& n
     return qns::parseScanFile(in, scan, flags, true, linesAt);
 }
 
-}  // namespace qnstandin
+}  // namespace qnworld::standin

@@ -17,7 +17,7 @@
 #include "qnworld/qnstandin/SourceReader.h"
 #include "qnworld/qntools/QNConvert.h"
 
-namespace qnstandin {
+namespace qnworld::standin {
 namespace {
 
 namespace le = qnworld::le;
@@ -254,4 +254,4 @@ std::unique_ptr<QNSLinebyline> openScan(const std::string& utf8Path, std::string
     return scan ? readerOf(scan, error) : nullptr;
 }
 
-}  // namespace qnstandin
+}  // namespace qnworld::standin

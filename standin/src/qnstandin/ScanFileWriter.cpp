@@ -11,7 +11,7 @@
 
 namespace fs = std::filesystem;
 
-namespace qnstandin {
+namespace qnworld::standin {
 namespace {
 
 using namespace qns;
@@ -245,4 +245,4 @@ bool writeScan(const std::string& utf8Path, const ScanData& scan, std::string& e
     return stageScan(utf8Path, scan, files, error) && qnworld::commitTogether(files, error);
 }
 
-}  // namespace qnstandin
+}  // namespace qnworld::standin

@@ -13,7 +13,7 @@
 #include "common/LittleEndian.h"
 #include "qnworld/qnstandin/ScanIO.h"
 
-namespace qnstandin {
+namespace qnworld::standin {
 
 namespace qns {
 namespace {
@@ -193,4 +193,4 @@ bool readScan(const std::string& utf8Path, ScanData& scan, std::string& error) {
     return qns::readScanFiles(utf8Path, true, scan, ignored, error);
 }
 
-}  // namespace qnstandin
+}  // namespace qnworld::standin

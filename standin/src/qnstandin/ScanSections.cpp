@@ -9,7 +9,7 @@
 
 #include "common/LittleEndian.h"
 
-namespace qnstandin::qns {
+namespace qnworld::standin::qns {
 namespace {
 
 namespace le = qnworld::le;
@@ -169,4 +169,4 @@ bool atEnd(Cursor& in) {
     return in.fail(in.pos(), "end of file", "no more bytes", std::to_string(in.left()) + " more");
 }
 
-}  // namespace qnstandin::qns
+}  // namespace qnworld::standin::qns

@@ -12,7 +12,7 @@
 #include "ScanFileFormat.h"
 #include "qnworld/qnstandin/ScanData.h"
 
-namespace qnstandin::qns {
+namespace qnworld::standin::qns {
 
 // `value` as "0x..." in upper-case hex digits.
 std::string hex32(std::uint32_t value);
@@ -44,4 +44,4 @@ bool atEnd(Cursor& in);
 bool parseScanFile(Cursor& in, ScanData& scan, std::uint32_t& flags, bool holdLines,
                    std::uint64_t& linesAt);
 
-}  // namespace qnstandin::qns
+}  // namespace qnworld::standin::qns

@@ -5,7 +5,7 @@
 
 #include "qns/LineStore.h"
 
-namespace qnstandin {
+namespace qnworld::standin {
 
 namespace {
 
@@ -20,4 +20,4 @@ std::unique_ptr<ScanSource> orEmpty(std::unique_ptr<ScanSource> source) {
 SourceReader::SourceReader(std::unique_ptr<ScanSource> source)
     : QNSLinebyline(std::make_unique<LineStore>(orEmpty(std::move(source)))) {}
 
-}  // namespace qnstandin
+}  // namespace qnworld::standin

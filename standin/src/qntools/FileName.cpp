@@ -18,13 +18,13 @@ FileName::FileName(const QNWideChar* wide) {
 
 FileName FileName::FromUtf8(const std::string& utf8) {
     FileName name;
-    name.setWide(qnstandin::utf::utf8ToUtf16Lenient(utf8));
+    name.setWide(qnworld::standin::utf::utf8ToUtf16Lenient(utf8));
     return name;
 }
 
 bool FileName::RemoveExt(const char* ext) {
     if (ext == nullptr || *ext == '\0') return false;
-    const QNWideString suffix = qnstandin::utf::utf8ToUtf16Lenient(ext);
+    const QNWideString suffix = qnworld::standin::utf::utf8ToUtf16Lenient(ext);
     if (suffix.size() > wide_.size()) return false;
     const std::size_t start = wide_.size() - suffix.size();
     for (std::size_t i = 0; i < suffix.size(); ++i) {
@@ -36,7 +36,7 @@ bool FileName::RemoveExt(const char* ext) {
 }
 
 FileName& FileName::operator+=(const std::string& utf8) {
-    setWide(wide_ + qnstandin::utf::utf8ToUtf16Lenient(utf8));
+    setWide(wide_ + qnworld::standin::utf::utf8ToUtf16Lenient(utf8));
     return *this;
 }
 
@@ -48,7 +48,7 @@ FileName& FileName::operator+=(const char* utf8) {
 // The host-side header (qnworld/qntools/FileName.h) declares it by value.
 // NOLINTNEXTLINE(performance-unnecessary-value-param): signature fixed by the host's header
 void FileName::setWide(QNWideString wide) {
-    wide_ = qnstandin::utf::repairUtf16(wide);
+    wide_ = qnworld::standin::utf::repairUtf16(wide);
     narrow_ = QNConvert::UTF16_to_UTF8(wide_);
 }
 

@@ -7,7 +7,7 @@ namespace qnsdll {
 bool QNConvert::UTF8_to_UTF16(const std::string& utf8, QNWideString& out) {
     out.clear();
     bool invalid = false;
-    QNWideString result = qnstandin::utf::utf8ToUtf16Lenient(utf8, &invalid);
+    QNWideString result = qnworld::standin::utf::utf8ToUtf16Lenient(utf8, &invalid);
     if (invalid) return false;
     out = std::move(result);
     return true;
@@ -21,12 +21,12 @@ std::string QNConvert::UTF16_to_UTF8(const QNWideString& wide) {
         if (u >= 0xD800u && u <= 0xDBFFu && i + 1 < wide.size() && wide[i + 1] >= 0xDC00u &&
             wide[i + 1] <= 0xDFFFu) {
             const char32_t cp = 0x10000u + ((u - 0xD800u) << 10) + (wide[i + 1] - 0xDC00u);
-            qnstandin::utf::appendUtf8(cp, out);
+            qnworld::standin::utf::appendUtf8(cp, out);
             ++i;
         } else if (u >= 0xD800u && u <= 0xDFFFu) {
-            qnstandin::utf::appendUtf8(qnstandin::utf::kReplacement, out);
+            qnworld::standin::utf::appendUtf8(qnworld::standin::utf::kReplacement, out);
         } else {
-            qnstandin::utf::appendUtf8(u, out);
+            qnworld::standin::utf::appendUtf8(u, out);
         }
     }
     return out;
@@ -37,9 +37,9 @@ std::FILE* wfopen(const QNWideChar* path, const QNWideChar* mode) {
     // A path with an unpaired surrogate has no exact narrow form; opening the
     // repaired name instead could touch a different file.
     bool unpaired = false;
-    const QNWideString widePath = qnstandin::utf::repairUtf16(QNWideString(path), &unpaired);
+    const QNWideString widePath = qnworld::standin::utf::repairUtf16(QNWideString(path), &unpaired);
     if (unpaired) return nullptr;
-    const QNWideString wideMode = qnstandin::utf::repairUtf16(QNWideString(mode), &unpaired);
+    const QNWideString wideMode = qnworld::standin::utf::repairUtf16(QNWideString(mode), &unpaired);
     if (unpaired) return nullptr;
     return std::fopen(QNConvert::UTF16_to_UTF8(widePath).c_str(),
                       QNConvert::UTF16_to_UTF8(wideMode).c_str());

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace qnstandin::utf {
+namespace qnworld::standin::utf {
 namespace {
 
 bool isContinuation(unsigned char b) { return (b & 0xC0u) == 0x80u; }
@@ -134,4 +134,4 @@ QNWideString repairUtf16(const QNWideString& wide, bool* hadUnpaired) {
     return out;
 }
 
-}  // namespace qnstandin::utf
+}  // namespace qnworld::standin::utf

@@ -5,7 +5,7 @@
 
 // Decoding and encoding shared by the stand-in's QNConvert and FileName.
 // Not installed, and not a name of the host interface.
-namespace qnstandin::utf {
+namespace qnworld::standin::utf {
 
 inline constexpr char32_t kReplacement = 0xFFFD;
 
@@ -20,4 +20,4 @@ QNWideString utf8ToUtf16Lenient(const std::string& utf8, bool* hadInvalid = null
 // Unpaired surrogates replaced by U+FFFD; `hadUnpaired` reports whether any was.
 QNWideString repairUtf16(const QNWideString& wide, bool* hadUnpaired = nullptr);
 
-}  // namespace qnstandin::utf
+}  // namespace qnworld::standin::utf

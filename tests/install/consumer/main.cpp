@@ -12,14 +12,14 @@
 #include "qnworld/qnstandin/ScanIO.h"
 
 int main() {
-    qnstandin::ScanData scan;
+    qnworld::standin::ScanData scan;
     scan.description.pixelsPerLine = 1;
     scan.description.lineCount = 1;
     scan.model.angleStep = 0.1;
     scan.allocate(false, false);
     scan.range[0] = 2.0f;
     std::string error;
-    auto reader = qnstandin::makeReader(scan, u"consumer.qns", error);
+    auto reader = qnworld::standin::makeReader(scan, u"consumer.qns", error);
     if (!reader) {
         std::fprintf(stderr, "consumer: %s\n", error.c_str());
         return 1;

@@ -8,7 +8,7 @@
 #include "qnworld/qns/QNrgb.h"
 #include "qnworld/qns/ScanFields.h"
 
-namespace qnstandin {
+namespace qnworld::standin {
 
 // Model names the stand-in host knows; any other name is rejected.
 inline constexpr const char* kProfilerModelName = "Profiler";
@@ -75,4 +75,4 @@ void putI32(std::uint8_t* recordBytes, std::int32_t size, int offset, std::int32
 std::uint32_t getU32(const std::uint8_t* recordBytes, std::int32_t size, int offset);
 std::int32_t getI32(const std::uint8_t* recordBytes, std::int32_t size, int offset);
 
-}  // namespace qnstandin
+}  // namespace qnworld::standin

@@ -10,7 +10,7 @@ namespace qnworld {
 class StagedFile;  // common/AtomicFile.h, the project's file writer
 }
 
-namespace qnstandin {
+namespace qnworld::standin {
 
 // The .qns file format (docs/qns-format.md). All functions report failure
 // as false with one line of text in `error` naming the file and, for bad
@@ -64,4 +64,4 @@ std::unique_ptr<QNSLinebyline> readerOf(const std::shared_ptr<const OpenedScan>&
 // file ("PATH: cannot read: the file changed while it was read").
 bool unchangedSinceOpened(const OpenedScan& scan, std::string& error);
 
-}  // namespace qnstandin
+}  // namespace qnworld::standin

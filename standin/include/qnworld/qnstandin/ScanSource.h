@@ -8,7 +8,7 @@
 #include "qnworld/qns/QNrgb.h"
 #include "qnworld/qnstandin/ScanData.h"
 
-namespace qnstandin {
+namespace qnworld::standin {
 
 // One line as a reader shows it: its record and its measurements, each null
 // when the scan has none.
@@ -54,4 +54,4 @@ public:
 std::unique_ptr<ScanSource> makeSource(ScanData scan, const QNWideString& fileName,
                                        std::string& error);
 
-}  // namespace qnstandin
+}  // namespace qnworld::standin

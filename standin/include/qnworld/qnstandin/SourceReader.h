@@ -4,7 +4,7 @@
 #include "qnworld/qns/QNSLinebyline.h"
 #include "qnworld/qnstandin/ScanSource.h"
 
-namespace qnstandin {
+namespace qnworld::standin {
 
 // The stand-in's reader: a QNSLinebyline that shows a ScanSource's lines.
 // makeReader and openScan return one; a host's own reader class derives from
@@ -16,4 +16,4 @@ public:
     explicit SourceReader(std::unique_ptr<ScanSource> source);
 };
 
-}  // namespace qnstandin
+}  // namespace qnworld::standin
