@@ -20,6 +20,7 @@
 #include "cli/SimulateCommand.h"
 #include "cli/TrajectoryCommand.h"
 #include "common/DescriptorBuffer.h"
+#include "common/PrintableText.h"
 
 namespace qnworld::app {
 
@@ -135,14 +136,30 @@ std::string emptyValueLine(const CLI::App& app) {
     return {};
 }
 
+// "qnworld COMMAND: not enough memory for FILE, FILE": the files the
+// command was given as its arguments, the ones whose size the memory
+// follows.
+std::string outOfMemoryLine(const CLI::App& command) {
+    std::string files;
+    for (const CLI::Option* option : command.get_options()) {
+        if (option->nonpositional()) continue;
+        for (const std::string& file : option->results())
+            files += (files.empty() ? "" : ", ") + printableText(file);
+    }
+    return "qnworld " + command.get_name() + ": not enough memory" +
+           (files.empty() ? std::string() : " for " + files);
+}
+
 int runGivenCommand(const std::vector<Command>& commands, Console& console) {
-    try {
-        for (const Command& command : commands)
-            if (*command.given) return command.run(console);
-    } catch (const std::bad_alloc&) {
-        console.finishProgress();
-        console.message("qnworld: not enough memory");
-        return eExitDataError;
+    for (const Command& command : commands) {
+        if (!*command.given) continue;
+        try {
+            return command.run(console);
+        } catch (const std::bad_alloc&) {
+            console.finishProgress();
+            console.message(outOfMemoryLine(*command.given));
+            return eExitDataError;
+        }
     }
     return eExitUsage;
 }

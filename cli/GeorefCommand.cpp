@@ -18,6 +18,7 @@
 #include "cli/JsonText.h"
 #include "cli/MotionFlags.h"
 #include "cli/NumberChecks.h"
+#include "cli/PreviousLog.h"
 #include "cloud/CloudFile.h"
 #include "cloud/CloudOptions.h"
 #include "cloud/LasCrsRecords.h"
@@ -152,6 +153,8 @@ void processJob(ScanJob& job, const GeorefArgs& args, const georef::GeorefOption
         warnings.push_back(job.scan + ": cannot write the plug-in's log " + log +
                            ": not a regular file; going on without it");
     }
+    std::optional<PreviousLog> previousLog;
+    if (options.log) previousLog.emplace(log);
     const bool sensorTime = args.sensorTime && job.format == cloud::CloudFormat::eLas;
     JobSink sink(job, sensorTime);
     PreviewingSink previewing(sink);
@@ -165,6 +168,7 @@ void processJob(ScanJob& job, const GeorefArgs& args, const georef::GeorefOption
     if (job.ok) job.ok = sink.close(job.error);
     if (job.ok && !args.preview.empty())
         job.ok = writeRunPreview(args.preview, previewing.sample(), job.summary, job.error);
+    if (job.ok && previousLog) previousLog->kept();
     if (job.ok) job.summary.output = job.output;
     console.addProgress(kProgressPerScan - reported);
     if (!job.ok) {

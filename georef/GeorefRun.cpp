@@ -9,6 +9,7 @@
 #include "georef/LineTally.h"
 #include "georef/OpenScan.h"
 #include "georef/ParallelRead.h"
+#include "georef/PluginLog.h"
 #include "georef/RunSensorFile.h"
 #include "georef/SensorFileCheck.h"
 #include "georef/SensorNameChecks.h"
@@ -182,10 +183,15 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
     split.trackSamples = static_cast<std::uint64_t>(summary.track.sampleCount);
     const int workers = options.threads > 1 ? splitWorkers(split) : 0;
     const bool read =
-        workers > 0 ? readSplit(split, workers, lines, output, summary.tally, error)
+        workers > 0 ? readSplit(split, workers, lines, output, summary.tally, warnings, error)
                     : readInOrder(lines, 0, summary.lines, scanPath, output, summary.tally, error);
-    // A file overwritten in place while it was read gives a mixed cloud.
-    if (!read || !qnworld::standin::unchangedSinceOpened(*files, error)) return false;
+    // A file overwritten in place while it was read gives a mixed cloud; one
+    // cut while it was read stops the reader, for that cause.
+    std::string changed;
+    if (!qnworld::standin::unchangedSinceOpened(*files, changed))
+        error = read ? changed : error + " (" + changed + ")";
+    if (!read || !changed.empty()) return false;
+    if (!finishPluginLog(*world, scanPath, error)) return false;
     recordMotion(*world, options.motion, summary);
     if (options.keepTrackPath) summary.trackPath = trackPathOf(*world, summary);
     return checkCloud(summary, options.strict, warnings, error);

@@ -5,6 +5,8 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -46,19 +48,49 @@ struct WorkerScan {
 // The main world's set-up, done to a worker's world without a word (the
 // run's messages came from the main world already) and without reading the
 // sensor position file: the world is bound from the main world's parse.
-bool setUp(const SplitScan& scan, WorkerScan& worker) {
-    std::string ignored;
-    worker.reader = qnworld::standin::readerOf(scan.files, ignored);
-    if (!worker.reader || worker.reader->Lines() != scan.lines ||
-        worker.reader->Pixel() != scan.pixels)
+// False with what stopped it in `cause`.
+bool setUp(const SplitScan& scan, WorkerScan& worker, std::string& cause) {
+    worker.reader = qnworld::standin::readerOf(scan.files, cause);
+    if (!worker.reader) return false;
+    if (worker.reader->Lines() != scan.lines || worker.reader->Pixel() != scan.pixels) {
+        cause = "its reader does not see the scan's lines and points";
         return false;
+    }
     DynamicWorld* world = installDynamicWorld(worker.reader.get(), false, scan.sensors);
-    if (world == nullptr) return false;
+    if (world == nullptr) {
+        cause = "the plug-in could not be installed on its reader";
+        return false;
+    }
     applyMotion(*world, scan.options->motion);
     worker.lines = std::make_unique<WorldLineReader>(*worker.reader, *world, scan.options->strict,
                                                      scan.sampleTime);
     // Its clock needs the first line's stamp, as the main one has it.
-    return worker.reader->CurrentLine() == 0;
+    if (worker.reader->CurrentLine() != 0) {
+        cause = unreachableLine(scan.path, 0);
+        return false;
+    }
+    return true;
+}
+
+// What an exception out of a worker's set-up or chunk says of its cause;
+// empty when even that text finds no memory (the warning then says "not
+// enough memory"). Never throws: a worker's failure must not end the run.
+std::string causeOf(const std::exception_ptr& caught) noexcept {
+    try {
+        try {
+            std::rethrow_exception(caught);
+        } catch (const std::bad_alloc&) {
+            return {};
+        } catch (const std::system_error& e) {
+            return e.code().message();
+        } catch (const std::exception& e) {
+            return e.what();
+        } catch (...) {
+            return "an unknown exception";
+        }
+    } catch (...) {
+        return {};
+    }
 }
 
 class SplitRead {
@@ -67,6 +99,7 @@ public:
         : scan_(scan),
           chunkLines_(linesPerChunk(scan)),
           chunks_(chunkCount(scan, chunkLines_)),
+          workers_(workers),
           slots_(static_cast<std::size_t>(workers) * kChunksPerWorker) {
         threads_.reserve(static_cast<std::size_t>(workers));
         try {
@@ -77,11 +110,18 @@ public:
                 }
                 threads_.emplace_back([this] { work(); });
             }
-        } catch (const std::system_error&) {
+        } catch (...) {
             // Fewer workers, or none: the chunks left to nobody are read
             // on the calling thread.
+            std::string cause = causeOf(std::current_exception());
+            try {
+                if (!cause.empty()) cause.insert(0, "a worker thread cannot start: ");
+            } catch (...) {
+                cause.clear();
+            }
             const std::lock_guard<std::mutex> lock(mutex_);
             --live_;
+            noteFailure(cause, workers - static_cast<int>(threads_.size()));
         }
     }
     SplitRead(const SplitRead&) = delete;
@@ -89,6 +129,10 @@ public:
     ~SplitRead() { stopWorkers(); }
 
     bool run(WorldLineReader& main, LineOutput& output, LineTally& tally, std::string& error);
+
+    // After a run that succeeded: the warning naming why some workers did
+    // not take their share, or empty when all did.
+    std::string fallbackWarning() const;
 
 private:
     enum class State { eComputing, eDone, eFailed };
@@ -110,14 +154,18 @@ private:
     }
 
     void work();
-    bool compute(WorldLineReader& lines, std::int32_t chunk, Chunk& into);
+    bool compute(WorldLineReader& lines, std::int32_t chunk, Chunk& into, std::string& cause);
     void stopWorkers();
+    // Records that `count` workers failed; the first cause is the one told.
+    // Under mutex_. Never throws.
+    void noteFailure(const std::string& cause, int count) noexcept;
     bool readOnAlone(WorldLineReader& main, std::int32_t from, LineOutput& output, LineTally& tally,
                      std::string& error);
 
     const SplitScan& scan_;
     const std::int32_t chunkLines_;
     const std::int32_t chunks_;
+    const int workers_;
     std::vector<Chunk> slots_;
     std::vector<std::thread> threads_;
 
@@ -128,16 +176,33 @@ private:
     std::int32_t delivered_ = 0;     // chunks handed to the output
     int live_ = 0;                   // workers that may still claim chunks
     bool stop_ = false;
+    int failed_ = 0;      // workers that could not start or go on
+    std::string cause_;   // why the first of them failed
+    bool alone_ = false;  // the calling thread read on from a chunk
 };
+
+void SplitRead::noteFailure(const std::string& cause, int count) noexcept {
+    if (failed_ == 0) {
+        try {
+            cause_ = cause;
+        } catch (...) {
+            cause_.clear();
+        }
+    }
+    failed_ += count;
+}
 
 void SplitRead::work() {
     WorkerScan worker;
     bool ready = false;
+    std::string cause;
     try {
-        ready = setUp(scan_, worker);
+        ready = setUp(scan_, worker, cause);
     } catch (...) {
         // Out of memory, say: the chunks go to the others.
+        cause = causeOf(std::current_exception());
     }
+    bool failed = !ready;
     if (ready) {
         for (;;) {
             std::unique_lock<std::mutex> lock(mutex_);
@@ -151,34 +216,43 @@ void SplitRead::work() {
             into.index = chunk;
             into.state = State::eComputing;
             lock.unlock();
-            const bool done = compute(*worker.lines, chunk, into);
+            const bool done = compute(*worker.lines, chunk, into, cause);
             lock.lock();
             into.state = done ? State::eDone : State::eFailed;
             ready_.notify_one();
-            if (!done) break;
+            if (!done) {
+                failed = true;
+                break;
+            }
         }
     }
     // The world goes with its reader, on the thread that used them.
     worker.lines.reset();
     worker.reader.reset();
     const std::lock_guard<std::mutex> lock(mutex_);
+    if (failed) noteFailure(cause, 1);
     --live_;
     ready_.notify_one();
 }
 
-bool SplitRead::compute(WorldLineReader& lines, std::int32_t chunk, Chunk& into) {
+bool SplitRead::compute(WorldLineReader& lines, std::int32_t chunk, Chunk& into,
+                        std::string& cause) {
     into.points.clear();
     into.lineEnds.clear();
     into.tally = LineTally{};
     try {
         for (std::int32_t line = firstLine(chunk); line < endLine(chunk); ++line) {
-            if (!lines.moveTo(line)) return false;
+            if (!lines.moveTo(line)) {
+                cause = "its reader cannot move to line " + std::to_string(line);
+                return false;
+            }
             lines.readLine(into.points, into.tally);
             into.lineEnds.push_back(into.points.size());
         }
     } catch (...) {
         // The calling thread reads the chunk again, and meets the same
         // exception there if it is not this thread's alone.
+        cause = causeOf(std::current_exception());
         return false;
     }
     return true;
@@ -197,6 +271,10 @@ void SplitRead::stopWorkers() {
 bool SplitRead::readOnAlone(WorldLineReader& main, std::int32_t from, LineOutput& output,
                             LineTally& tally, std::string& error) {
     stopWorkers();
+    alone_ = true;
+    // A worker that ran out of memory leaves its chunks' points behind:
+    // the calling thread reads on with that memory given back.
+    std::vector<Chunk>().swap(slots_);
     return walkTo(main, from - 1, scan_.path, error) &&
            readInOrder(main, from, scan_.lines, scan_.path, output, tally, error);
 }
@@ -241,6 +319,14 @@ bool SplitRead::run(WorldLineReader& main, LineOutput& output, LineTally& tally,
     return true;
 }
 
+std::string SplitRead::fallbackWarning() const {
+    if (failed_ == 0) return {};
+    return scan_.path + ": " + std::to_string(failed_) + " of " + std::to_string(workers_) +
+           " worker threads failed (" + (cause_.empty() ? "not enough memory" : cause_) + "); " +
+           (alone_ ? "the calling thread read on alone" : "the others read their lines") +
+           ", to the same cloud";
+}
+
 }  // namespace
 
 int splitWorkers(const SplitScan& scan) {
@@ -260,9 +346,12 @@ int splitWorkers(const SplitScan& scan) {
 }
 
 bool readSplit(const SplitScan& scan, int workers, WorldLineReader& main, LineOutput& output,
-               LineTally& tally, std::string& error) {
+               LineTally& tally, std::vector<std::string>& warnings, std::string& error) {
     SplitRead read(scan, workers);
-    return read.run(main, output, tally, error);
+    if (!read.run(main, output, tally, error)) return false;
+    if (std::string warning = read.fallbackWarning(); !warning.empty())
+        warnings.push_back(std::move(warning));
+    return true;
 }
 
 }  // namespace qnworld::georef

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "georef/GeorefOptions.h"
 #include "georef/Interval.h"
@@ -57,11 +58,15 @@ int splitWorkers(const SplitScan& scan);
 // chunks to `output` in line order. At most two chunks per worker are held
 // at once.
 //
-// When a worker cannot compute a chunk (it cannot open, install or move its
-// reader), the calling thread reads on from that chunk's first line with
-// `main`, having walked it there line by line as an in-order read does, so
-// that an unreachable line is the one an in-order read would fail on.
+// A worker that cannot start (no thread, no memory, no reader or world)
+// leaves its chunks to the others. When a worker cannot compute a chunk (it
+// runs out of memory or cannot move its reader), the calling thread reads
+// on from that chunk's first line with `main`, having walked it there line
+// by line as an in-order read does, so that an unreachable line is the one
+// an in-order read would fail on. Either way the cloud is the one thread's;
+// a read that succeeds with fewer workers than asked appends one warning
+// to `warnings` naming how many failed and the first one's cause.
 bool readSplit(const SplitScan& scan, int workers, WorldLineReader& main, LineOutput& output,
-               LineTally& tally, std::string& error);
+               LineTally& tally, std::vector<std::string>& warnings, std::string& error);
 
 }  // namespace qnworld::georef

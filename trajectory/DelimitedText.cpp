@@ -102,6 +102,13 @@ private:
     std::size_t i_ = 0;
 };
 
+// A byte order mark of UTF-16, or text in it: every character of the
+// ASCII range it holds has a zero byte, which no text of ours begins with.
+bool looksLikeUtf16(std::string_view bytes) {
+    if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") return true;
+    return bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0');
+}
+
 }  // namespace
 
 DelimitedLines::DelimitedLines(std::string_view text, Delimiter delimiter)
@@ -163,6 +170,10 @@ bool readTextFile(const std::string& path, std::size_t maxBytes, std::string& by
         done += static_cast<std::size_t>(n);
     }
     bytes.resize(done);
+    if (looksLikeUtf16(bytes)) {
+        error = path + ": the file looks like UTF-16; save it as UTF-8";
+        return false;
+    }
     return true;
 }
 

@@ -43,8 +43,9 @@ private:
 };
 
 // Reads a whole file of at most `maxBytes` into `bytes`. Only a regular
-// file is read (a FIFO or device is refused without blocking). False with
-// `error` naming the file and the reason.
+// file is read (a FIFO or device is refused without blocking), and only as
+// UTF-8: a file in UTF-16 is refused with a hint to save it as UTF-8. False
+// with `error` naming the file and the reason.
 bool readTextFile(const std::string& path, std::size_t maxBytes, std::string& bytes,
                   std::string& error);
 

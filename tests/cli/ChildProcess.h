@@ -20,12 +20,21 @@ struct ChildRun {
     int exitCode = -1;
 };
 
+// A limit the child runs under: setrlimit's resource and its soft and hard
+// value.
+struct ResourceLimit {
+    int resource;
+    rlim_t value;
+};
+
 // Starts QNWORLD_CLI_EXECUTABLE with `args`; its stdout and stderr go to
-// `outFile` and `errFile`, its stdin is /dev/null. A `fileSizeLimit` above
-// 0 makes writes past that many bytes of a file fail (EFBIG), as a disk
-// that fills up would.
+// `outFile` and `errFile`, its stdin is /dev/null; it runs under `limits`,
+// in `folder` when one is given. RLIMIT_FSIZE makes writes past that many
+// bytes of a file fail (EFBIG), as a disk that fills up would; it holds for
+// `errFile` too.
 inline pid_t startTool(const std::vector<std::string>& args, const std::string& outFile,
-                       const std::string& errFile, rlim_t fileSizeLimit = 0) {
+                       const std::string& errFile, const std::vector<ResourceLimit>& limits,
+                       const std::string& folder = {}) {
     std::vector<std::string> all = {QNWORLD_CLI_EXECUTABLE};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -40,15 +49,25 @@ inline pid_t startTool(const std::vector<std::string>& args, const std::string& 
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
-        if (fileSizeLimit > 0) {
-            ::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{fileSizeLimit, fileSizeLimit};
-            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
+        if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(127);
+        for (const ResourceLimit& limit : limits) {
+            if (limit.resource == RLIMIT_FSIZE) ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit value{limit.value, limit.value};
+            if (::setrlimit(limit.resource, &value) != 0) ::_exit(127);
         }
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
     return pid;
+}
+
+// As above, with writes past `fileSizeLimit` bytes of a file failing when
+// it is above 0.
+inline pid_t startTool(const std::vector<std::string>& args, const std::string& outFile,
+                       const std::string& errFile, rlim_t fileSizeLimit = 0) {
+    std::vector<ResourceLimit> limits;
+    if (fileSizeLimit > 0) limits.push_back({RLIMIT_FSIZE, fileSizeLimit});
+    return startTool(args, outFile, errFile, limits);
 }
 
 // Waits for `pid` at most `seconds`, then kills it.

@@ -66,6 +66,28 @@ TEST(FailureReasons, AScanWithoutUsablePointsSaysWhy) {
     }
 }
 
+// A command that runs out of memory names itself and the files it was
+// given. `level` holds a static scan's points whole: 3 million of them do not
+// fit in 70 MiB of address space.
+TEST(FailureReasons, RunningOutOfMemoryNamesTheCommandAndItsFiles) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address limit";
+#endif
+    const testsupport::TempDir scratch;
+    const fs::path& dir = scratch.path();
+    ASSERT_EQ(runTool({"simulate", dir.string(), "--static", "--lines", "3000", "--points", "1000"})
+                  .exitCode,
+              0);
+    const std::string scan = (dir / "scan.qns").string();
+    const std::string err = (dir / "err.txt").string();
+    const clitest::ChildRun child = clitest::waitTool(
+        clitest::startTool({"level", scan, "-o", (dir / "level.ply").string()},
+                           (dir / "out.txt").string(), err, {{RLIMIT_AS, rlim_t{70} << 20}}),
+        60.0);
+    EXPECT_EQ(child.exitCode, 1);
+    EXPECT_EQ(testsupport::readFile(err), "qnworld level: not enough memory for " + scan + "\n");
+}
+
 class WriteFailures : public testsupport::SimulatedScanSuite<WriteFailures> {
 public:
     static qnworld::sim::SimulationOptions options() {
@@ -129,6 +151,56 @@ TEST_F(WriteFailures, CarryTheSystemsReason) {
         if (!c.leftOut.empty()) {
             EXPECT_FALSE(fs::exists(c.leftOut));
         }
+    }
+}
+
+// Names relative to the scan's folder keep the message shorter than the
+// log, so that the limit that cuts the log leaves the message whole. The text
+// cloud is held in its writer's buffer until it closes, after the log is
+// finished.
+TEST_F(WriteFailures, ALogThatCannotBeWrittenFailsTheRun) {
+    const fs::path folder = fs::path(scan_).parent_path();
+    const std::string scan = fs::path(scan_).filename().string();
+    fs::remove(folder / "scan.log");
+    const std::string err = (dir_ / "err.txt").string();
+    const clitest::ChildRun child = clitest::waitTool(
+        clitest::startTool({"georef", scan, "--log", "-o", "cloud.xyz", "--no-progress"},
+                           "/dev/null", err, {{RLIMIT_FSIZE, 100}}, folder.string()),
+        60.0);
+    EXPECT_EQ(child.exitCode, 1);
+    EXPECT_EQ(
+        testsupport::readFile(err),
+        "qnworld georef: " + scan + ": cannot write the plug-in's log scan.log: File too large\n");
+    EXPECT_FALSE(fs::exists(folder / "cloud.xyz"));
+}
+
+// The plug-in empties its log when it opens it; the tool puts the last good
+// one back when the run fails, whatever failed.
+TEST_F(WriteFailures, AFailedRunKeepsThePreviousLog) {
+    const std::string log = fs::path(scan_).replace_extension(".log").string();
+    const std::string cloud = (dir_ / "kept.ply").string();
+    const std::vector<std::string> args = {"georef", scan_, "--log", "-o", cloud, "--no-progress"};
+    const struct {
+        const char* name;
+        rlim_t limit;
+    } cases[] = {
+        {"the log cannot be written", 100},
+        {"the cloud cannot be written", 64 * 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(log);
+        ASSERT_EQ(clitest::runTool(args).exitCode, 0);
+        const std::string good = testsupport::readFile(log);
+        ASSERT_FALSE(good.empty());
+        const auto [code, line] = run(args, "/dev/null", c.limit);
+        EXPECT_EQ(code, 1) << line;
+        EXPECT_EQ(testsupport::readFile(log), good);
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(fs::path(log).parent_path()))
+            if (entry.path().filename().string().rfind(".scan.log", 0) == 0)
+                left.push_back(entry.path().string());
+        EXPECT_TRUE(left.empty()) << left.front();
     }
 }
 

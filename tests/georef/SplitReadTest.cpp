@@ -416,6 +416,16 @@ TEST_F(SplitRead, ScanChangedWhileItIsRead) {
         EXPECT_FALSE(overwritten.ok);
         EXPECT_EQ(overwritten.error,
                   scan.string() + ": cannot read: the file changed while it was read");
+        // The reader stops where the file ends now, and says why.
+        const RunSeen cut =
+            georeference(fresh(), {}, threads, chunkPoints,
+                         atFirstTake([&] { fs::resize_file(scan, fs::file_size(scan) / 2); }));
+        EXPECT_FALSE(cut.ok);
+        EXPECT_NE(cut.error.find(": the reader cannot move to line "), std::string::npos);
+        EXPECT_NE(cut.error.find(" (" + scan.string() +
+                                 ": cannot read: the file changed while it was read)"),
+                  std::string::npos)
+            << cut.error;
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <future>
+#include <string>
 
 #include "support/TestSupport.h"
 #include "trajectory/DelimitedText.h"
@@ -99,6 +100,33 @@ TEST(ReadTextFile, ReadsRegularFilesOnlyAndWithinTheLimit) {
     });
     ASSERT_EQ(read.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(read.get(), fifo + ": cannot read: not a regular file");
+}
+
+// A table saved as UTF-16 gets a hint instead of a header row of names
+// full of zero bytes; UTF-8, with its byte order mark or without, is read.
+TEST(ReadTextFile, RefusesUtf16WithAHint) {
+    testsupport::TempDir dir;
+    const std::string file = (dir.path() / "t.csv").string();
+    using namespace std::string_literals;
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool read;
+    } cases[] = {
+        {"UTF-16 little-endian with its mark", "\xFF\xFEt\0,\0x\0\n\0"s, false},
+        {"UTF-16 big-endian with its mark", "\xFE\xFF\0t\0,\0x\0\n"s, false},
+        {"UTF-16 little-endian without a mark", "t\0,\0x\0\n\0"s, false},
+        {"UTF-16 big-endian without a mark", "\0t\0,\0x\0\n"s, false},
+        {"UTF-8 with its mark", "\xEF\xBB\xBFtime,x\n"s, true},
+        {"UTF-8 of one byte", "t"s, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::writeFile(file, c.bytes);
+        std::string bytes, error;
+        EXPECT_EQ(readTextFile(file, 100, bytes, error), c.read);
+        EXPECT_EQ(error, c.read ? "" : file + ": the file looks like UTF-16; save it as UTF-8");
+    }
 }
 
 // A wide row keeps only what is chosen, and still finds, counts and names
