@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "cli/ExitCode.h"
+#include "cli/GeorefPreview.h"
 #include "cli/JsonText.h"
 #include "cli/MotionFlags.h"
 #include "cli/NumberChecks.h"
@@ -156,11 +157,17 @@ void processJob(ScanJob& job, const GeorefArgs& args, const georef::GeorefOption
     if (options.log) previousLog.emplace(log);
     const bool sensorTime = args.sensorTime && job.format == cloud::CloudFormat::eLas;
     JobSink sink(job, sensorTime);
+    PreviewingSink previewing(sink);
+    options.keepTrackPath = !args.preview.empty();
+    georef::PointSink& target = options.keepTrackPath ? static_cast<georef::PointSink&>(previewing)
+                                                      : static_cast<georef::PointSink&>(sink);
     job.ok = checkOutputTarget(job.output, job.error) &&
-             georef::georeferenceScan(job.scan, options, sink, job.summary, warnings, job.error,
+             georef::georeferenceScan(job.scan, options, target, job.summary, warnings, job.error,
                                       progress);
     for (const std::string& warning : warnings) console.message(kPrefix + warning);
     if (job.ok) job.ok = sink.close(job.error);
+    if (job.ok && !args.preview.empty())
+        job.ok = writeRunPreview(args.preview, previewing.sample(), job.summary, job.error);
     if (job.ok && previousLog) previousLog->kept();
     if (job.ok) job.summary.output = job.output;
     console.addProgress(kProgressPerScan - reported);
@@ -364,6 +371,11 @@ CLI::App* addGeorefCommand(CLI::App& app, GeorefArgs& args) {
         ->type_name("FORMAT")
         ->default_str("ply");
     command->add_flag("--log", args.log, "Write the plug-in's log beside each scan");
+    command
+        ->add_option("--preview", args.preview,
+                     "Write a PNG top view of the cloud with its trajectory to FILE (one scan "
+                     "only)")
+        ->type_name("FILE");
     command->add_option("--report", args.report, "Write the summary as JSON to FILE")
         ->type_name("FILE");
     command->add_flag("--no-progress", args.noProgress, "No progress bar");
@@ -409,6 +421,7 @@ bool checkRunFiles(const GeorefArgs& args, const std::vector<ScanJob>& jobs, Con
         for (const ScanJob& job : jobs)
             files.addOutput(logFileName(job.scan), several ? "log of " + job.scan : "log");
     files.addOutput(args.report, "report");
+    files.addOutput(args.preview, "preview");
     std::string error;
     if (files.check(error)) return true;
     console.message(kPrefix + error);
@@ -419,6 +432,11 @@ int runGeoref(const GeorefArgs& args, Console& console) {
     if (!args.output.empty() && args.scans.size() > 1) {
         console.message(std::string(kPrefix) +
                         "-o names one output; with several scans use --format instead");
+        return eExitUsage;
+    }
+    if (!args.preview.empty() && args.scans.size() > 1) {
+        console.message(std::string(kPrefix) +
+                        "--preview names one picture; with several scans run each on its own");
         return eExitUsage;
     }
     if (!args.strict.sensorFile.empty() && args.scans.size() > 1) {

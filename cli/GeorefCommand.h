@@ -18,7 +18,8 @@ struct GeorefArgs {
     std::string output;                                    // one scan only; empty: beside the scan
     cloud::CloudFormat format = cloud::CloudFormat::ePly;  // of the default output names
     bool log = false;
-    std::string report;  // JSON file; empty: none
+    std::string report;   // JSON file; empty: none
+    std::string preview;  // PNG top view of the one scan's cloud; empty: none
     bool noProgress = false;
     int jobs = 1;
     // Threads per scan (GeorefOptions::threads); 0: as many as the cores

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/CloudInfoCommand.h"
@@ -14,6 +15,7 @@
 #include "common/NumberText.h"
 #include "common/PrintableText.h"
 #include "georef/SensorFileCheck.h"
+#include "georef/SensorFileFindings.h"
 #include "georef/SyncKindName.h"
 #include "georef/TimingFaultLines.h"
 #include "qnworld/plugin/DynamicWorld.h"
@@ -122,7 +124,7 @@ nlohmann::json combinedJson(const TrackSummary& combined) {
 
 // The sensor position file beside the scan, read as the plug-in reads it.
 // `error` receives why the file cannot be used whole, `warnings` its
-// timing faults.
+// timing faults and what a run would find in it before reading a point.
 nlohmann::json describeSensorFile(const std::string& scanPath, QNSLinebyline& reader,
                                   std::string& error, std::vector<std::string>& warnings) {
     DynamicWorld world(&reader, false);
@@ -153,6 +155,8 @@ nlohmann::json describeSensorFile(const std::string& scanPath, QNSLinebyline& re
     const TrackSummary combined = summariseTrack(world);
     sensors["combined"] = combinedJson(combined);
     warnings = georef::timingFaultLines(combined, scanPath, sensorPath);
+    for (std::string& line : georef::sensorFileFindings(world, report, scanPath, sensorPath))
+        warnings.push_back(std::move(line));
     return sensors;
 }
 

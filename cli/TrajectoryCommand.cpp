@@ -13,6 +13,7 @@
 #include "trajectory/FormatImport.h"
 #include "trajectory/GridProjection.h"
 #include "trajectory/ImportPlan.h"
+#include "trajectory/ImportPlausibility.h"
 #include "trajectory/TimeBase.h"
 #include "trajectory/TrackSamples.h"
 #include "trajectory/TrajectoryImport.h"
@@ -266,6 +267,9 @@ void warnings(const TrajectoryArgs& args, const traj::ImportPlan& plan,
             plan.projection->toName() + " (" + plan.projection->areaOfUse().name +
             "), the first on line " + std::to_string(summary.firstLineOutsideAreaOfUse) +
             ": check --to, and that latitude and longitude are not swapped");
+    for (const std::string& line :
+         traj::implausibleImport(plan.content, args.choices.unit, args.choices.angleUnit, args.csv))
+        console.message(std::string(kPrefix).append("warning: ").append(line));
 }
 
 // One file for each scan, with the samples of its span and the margin.

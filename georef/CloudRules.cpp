@@ -1,5 +1,7 @@
 #include "georef/CloudRules.h"
 
+#include <algorithm>
+
 #include "common/NumberText.h"
 
 namespace qnworld::georef {
@@ -13,6 +15,52 @@ std::string derivedSeconds(double value) {
     std::string text;
     appendFixed(text, value, 4);
     return text + " s";
+}
+
+std::string timeSpan(double first, double last) {
+    std::string text;
+    appendFixed(text, first, 3);
+    text += " .. ";
+    appendFixed(text, last, 3);
+    return text + " s";
+}
+
+// Where the points' clock and the samples' lie against each other: what
+// tells a file of another scan, or another time base, from an overhang.
+std::string spanArithmetic(const GeorefSummary& s) {
+    const double offset = s.track.syncOffset;
+    std::string offsetText;
+    appendFixed(offsetText, offset, 3);
+    return "scan clock " + timeSpan(s.tally.scanTime.min, s.tally.scanTime.max) + " + offset " +
+           offsetText +
+           " s = " + timeSpan(s.tally.scanTime.min + offset, s.tally.scanTime.max + offset) +
+           " in sensor time, samples " + timeSpan(s.sampleTime.min, s.sampleTime.max);
+}
+
+// Seconds by which the points' times reach beyond the samples' span at
+// the farther end.
+double overhang(const GeorefSummary& s) {
+    const double offset = s.track.syncOffset;
+    return std::max({0.0, s.sampleTime.min - (s.tally.scanTime.min + offset),
+                     s.tally.scanTime.max + offset - s.sampleTime.max});
+}
+
+// The hole that holds the most points, and the points of all holes.
+void holeWarning(const GeorefSummary& s, std::vector<std::string>& warnings) {
+    const std::vector<std::uint64_t>& inside = s.tally.pointsInHoles;
+    std::uint64_t total = 0;
+    std::size_t fullest = 0;
+    for (std::size_t i = 0; i < inside.size(); ++i) {
+        total += inside[i];
+        if (inside[i] > inside[fullest]) fullest = i;
+    }
+    if (total == 0) return;
+    const TrajectoryHole& hole = s.holes.holes[fullest];
+    warnings.push_back(s.scan + ": sensor position file " + s.sensorFile + ": " +
+                       std::to_string(total) + " points lie in holes of the trajectory, " +
+                       std::to_string(inside[fullest]) + " of them in the " +
+                       derivedSeconds(hole.length) + " after the sample at " +
+                       derivedSeconds(hole.start) + "; they take the nearest sample");
 }
 
 }  // namespace
@@ -58,16 +106,29 @@ bool checkCloud(const GeorefSummary& s, const StrictOptions& options,
         }
         warnings.push_back(s.scan + ": " + counts + " took the nearest sample");
     }
+    holeWarning(s, warnings);
     const std::uint64_t outside = s.tally.pointsBeforeFirstSample + s.tally.pointsAfterLastSample;
     if (outside == 0) return true;
     const std::string counts =
         std::to_string(s.tally.pointsBeforeFirstSample) + " points before the first and " +
         std::to_string(s.tally.pointsAfterLastSample) + " after the last sensor sample";
+    if (outside > s.tally.points / 2) {
+        error = s.scan + ": " + counts + ", of " + std::to_string(s.tally.points) +
+                " points: the samples do not cover the scan (" + spanArithmetic(s) +
+                "); a sensor position file of another scan, or times in another base "
+                "(seconds of the week for seconds of the day)?";
+        return false;
+    }
     if (options.failOutside) {
         error = s.scan + ": " + counts + " (--fail-outside)";
         return false;
     }
-    warnings.push_back(s.scan + ": " + counts + " took the nearest end sample");
+    const bool overhangOnly = outside <= s.tally.points / 20 || overhang(s) <= 1.0;
+    warnings.push_back(s.scan + ": " + counts + " took the nearest end sample" +
+                       (overhangOnly ? std::string()
+                                     : " (more than 5 % of the points, up to " +
+                                           derivedSeconds(overhang(s)) +
+                                           " beyond the samples; --fail-outside refuses them)"));
     return true;
 }
 

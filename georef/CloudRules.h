@@ -15,12 +15,14 @@ inline bool withinMaxGap(double sampleGap, const StrictOptions& options) {
 }
 
 // The rules on the finished cloud. False with one line in `error` (naming
-// the scan) when no point is left, saying why, or when points lie outside
-// the samples' span under `options.failOutside`, or when points of an
-// interpolating track lie in a gap between samples without
-// `options.allowGaps`. `warnings` receives the
-// points outside the span, those left out for their gap and those let
-// pass in a gap.
+// the scan) when no point is left, saying why; when more than half of the
+// points lie outside the samples' span (the line shows the scan clock, the
+// offset and the samples' span), or any under `options.failOutside`; or
+// when points of an interpolating track lie in a gap between samples
+// without `options.allowGaps`. `warnings` receives the points outside the
+// span (naming --fail-outside when they are more than 5 % of the points
+// and reach more than 1 s beyond the samples), those left out for their
+// gap, those let pass in a gap and those in holes of the trajectory.
 bool checkCloud(const GeorefSummary& summary, const StrictOptions& options,
                 std::vector<std::string>& warnings, std::string& error);
 

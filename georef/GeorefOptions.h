@@ -24,6 +24,9 @@ struct GeorefOptions {
     // Points a worker computes at a time (whole lines, one at least); 0: a
     // default that keeps the memory small and the hand-overs rare.
     std::size_t chunkPoints = 0;
+    // Keep the trajectory the cloud's points lie along in the summary
+    // (GeorefSummary::trackPath), for a picture of the run.
+    bool keepTrackPath = false;
 };
 
 }  // namespace qnworld::georef

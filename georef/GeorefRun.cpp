@@ -1,6 +1,7 @@
 #include "georef/GeorefRun.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "georef/CloudRules.h"
 #include "georef/InOrderRead.h"
@@ -11,12 +12,15 @@
 #include "georef/PluginLog.h"
 #include "georef/RunSensorFile.h"
 #include "georef/SensorFileCheck.h"
+#include "georef/SensorNameChecks.h"
+#include "georef/TrajectoryChecks.h"
 #include "georef/WorldLineReader.h"
 #include "georef/WriteProbe.h"
 #include "qnworld/plugin/DynamicWorld.h"
 #include "qnworld/plugin/FilesBesideScan.h"
 #include "qnworld/plugin/Georeferencing.h"
 #include "qnworld/plugin/ParsedSensorFile.h"
+#include "qnworld/plugin/TrackPoses.h"
 #include "qnworld/qns/QNSLinebyline.h"
 #include "qnworld/qntools/QNConvert.h"
 
@@ -47,6 +51,48 @@ void recordMotion(const DynamicWorld& world, const MotionOptions& options, Geore
     const MotionSummary& m = summary.motion;
     summary.motionShown =
         !options.asksForNothing() || m.fileMode == PoseInterpolation::eLinear || m.roll || m.pitch;
+}
+
+// Ids and units the reader would take otherwise than meant stop the run
+// before a cloud is made of them.
+bool settleSensorNames(const RunSensorFile& sensors, const std::string& scanPath,
+                       std::vector<std::string>& warnings, std::string& error) {
+    if (sensors.report.status != SensorFileStatus::eRead) return true;
+    SensorNameFindings names = checkSensorNames(sensors.report, scanPath, sensors.path);
+    warnings.insert(warnings.end(), names.notes.begin(), names.notes.end());
+    if (names.errors.empty()) return true;
+    error = names.errors.front();
+    warnings.insert(warnings.end(), names.errors.begin() + 1, names.errors.end());
+    return false;
+}
+
+// What the track's samples give away before a point is read: the holes
+// between them, and motion that only a unit mistake makes.
+void judgeTrajectory(const DynamicWorld& world, const RunSensorFile& sensors,
+                     const std::string& scanPath, GeorefSummary& summary,
+                     std::vector<std::string>& warnings) {
+    const std::vector<TrackPose> poses = trackPoses(world);
+    summary.holes = findHoles(poses);
+    for (std::string& line : implausibleMotion(poses, sensors.report, scanPath, sensors.path))
+        warnings.push_back(std::move(line));
+}
+
+// The samples around the written points' times, evenly thinned.
+std::vector<TrackPose> trackPathOf(const DynamicWorld& world, const GeorefSummary& summary) {
+    const std::vector<TrackPose> poses = trackPoses(world);
+    const Interval& scanTime = summary.tally.scanTime;
+    if (poses.empty() || scanTime.empty()) return {};
+    const double first = scanTime.min + summary.track.syncOffset;
+    const double last = scanTime.max + summary.track.syncOffset;
+    std::size_t begin = 0, end = poses.size();
+    while (begin + 1 < poses.size() && poses[begin + 1].time <= first) ++begin;
+    while (end > begin + 1 && poses[end - 2].time >= last) --end;
+    const std::size_t count = end - begin;
+    const std::size_t step = (count + kTrackPathPoints - 1) / kTrackPathPoints;
+    std::vector<TrackPose> path;
+    for (std::size_t i = begin; i < end; i += step) path.push_back(poses[i]);
+    if ((count - 1) % step != 0) path.push_back(poses[end - 1]);
+    return path;
 }
 
 std::string describeType(const QNSLinebyline& reader) {
@@ -111,23 +157,27 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
         warnings.push_back(scanPath + ": cannot write the plug-in's log " + log +
                            (why.empty() ? std::string() : ": " + why) + "; going on without it");
     }
-    if (!settleSensorFile(*world, sensors, scanPath, options.strict, warnings, error)) return false;
+    if (!settleSensorNames(sensors, scanPath, warnings, error) ||
+        !settleSensorFile(*world, sensors, scanPath, options.strict, warnings, error))
+        return false;
     applyMotion(*world, options.motion);
     summariseSensors(*world, summary);
+    if (!summary.sampleTime.empty()) judgeTrajectory(*world, sensors, scanPath, summary, warnings);
 
     if (!sink.begin(static_cast<std::uint64_t>(summary.lines) *
                         static_cast<std::uint64_t>(summary.pointsPerLine),
                     error)) {
         return false;
     }
-    WorldLineReader lines(*reader, *world, options.strict, summary.sampleTime);
+    const SampleSpan span{summary.sampleTime, summary.holes.holes};
+    WorldLineReader lines(*reader, *world, options.strict, span);
     LineOutput output(sink, progress, summary.lines);
     SplitScan split;
     split.path = scanPath;
     split.options = &options;
     split.lines = summary.lines;
     split.pixels = summary.pointsPerLine;
-    split.sampleTime = summary.sampleTime;
+    split.sampleTime = span;
     split.sensors = sensors.parsed;
     split.files = files;
     split.trackSamples = static_cast<std::uint64_t>(summary.track.sampleCount);
@@ -143,6 +193,7 @@ bool georeferenceScan(const std::string& scanPath, const GeorefOptions& options,
     if (!read || !changed.empty()) return false;
     if (!finishPluginLog(*world, scanPath, error)) return false;
     recordMotion(*world, options.motion, summary);
+    if (options.keepTrackPath) summary.trackPath = trackPathOf(*world, summary);
     return checkCloud(summary, options.strict, warnings, error);
 }
 

@@ -2,12 +2,16 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "georef/Interval.h"
 #include "georef/LineTally.h"
+#include "georef/TrajectoryChecks.h"
 #include "qnworld/plugin/Georeferencing.h"
 
 namespace qnworld::georef {
+
+inline constexpr std::size_t kTrackPathPoints = 4096;
 
 // What one georeferencing run found; times in seconds. The scan time base
 // counts from the scan's first line; the sensor time base is the one of the
@@ -28,6 +32,13 @@ struct GeorefSummary {
     // First and last sample, sensor time base; empty unless the track is
     // synchronised and has samples.
     Interval sampleTime;
+    // The holes of the combined track, their points in tally.pointsInHoles;
+    // the summary and the report list them when there are any.
+    TrajectoryHoles holes;
+    // With GeorefOptions::keepTrackPath: the positions of the combined
+    // track's samples over the written points' time span (and the one
+    // before and after), at most kTrackPathPoints of them evenly picked.
+    std::vector<TrackPose> trackPath;
     // The gap limit the run had (infinite: none); the points it left out
     // are tally.pointsBeyondMaxGap.
     double maxGap = std::numeric_limits<double>::infinity();

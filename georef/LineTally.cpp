@@ -19,6 +19,10 @@ void LineTally::merge(const LineTally& later) {
     pointsAfterLastSample += later.pointsAfterLastSample;
     pointsBeyondMaxGap += later.pointsBeyondMaxGap;
     pointsInGap += later.pointsInGap;
+    if (pointsInHoles.size() < later.pointsInHoles.size())
+        pointsInHoles.resize(later.pointsInHoles.size());
+    for (std::size_t i = 0; i < later.pointsInHoles.size(); ++i)
+        pointsInHoles[i] += later.pointsInHoles[i];
     addSampleGap(later.largestSampleGap);
     scanTime.merge(later.scanTime);
     bounds.x.merge(later.bounds.x);

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "georef/Interval.h"
 
@@ -22,6 +23,9 @@ struct LineTally {
     // Between two samples farther apart than the gap bound of an
     // interpolating track: they took the nearest sample.
     std::uint64_t pointsInGap = 0;
+    // Points in each hole of the trajectory (SampleSpan::holes), by the
+    // hole's index; shorter than the holes while the later ones have none.
+    std::vector<std::uint64_t> pointsInHoles;
     // Largest finite |point time - time of the sample that moved it|; NaN
     // while no sample moved any point.
     double largestSampleGap = std::numeric_limits<double>::quiet_NaN();

@@ -21,7 +21,7 @@ struct SplitScan {
     const GeorefOptions* options = nullptr;
     std::int32_t lines = 0;
     std::int32_t pixels = 0;
-    Interval sampleTime;
+    SampleSpan sampleTime;
     // The parse the main world was installed from; every worker's world is
     // installed from it too, so that no worker reads the file.
     std::shared_ptr<const ParsedSensorFile> sensors;

@@ -92,6 +92,33 @@ nlohmann::json motionJson(const MotionSummary& m, bool mountingGiven) {
           {"matrix", std::vector<double>(std::begin(m.registration), std::end(m.registration))}}}};
 }
 
+std::vector<std::string> holeLines(const GeorefSummary& s) {
+    std::vector<std::string> lines{"  holes in the trajectory " +
+                                   std::to_string(s.holes.holes.size()) + " (longer than 3 x the "
+                                   "median sample interval of " +
+                                   fixed(s.holes.medianInterval, 4) + " s)"};
+    for (std::size_t i = 0; i < s.holes.holes.size(); ++i) {
+        const TrajectoryHole& hole = s.holes.holes[i];
+        const std::uint64_t inside =
+            i < s.tally.pointsInHoles.size() ? s.tally.pointsInHoles[i] : 0;
+        lines.push_back("    at " + fixed(hole.start, 3) + " s, " + fixed(hole.length, 4) +
+                        " s long, " + std::to_string(inside) + " points inside");
+    }
+    return lines;
+}
+
+nlohmann::json holesJson(const GeorefSummary& s) {
+    nlohmann::json holes = nlohmann::json::array();
+    for (std::size_t i = 0; i < s.holes.holes.size(); ++i) {
+        const TrajectoryHole& hole = s.holes.holes[i];
+        holes.push_back({{"start", number(hole.start)},
+                         {"length", number(hole.length)},
+                         {"points", i < s.tally.pointsInHoles.size() ? s.tally.pointsInHoles[i]
+                                                                     : std::uint64_t{0}}});
+    }
+    return {{"medianSampleInterval", number(s.holes.medianInterval)}, {"holes", holes}};
+}
+
 // Only a run that met falling times says it let them pass, so that every
 // other summary stays as it was.
 bool fallingTimesPassed(const GeorefSummary& s) {
@@ -132,6 +159,8 @@ std::vector<std::string> summaryLines(const GeorefSummary& s) {
     if (s.motionShown)
         for (std::string& line : motionLines(s.motion, s.mountingGiven))
             lines.push_back(std::move(line));
+    if (!s.holes.holes.empty())
+        for (std::string& line : holeLines(s)) lines.push_back(std::move(line));
     return lines;
 }
 
@@ -168,6 +197,7 @@ nlohmann::json summaryJson(const GeorefSummary& s) {
                          number(s.tally.bounds.z.max)}}};
     }
     if (s.motionShown) j["motion"] = motionJson(s.motion, s.mountingGiven);
+    if (!s.holes.holes.empty()) j["trajectoryHoles"] = holesJson(s);
     return j;
 }
 

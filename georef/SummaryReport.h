@@ -16,8 +16,10 @@ std::vector<std::string> summaryLines(const GeorefSummary& summary);
 // pointsRejected, maxGap and pointsBeyondMaxGap (only with a gap limit),
 // sensorFile, samples, sync {kind, offset}, scanTime
 // [first, last], sampleTime [first, last], pointsBeforeFirstSample,
-// pointsAfterLastSample, largestSampleGap, bounds {min [x,y,z], max [x,y,z]};
-// an unknown time or gap is null.
+// pointsAfterLastSample, largestSampleGap, bounds {min [x,y,z], max [x,y,z]},
+// motion (when shown), trajectoryHoles {medianSampleInterval, holes
+// [{start, length, points}]} (only when the trajectory has holes); an
+// unknown time or gap is null.
 nlohmann::json summaryJson(const GeorefSummary& summary);
 
 }  // namespace qnworld::georef

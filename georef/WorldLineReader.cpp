@@ -10,13 +10,21 @@
 namespace qnworld::georef {
 
 WorldLineReader::WorldLineReader(QNSLinebyline& reader, const DynamicWorld& world,
-                                 const StrictOptions& strict, const Interval& sampleTime)
+                                 const StrictOptions& strict, const SampleSpan& samples)
     : reader_(reader),
       world_(world),
       interpolating_(summariseMotion(world).mode == PoseInterpolation::eLinear),
       strict_(strict),
-      sampleTime_(sampleTime),
+      samples_(samples),
       clock_(world, reader) {}
+
+void WorldLineReader::countInHole(double sensorTime, LineTally& tally) const {
+    const std::int64_t hole = holeAt(samples_.holes, sensorTime);
+    if (hole < 0) return;
+    if (tally.pointsInHoles.size() < samples_.holes.size())
+        tally.pointsInHoles.resize(samples_.holes.size());
+    ++tally.pointsInHoles[static_cast<std::size_t>(hole)];
+}
 
 bool WorldLineReader::moveTo(std::int32_t line) {
     const std::int32_t reached = line == reader_.CurrentLine() + 1 && line > 0
@@ -63,8 +71,9 @@ void WorldLineReader::readLine(std::vector<WorldPoint>& points, LineTally& tally
         }
         p.time = timing.scanTime;
         if (timing.sampleIndex >= 0) {
-            if (timing.sensorTime < sampleTime_.min) ++tally.pointsBeforeFirstSample;
-            if (timing.sensorTime > sampleTime_.max) ++tally.pointsAfterLastSample;
+            if (timing.sensorTime < samples_.time.min) ++tally.pointsBeforeFirstSample;
+            if (timing.sensorTime > samples_.time.max) ++tally.pointsAfterLastSample;
+            if (!samples_.holes.empty()) countInHole(timing.sensorTime, tally);
             tally.addSampleGap(timing.sampleGap);
         }
         tally.scanTime.add(p.time);

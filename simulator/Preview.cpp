@@ -10,31 +10,14 @@
 
 #include "common/AtomicFile.h"
 #include "common/NumberText.h"
+#include "simulator/PreviewRaster.h"
 
 namespace qnworld::sim {
 namespace {
 
 constexpr int kMinSide = 16, kMaxSide = 8192;
-constexpr double kPanel[3] = {40, 42, 48}, kMapBackground[3] = {24, 24, 24};
+constexpr double kPanel[3] = {40, 42, 48};
 constexpr double kText[3] = {225, 225, 225};
-
-struct Rgb {
-    unsigned char r, g, b;
-};
-
-// Blue (0) over cyan and green to yellow (1).
-Rgb heightColour(double t) {
-    t = std::clamp(t, 0.0, 1.0);
-    const double stops[4][3] = {{30, 60, 200}, {40, 190, 210}, {70, 190, 60}, {250, 230, 40}};
-    const double x = t * 3.0;
-    const int i = std::min(2, static_cast<int>(x));
-    const double f = x - i;
-    const auto mix = [&](int c) {
-        return static_cast<unsigned char>(
-            std::lround(stops[i][c] + (stops[i + 1][c] - stops[i][c]) * f));
-    };
-    return {mix(0), mix(1), mix(2)};
-}
 
 // The largest of 1, 2 and 5 times a power of ten that is at most `limit`.
 double roundLength(double limit) {
@@ -186,75 +169,6 @@ cairo_status_t appendPng(void* closure, const unsigned char* data, unsigned int 
     return CAIRO_STATUS_SUCCESS;
 }
 
-bool finite(const WorldPoint& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
-// Where the map lies: the extent it shows in metres and its size in pixels.
-struct MapFrame {
-    double minX = HUGE_VAL, maxX = -HUGE_VAL, minY = HUGE_VAL, maxY = -HUGE_VAL;
-    double minZ = HUGE_VAL, maxZ = -HUGE_VAL;  // the cloud's heights
-    double scale = 0.0;                        // pixels per metre
-    int width = 0, height = 0;                 // pixels
-
-    std::size_t w() const { return static_cast<std::size_t>(width); }
-    std::size_t h() const { return static_cast<std::size_t>(height); }
-    long column(double x) const {
-        return std::clamp(static_cast<long>((x - minX) * scale), 0L, static_cast<long>(w()) - 1);
-    }
-    long row(double y) const {
-        return std::clamp(static_cast<long>((maxY - y) * scale), 0L, static_cast<long>(h()) - 1);
-    }
-};
-
-// The frame that holds the cloud's finite points and the trajectory, with a
-// margin, at `widthPixels`. False when the cloud has no finite point.
-bool frameOf(const std::vector<WorldPoint>& points, const GroundTruth& truth, int widthPixels,
-             MapFrame& frame) {
-    MapFrame f;
-    for (const WorldPoint& p : points) {
-        if (!finite(p)) continue;
-        f.minX = std::min(f.minX, p.x), f.maxX = std::max(f.maxX, p.x);
-        f.minY = std::min(f.minY, p.y), f.maxY = std::max(f.maxY, p.y);
-        f.minZ = std::min(f.minZ, p.z), f.maxZ = std::max(f.maxZ, p.z);
-    }
-    if (!(f.minX <= f.maxX)) return false;
-    for (const TrajectoryPose& p : truth.trajectory()) {
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-        f.minX = std::min(f.minX, p.x), f.maxX = std::max(f.maxX, p.x);
-        f.minY = std::min(f.minY, p.y), f.maxY = std::max(f.maxY, p.y);
-    }
-    const double margin = 0.02 * std::max({f.maxX - f.minX, f.maxY - f.minY, 1.0});
-    f.minX -= margin, f.maxX += margin, f.minY -= margin, f.maxY += margin;
-    // A cloud taller than wide gets a narrower scale, never a cut-off image.
-    constexpr int kMaxMap = kMaxSide - kPreviewTitleHeight - kPreviewLegendHeight;
-    f.scale = widthPixels / (f.maxX - f.minX);
-    if ((f.maxY - f.minY) * f.scale > kMaxMap) f.scale = kMaxMap / (f.maxY - f.minY);
-    f.width = widthPixels;
-    f.height =
-        std::clamp(static_cast<int>(std::ceil((f.maxY - f.minY) * f.scale)), kMinSide, kMaxMap);
-    frame = f;
-    return true;
-}
-
-// The map, one highest point a pixel, row by row from the top.
-std::vector<Rgb> rasterise(const std::vector<WorldPoint>& points, const MapFrame& f) {
-    const std::size_t w = f.w(), h = f.h();
-    std::vector<Rgb> map(w * h, Rgb{24, 24, 24});
-    std::vector<float> top(w * h, -std::numeric_limits<float>::infinity());
-    const double zRange = std::max(f.maxZ - f.minZ, 1e-9);
-    for (const WorldPoint& p : points) {
-        if (!finite(p)) continue;
-        const std::size_t i =
-            static_cast<std::size_t>(f.row(p.y)) * w + static_cast<std::size_t>(f.column(p.x));
-        if (static_cast<float>(p.z) <= top[i]) continue;
-        top[i] = static_cast<float>(p.z);
-        const bool flagged = p.g == 0 && p.b == 0 && p.r != 0;
-        map[i] = flagged ? Rgb{255, 0, 0} : heightColour((p.z - f.minZ) / zRange);
-    }
-    return map;
-}
-
 // The map's pixels into the surface, below the title strip.
 void copyMap(cairo_surface_t* surface, const std::vector<Rgb>& map, const MapFrame& f) {
     const std::size_t w = f.w(), h = f.h();
@@ -271,9 +185,9 @@ void copyMap(cairo_surface_t* surface, const std::vector<Rgb>& map, const MapFra
     cairo_surface_mark_dirty(surface);
 }
 
-// The trajectory over the map, clipped to it; a pose without finite
-// position breaks the line.
-void drawTrajectory(cairo_t* cr, const GroundTruth& truth, const MapFrame& f) {
+// The trajectory over the map, clipped to it; a point that is not finite
+// breaks the line.
+void drawTrajectory(cairo_t* cr, const std::vector<PreviewPathPoint>& path, const MapFrame& f) {
     cairo_save(cr);
     cairo_rectangle(cr, 0, kPreviewTitleHeight, f.width, f.height);
     cairo_clip(cr);
@@ -282,7 +196,7 @@ void drawTrajectory(cairo_t* cr, const GroundTruth& truth, const MapFrame& f) {
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     bool drawing = false;
-    for (const TrajectoryPose& p : truth.trajectory()) {
+    for (const PreviewPathPoint& p : path) {
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
             drawing = false;
             continue;
@@ -297,6 +211,60 @@ void drawTrajectory(cairo_t* cr, const GroundTruth& truth, const MapFrame& f) {
     }
     cairo_stroke(cr);
     cairo_restore(cr);
+}
+
+// A label on a dark plate, so that it reads over any colour of the map;
+// (x, y) is where text() would put it.
+void plateText(cairo_t* cr, double x, double y, const std::string& s, bool centred) {
+    cairo_set_font_size(cr, 11);
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, s.c_str(), &extents);
+    const double left = centred ? x - extents.x_advance / 2.0 : x;
+    cairo_set_source_rgba(cr, kMapBackground.r / 255.0, kMapBackground.g / 255.0,
+                          kMapBackground.b / 255.0, 0.75);
+    cairo_rectangle(cr, left - 3, y - 11, extents.x_advance + 6, 15);
+    cairo_fill(cr);
+    colour(cr, kText);
+    text(cr, x, y, s, 11, false, centred);
+}
+
+// Round coordinates along the map's bottom (x) and left (y) edges, in the
+// cloud's units, the last label of each axis with the unit. A label too
+// near a corner is left out, its tick kept.
+void drawCoordinates(cairo_t* cr, const MapFrame& f) {
+    const double top = kPreviewTitleHeight, bottom = top + f.height;
+    const double step = roundLength(std::max(f.maxX - f.minX, f.maxY - f.minY) / 6.0);
+    cairo_set_line_width(cr, 1.0);
+    const auto columnOf = [&](double k) { return std::round((k * step - f.minX) * f.scale) + 0.5; };
+    const auto rowOf = [&](double k) {
+        return top + std::round((f.maxY - k * step) * f.scale) + 0.5;
+    };
+    const auto labelledColumn = [&](double x) { return x > 24 && x < f.width - 40; };
+    const auto labelledRow = [&](double y) { return y > top + 14 && y < bottom - 24; };
+    double lastX = 0.0, lastY = 0.0;
+    for (double k = std::ceil(f.minX / step); k * step <= f.maxX; k += 1.0)
+        if (labelledColumn(columnOf(k))) lastX = k;
+    for (double k = std::ceil(f.minY / step); k * step <= f.maxY; k += 1.0)
+        if (labelledRow(rowOf(k))) lastY = k;
+    for (double k = std::ceil(f.minX / step); k * step <= f.maxX; k += 1.0) {
+        const double x = columnOf(k);
+        cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+        cairo_move_to(cr, x, bottom);
+        cairo_line_to(cr, x, bottom - 8);
+        cairo_stroke(cr);
+        if (labelledColumn(x))
+            plateText(cr, x, bottom - 12, label(k * step) + (k == lastX ? " m" : ""), true);
+    }
+    for (double k = std::ceil(f.minY / step); k * step <= f.maxY; k += 1.0) {
+        const double y = rowOf(k);
+        cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+        cairo_move_to(cr, 0, y);
+        cairo_line_to(cr, 8, y);
+        cairo_stroke(cr);
+        if (labelledRow(y))
+            plateText(cr, 12, y + 4, label(k * step) + (k == lastY ? " m" : ""), false);
+    }
 }
 
 // The title strip (scan name and point count) and the legend strip.
@@ -319,12 +287,13 @@ void drawStrips(cairo_t* cr, const MapFrame& f, const std::string& scanName,
 // The whole picture drawn on `surface`; false with the error naming
 // `pngPath` when cairo fails.
 bool drawPicture(cairo_surface_t* surface, const std::vector<Rgb>& map, const MapFrame& f,
-                 const GroundTruth& truth, const std::string& scanName, std::size_t cloudPoints,
-                 const std::string& pngPath, std::string& error) {
+                 const std::vector<PreviewPathPoint>& path, const std::string& scanName,
+                 std::size_t cloudPoints, const std::string& pngPath, std::string& error) {
     copyMap(surface, map, f);
     const std::unique_ptr<cairo_t, CairoDeleter> context(cairo_create(surface));
     cairo_t* cr = context.get();
-    drawTrajectory(cr, truth, f);
+    drawTrajectory(cr, path, f);
+    drawCoordinates(cr, f);
     drawStrips(cr, f, scanName, cloudPoints);
     cairo_surface_flush(surface);
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
@@ -335,23 +304,38 @@ bool drawPicture(cairo_surface_t* surface, const std::vector<Rgb>& map, const Ma
     return true;
 }
 
+std::vector<PreviewPathPoint> pathOf(const GroundTruth& truth) {
+    std::vector<PreviewPathPoint> path;
+    path.reserve(truth.trajectory().size());
+    for (const TrajectoryPose& pose : truth.trajectory()) path.push_back({pose.x, pose.y});
+    return path;
+}
+
 }  // namespace
 
 bool writePreview(const std::string& pngPath, const std::vector<WorldPoint>& points,
                   const GroundTruth& truth, const std::string& scanName, std::string& error,
                   int widthPixels) {
-    return writePreview(pngPath, points, points.size(), truth, scanName, error, widthPixels);
+    return writePreview(pngPath, points, points.size(), pathOf(truth), scanName, error,
+                        widthPixels);
 }
 
 bool writePreview(const std::string& pngPath, const std::vector<WorldPoint>& points,
                   std::size_t cloudPoints, const GroundTruth& truth, const std::string& scanName,
                   std::string& error, int widthPixels) {
+    return writePreview(pngPath, points, cloudPoints, pathOf(truth), scanName, error, widthPixels);
+}
+
+bool writePreview(const std::string& pngPath, const std::vector<WorldPoint>& points,
+                  std::size_t cloudPoints, const std::vector<PreviewPathPoint>& path,
+                  const std::string& scanName, std::string& error, int widthPixels) {
     if (widthPixels < kMinSide || widthPixels > kMaxSide) {
         error = "preview width " + std::to_string(widthPixels) + " is outside 16..8192";
         return false;
     }
     MapFrame frame;
-    if (!frameOf(points, truth, widthPixels, frame)) {
+    constexpr int kMaxMap = kMaxSide - kPreviewTitleHeight - kPreviewLegendHeight;
+    if (!frameOf(points, path, widthPixels, kMinSide, kMaxMap, frame)) {
         error = pngPath + ": no points with finite coordinates to draw";
         return false;
     }
@@ -364,7 +348,7 @@ bool writePreview(const std::string& pngPath, const std::vector<WorldPoint>& poi
                 cairo_status_to_string(cairo_surface_status(surface.get())) + ")";
         return false;
     }
-    if (!drawPicture(surface.get(), map, frame, truth, scanName, cloudPoints, pngPath, error)) {
+    if (!drawPicture(surface.get(), map, frame, path, scanName, cloudPoints, pngPath, error)) {
         return false;
     }
     std::string png;

@@ -42,8 +42,7 @@ TEST(DemoPreview, ShowsTheTunnelFromAboveNorthUp) {
         return p[0] == red && p[1] == green && p[2] == blue;
     };
     const unsigned char background[3] = {at(0, 0)[0], at(0, 0)[1], at(0, 0)[2]};
-    // The profiles are drawn as separate dotted lines: judge the band by
-    // cells of 16 x 16 pixels holding any point.
+    // Judge the band by cells of 16 x 16 pixels holding any of the cloud.
     constexpr int kCell = 16;
     const int cellsX = width / kCell, cellsY = height / kCell;
     std::vector<bool> covered(static_cast<std::size_t>(cellsX * cellsY), false);
@@ -120,6 +119,46 @@ TEST(DemoPreview, FailedWriteLeavesNoPartialImage) {
     EXPECT_TRUE(std::filesystem::is_directory(taken));
     for (const auto& entry : std::filesystem::directory_iterator(dir))
         EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+// georef --preview draws any run's cloud with the track's path from the
+// sensor position file, and leaves the cloud as a run without it writes.
+TEST(GeorefPreview, DrawsTheRunsCloudAndTrackAndLeavesTheCloudAlone) {
+    const testsupport::TempDir scratch;
+    const std::filesystem::path& dir = scratch.path();
+    ASSERT_EQ(
+        clitest::runTool({"simulate", (dir / "s").string(), "--lines", "300", "--points", "60"})
+            .exitCode,
+        0);
+    const std::string scan = (dir / "s" / "scan.qns").string();
+    const std::string png = (dir / "run.png").string();
+    auto r = clitest::runTool(
+        {"georef", scan, "--no-progress", "-o", (dir / "a.ply").string(), "--preview", png});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = clitest::runTool({"georef", scan, "--no-progress", "-o", (dir / "b.ply").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(testsupport::readFile(dir / "a.ply"), testsupport::readFile(dir / "b.ply"));
+
+    int width = 0, height = 0, channels = 0;
+    unsigned char* pixels = stbi_load(png.c_str(), &width, &height, &channels, 3);
+    ASSERT_NE(pixels, nullptr) << stbi_failure_reason();
+    EXPECT_EQ(width, 1200);
+    long white = 0, cloud = 0;
+    for (int y = qnworld::sim::kPreviewTitleHeight; y < height - qnworld::sim::kPreviewLegendHeight;
+         ++y) {
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* p = pixels + 3 * (static_cast<long>(y) * width + x);
+            if (p[0] == 255 && p[1] == 255 && p[2] == 255) ++white;
+            if (p[0] != p[2]) ++cloud;  // coloured: neither the grey background nor white
+        }
+    }
+    stbi_image_free(pixels);
+    EXPECT_GT(white, width) << "the track across the picture";
+    EXPECT_GT(cloud, 100000) << "the cloud";
+
+    r = clitest::runTool({"georef", scan, scan, "--no-progress", "--preview", png});
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("--preview names one picture"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -116,6 +116,61 @@ TEST(TrajectoryCommand, ColumnsUnitsAndHeadingsBecomeTheSamples) {
     }
 }
 
+// A platform at 20 m/s turning 10 degrees a second, at 10 Hz, read with the
+// wrong unit, still imports but warns, naming the option that likely gave it.
+TEST(TrajectoryCommand, UnitMistakesWarnNamingTheOption) {
+    const std::string metres =
+        "time,x,y,z,heading\n0,1000,2000,3,90\n0.1,1002,2000,3,91\n0.2,1004,2000,3,92\n";
+    const std::string millimetres =
+        "time,x,y,z,heading\n0,1000000,2000000,3000,90\n0.1,1002000,2000000,3000,91\n"
+        "0.2,1004000,2000000,3000,92\n";
+    struct Case {
+        const char* name;
+        std::string csv;
+        std::vector<std::string> options;
+        std::string warning;  // after "warning: CSV: "; empty: none
+    };
+    const Case cases[] = {
+        {"metres and degrees as given", metres, {}, ""},
+        {"millimetres as given", millimetres, {"--unit", "mm"}, ""},
+        {"metres read as millimetres",
+         metres,
+         {"--unit", "mm"},
+         "the platform never moves faster than 0.0200 m/s: positions in metres read with --unit "
+         "mm?"},
+        {"millimetres read as metres",
+         millimetres,
+         {},
+         "the platform moves at up to 20000.0 m/s between the samples at 0.000 and 0.100 s (2 "
+         "steps above 100 m/s): positions in millimetres or centimetres read as metres (--unit mm "
+         "or --unit cm)?"},
+        {"degrees read as radians",
+         metres,
+         {"--angle-unit", "rad"},
+         "the heading turns at up to 573.0 degrees a second between the samples at 0.000 and "
+         "0.100 s (2 steps above 180): headings in degrees read with --angle-unit rad?"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string csv = (dir.path() / "traj.csv").string();
+        const std::string out = (dir.path() / "scan.user.qnpos").string();
+        writeFile(csv, c.csv);
+        std::vector<std::string> args = {"trajectory", csv, "-o", out};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const auto run = runTool(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::vector<std::string> warnings;
+        for (const std::string& line : run.errLines())
+            if (line.find("warning:") != std::string::npos) warnings.push_back(line);
+        EXPECT_EQ(warnings, c.warning.empty() ? std::vector<std::string>{}
+                                              : std::vector<std::string>{"qnworld trajectory: "
+                                                                         "warning: " +
+                                                                         csv + ": " + c.warning})
+            << run.err;
+    }
+}
+
 TEST(TrajectoryCommand, ClockAndPpsWindowGoIntoTheSyncElements) {
     TempDir dir;
     const std::string csv = (dir.path() / "traj.csv").string();
