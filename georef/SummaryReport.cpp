@@ -94,7 +94,8 @@ nlohmann::json motionJson(const MotionSummary& m, bool mountingGiven) {
 
 std::vector<std::string> holeLines(const GeorefSummary& s) {
     std::vector<std::string> lines{"  holes in the trajectory " +
-                                   std::to_string(s.holes.holes.size()) + " (longer than 3 x the "
+                                   std::to_string(s.holes.holes.size()) +
+                                   " (longer than 3 x the "
                                    "median sample interval of " +
                                    fixed(s.holes.medianInterval, 4) + " s)"};
     for (std::size_t i = 0; i < s.holes.holes.size(); ++i) {
