@@ -93,7 +93,10 @@ TEST_F(WorkerFailures, FallBackToTheCloudOfOneThreadAndNameTheCause) {
          "1",
          {{RLIMIT_AS, 100 * kMiB}},
          false},
-        {"auto in 90 MiB: no worker thread starts", "auto", {{RLIMIT_AS, 90 * kMiB}}, true},
+        // An explicit count: on a machine of two cores, auto asks for one
+        // worker, which may fit where eight do not.
+        {"8 threads in 90 MiB: no worker thread starts", "8", {{RLIMIT_AS, 90 * kMiB}}, true},
+        {"auto in 90 MiB", "auto", {{RLIMIT_AS, 90 * kMiB}}, false},
         {"auto in 110 MiB", "auto", {{RLIMIT_AS, 110 * kMiB}}, false},
         {"auto in 120 MiB", "auto", {{RLIMIT_AS, 120 * kMiB}}, false},
         {"auto in 160 MiB", "auto", {{RLIMIT_AS, 160 * kMiB}}, false},
