@@ -170,7 +170,8 @@ private:
         Epoch& e = *current_;
         if (type == "ZDA") {
             int day = 0, month = 0, year = 0;
-            if (f.size() < 5 || !whole(f[2], day) || !whole(f[3], month) || !whole(f[4], year))
+            if (f.size() < 5 || !whole(f[2], day) || !whole(f[3], month) || !whole(f[4], year) ||
+                !isRealDate(CivilDate{year, month, day}))
                 malformed(line);
             else
                 e.date = CivilDate{year, month, day};
@@ -183,7 +184,13 @@ private:
                 return true;
             }
             const int yy = ddmmyy % 100;
-            e.date = CivilDate{yy < 80 ? 2000 + yy : 1900 + yy, ddmmyy / 100 % 100, ddmmyy / 10000};
+            const CivilDate date{yy < 80 ? 2000 + yy : 1900 + yy, ddmmyy / 100 % 100,
+                                 ddmmyy / 10000};
+            if (!isRealDate(date)) {
+                malformed(line);
+                return true;
+            }
+            e.date = date;
             if (f[2] != "A") e.invalidFix = !e.hasPosition;
             return true;
         }

@@ -105,13 +105,19 @@ bool parseDate(const std::string& text, CivilDate& date) {
     CivilDate parsed;
     if (!number(0, 4, parsed.year) || !number(5, 2, parsed.month) || !number(8, 2, parsed.day))
         return false;
-    if (parsed.month < 1 || parsed.month > 12 || parsed.day < 1) return false;
-    const CivilDate back = civilFromDays(daysFromCivil(parsed));
-    if (back.year != parsed.year || back.month != parsed.month || back.day != parsed.day)
-        return false;
-    if (daysFromCivil(parsed) < kGpsEpochDay) return false;
+    if (!isRealDate(parsed)) return false;
     date = parsed;
     return true;
+}
+
+bool isRealDate(const CivilDate& date) {
+    // The ranges first: the day count below is only sound for them.
+    if (date.year < 1980 || date.year > 9999 || date.month < 1 || date.month > 12 || date.day < 1 ||
+        date.day > 31)
+        return false;
+    const CivilDate back = civilFromDays(daysFromCivil(date));
+    if (back.year != date.year || back.month != date.month || back.day != date.day) return false;
+    return daysFromCivil(date) >= kGpsEpochDay;
 }
 
 std::string dateText(const CivilDate& date) {

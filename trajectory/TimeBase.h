@@ -14,7 +14,10 @@ struct CivilDate {
 // Days since 1970-01-01, and back.
 std::int64_t daysFromCivil(const CivilDate& date);
 CivilDate civilFromDays(std::int64_t days);
-// "YYYY-MM-DD", a real date from 1980-01-06 (the GPS epoch) on.
+// Whether `date` is a real day from 1980-01-06 (the GPS epoch) to the year
+// 9999: a month of 1 to 12 and a day that month has.
+bool isRealDate(const CivilDate& date);
+// "YYYY-MM-DD", a real date (isRealDate).
 bool parseDate(const std::string& text, CivilDate& date);
 std::string dateText(const CivilDate& date);
 

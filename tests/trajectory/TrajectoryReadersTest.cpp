@@ -176,6 +176,38 @@ TEST(TrajectoryReaders, NmeaEpochsTakeTheirHeadingsAndPassMidnight) {
               "1 epochs without a heading, 2 headings without an epoch of 0.5 s");
 }
 
+TEST(TrajectoryReaders, NmeaDatesThatAreNoDaysAreMalformedSentences) {
+    TempDir dir;
+    const std::string fix = sentence(
+                                "GPGGA,120000.00,4807.0380,N,01131.0000,E,4,08,0.9,545.4,M,"
+                                "46.9,M,,") +
+                            sentence("GPHDT,45.0,T");
+    const struct {
+        const char* name;
+        std::string dating;
+    } cases[] = {
+        // The month of a damaged ZDA once overflowed the day count.
+        {"ZDA month of nine digits", sentence("GPZDA,120000.00,01,0127595900,2024,00,00")},
+        {"ZDA month 13", sentence("GPZDA,120000.00,01,13,2024,00,00")},
+        {"ZDA 30 February", sentence("GPZDA,120000.00,30,02,2024,00,00")},
+        {"ZDA year before GPS time", sentence("GPZDA,120000.00,01,01,1975,00,00")},
+        {"RMC day 32", sentence("GPRMC,120000.00,A,4807.0380,N,01131.0000,E,0.0,0.0,320124,,,A")},
+        {"RMC month 00", sentence("GPRMC,120000.00,A,4807.0380,N,01131.0000,E,0.0,0.0,150024,,,A")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir.path() / "dates.nmea").string();
+        testsupport::writeFile(path, fix + c.dating);
+        traj::TrackSamples track;
+        traj::NmeaTally tally;
+        std::string error;
+        ASSERT_TRUE(traj::readNmeaLog(path, track, tally, error)) << error;
+        EXPECT_EQ(tally.malformed, 1u);
+        EXPECT_EQ(tally.firstMalformedLine, 3);
+        EXPECT_FALSE(track.date.has_value());
+    }
+}
+
 // A table of times carried by hand: 18 s of leap seconds are 360 m at
 // 20 m/s, so each case is checked to the microsecond.
 TEST(TrajectoryTimeBase, TimesReachTheScannersClockThroughTheWholeChain) {
