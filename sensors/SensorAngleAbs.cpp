@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-#include "sensorfile/SampleFields.h"
-#include "sensorfile/XmlSampleSource.h"
+#include "sensors/AngleSampleXml.h"
 #include "sensors/SensorTypes.h"
 
 std::int32_t SensorAngleAbs::getType() const { return qnworld::eSensorAngleAbs; }
@@ -13,22 +12,14 @@ bool SensorAngleAbs::applyToPoint(double& x, double& y, double& z) {
     return true;
 }
 
-double SensorAngleAbs::radians() const {
-    using qnworld::sensorfile::SensorKind;
-    return qnworld::sensorfile::inBaseUnit(
-        qnworld::sensorfile::sampleFields<SensorKind::eAngle>().unit, unit, angle);
-}
+double SensorAngleAbs::radians() const { return qnworld::angleRadians(angle, unit); }
 
 bool SensorAngleAbs::readXml(const TiXmlElement* element, std::int32_t unitCode, std::int32_t) {
-    using qnworld::sensorfile::SensorKind;
     const qnworld::sensorfile::XmlSampleSource source{element};
     if (!readTime(source.field(qnworld::sensorfile::kTimeField))) {
         return false;
     }
-    qnworld::sensorfile::AngleSample read;
-    read.angle = angle;
-    qnworld::sensorfile::readValues<SensorKind::eAngle>(source, read);
-    setAngle(read.angle, unitCode);
+    setAngle(qnworld::angleOf(source, angle), unitCode);
     return true;
 }
 

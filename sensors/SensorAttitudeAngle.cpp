@@ -1,7 +1,6 @@
 #include "sensors/SensorAttitudeAngle.h"
 
-#include "sensorfile/SampleFields.h"
-#include "sensorfile/XmlSampleSource.h"
+#include "sensors/AngleSampleXml.h"
 #include "sensors/Attitude.h"
 #include "sensors/SensorTypes.h"
 
@@ -14,23 +13,15 @@ bool SensorAttitudeAngle::applyToPoint(double& x, double& y, double& z) {
     return true;
 }
 
-double SensorAttitudeAngle::radians() const {
-    using qnworld::sensorfile::SensorKind;
-    return qnworld::sensorfile::inBaseUnit(
-        qnworld::sensorfile::sampleFields<SensorKind::eRoll>().unit, unit, angle);
-}
+double SensorAttitudeAngle::radians() const { return qnworld::angleRadians(angle, unit); }
 
 bool SensorAttitudeAngle::readXml(const TiXmlElement* element, std::int32_t unitCode,
                                   std::int32_t) {
-    using qnworld::sensorfile::SensorKind;
     const qnworld::sensorfile::XmlSampleSource source{element};
     if (!readTime(source.field(qnworld::sensorfile::kTimeField))) {
         return false;
     }
-    qnworld::sensorfile::AngleSample read;
-    read.angle = angle;
-    qnworld::sensorfile::readValues<SensorKind::eRoll>(source, read);
-    setAngle(read.angle, unitCode);
+    setAngle(qnworld::angleOf(source, angle), unitCode);
     return true;
 }
 
